@@ -1,0 +1,26 @@
+// Encoded command texts: dictionary tokens and hexadecimal runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "devdata/byte_reader.h"
+
+// Decodes the encoded string that starts at the first byte of `encoded` and
+// ends at its NUL or at the end of the span, whichever comes first. The
+// decoded bytes (which may contain NULs) replace the contents of `out`; the
+// result is their count, in full.
+size_t DecodeString(ByteSpan encoded, std::string& out);
+
+// The decoded string at ofs in double quotes, line breaks removed; "(none)"
+// for a non-positive offset or an empty string; the encoded bytes as they
+// stand when they decode to nothing. The result lives in `scratch`.
+std::string_view GetQuotedString(int16_t ofs, ByteSpan info, std::string& scratch);
+
+// The decoded string at ofs (0 is the start of the segment) with every byte
+// below 0x20 or above 0x7F written as "<%02X>"; empty for a negative offset
+// or an empty string; the encoded bytes as they stand when they decode to
+// nothing. The result lives in `scratch`.
+std::string_view GetEscapedString(int16_t ofs, ByteSpan info, std::string& scratch);

@@ -1,0 +1,172 @@
+// The fixed descriptor DESPPD and the build profiles. The positions of its
+// fields are not written here: desppd_fields.def lists every field once, in
+// storage order, with the profiles that store it, and everything below is
+// expanded from that list.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "devdata/byte_reader.h"
+
+enum class Layout : uint8_t { Kestrel = 0, Plover = 1, Bittern = 2 };
+
+struct BuildProfile {
+  const char* name;         // the deliverable
+  const char* szSignature;  // the PAK signature it accepts
+  Layout layout;            // its DESPPD layout
+};
+
+extern const BuildProfile kKestrelProfile;
+extern const BuildProfile kPloverProfile;
+extern const BuildProfile kBitternProfile;
+extern const BuildProfile* const kAllProfiles[3];
+
+// desItems
+struct PPD1 {
+  int16_t iSizeBuffer;
+  int16_t ofsPswrd;
+  int16_t iPpm;
+  int32_t lFreeVM;
+  int16_t ofsPrType;
+  int16_t ofsPrName;
+  int16_t iResDpi;
+  struct {
+    int16_t uNumOfRes;
+    int16_t uResOffset;
+    int32_t bIsJCLResolution;
+  } ResList;
+  int32_t lScrFreq;
+  int16_t fIsColorDevice;
+  int16_t fIsFileSystem;
+  int16_t ofsReset;
+  int16_t ofsExitserver;
+  int32_t iScreenAngle;
+  uint16_t usLanguageLevel;
+  int16_t ofsTransferNor;
+  int16_t ofsTransferInv;
+  int16_t ofsInitString;
+  int16_t ofsJCLToPS;
+  int16_t ofsTermString;
+  int16_t sDefaultDuplex;
+  int16_t ofsDuplexFalse;
+  int16_t ofsDuplexNoTumble;
+  int16_t ofsDuplexTumble;
+  int16_t ofsPCFileName;
+  int16_t fTTSupport;  // kestrel only
+};
+
+// desPage
+struct PPD2 {
+  int16_t ofsDfpgsz;        // not in bittern
+  int16_t fIsVariablePaper;
+  int16_t ofsDefimagearea;  // not in bittern
+  int16_t ofsDefpaperdim;   // not in bittern
+  int16_t iCmpgpairs;       // not in bittern
+  int16_t ofsLspgCmnds;     // not in bittern
+  int16_t iDmpgpairs;
+  int16_t ofsDimxyPgsz;
+  int16_t iImgpgpairs;
+  int16_t ofsImgblPgsz;
+  int16_t ofsCustomPageSize;
+  int16_t iCustomPageSizeMinWidth;
+  int16_t iCustomPageSizeMaxWidth;
+  int16_t iCustomPageSizeMinHeight;
+  int16_t iCustomPageSizeMaxHeight;
+  int16_t sReserved1;  // bittern only
+  int16_t sReserved2;  // bittern only
+};
+
+// desInpbins
+struct PPD3 {
+  int16_t iManualfeed;
+  int16_t ofsManualtrue;
+  int16_t ofsManualfalse;
+  int16_t ofsDefinputslot;
+  int16_t iInpbinpairs;
+  int16_t ofsCmInpbins;
+  int16_t iNumOfPageSizes;
+  int16_t ofsPageSizes;
+};
+
+// desOutbins
+struct PPD4 {
+  int16_t fIsDefoutorder;
+  int16_t ofsOrdernormal;
+  int16_t ofsOrderreverse;
+  int16_t ofsDefoutputbin;
+  int16_t iOutbinpairs;
+  int16_t ofsCmOutbins;
+};
+
+// desFonts
+struct PPD5 {
+  int16_t ofsDeffont;
+  int16_t iFonts;
+  int16_t ofsFontnames;
+};
+
+// desForms
+struct PPD6 {
+  uint16_t usFormCount;
+  int16_t ofsFormTable;
+  int16_t ofsFormIndex;
+};
+
+struct UI_LIST {
+  uint16_t usNumOfBlocks;
+  uint16_t usBlockListSize;
+  uint32_t pBlockList;  // a run-time address in the driver; meaningless as stored
+};
+
+struct UIC_LIST {
+  uint16_t usNumOfUICs;
+  uint32_t puicBlockList;  // as pBlockList
+};
+
+// The unpacked form: every field of every profile, each in its natural type.
+// A field that the build's layout does not store stays 0.
+struct DESPPD {
+  PPD1 desItems;
+  PPD2 desPage;
+  PPD3 desInpbins;
+  PPD4 desOutbins;
+  PPD5 desFonts;
+  PPD6 desForms;
+  UI_LIST stUIList;
+  UIC_LIST stUICList;
+  uint32_t pInfoSegment;
+};
+
+enum class DesSub : uint8_t { desItems, desPage, desInpbins, desOutbins, desFonts, desForms, stUIList, stUICList, top };
+enum class DesType : uint8_t { S16, U16, S32, A32 };
+
+struct DesField {
+  const char* name;  // as the driver names it, e.g. "ResList.uNumOfRes"
+  DesSub sub;
+  DesType type;
+  bool present[3];  // indexed by Layout
+  int64_t (*get)(const DESPPD&);
+  void (*set)(DESPPD&, int64_t);  // stores the value cut to the field's width
+};
+
+extern const DesField kDesFields[];
+extern const size_t kDesFieldCount;
+
+constexpr uint32_t DesTypeWidth(DesType t) { return t == DesType::S16 || t == DesType::U16 ? 2 : 4; }
+
+// Size of DESPPD, and of one sub-block, in a layout.
+uint32_t DesppdSize(Layout layout);
+uint32_t DesSubSize(Layout layout, DesSub sub);
+
+// The field of that name, or nullptr.
+const DesField* FindDesField(std::string_view name);
+// Byte position of a field in a layout, or -1 where the layout has no such field.
+int32_t DesFieldPosition(Layout layout, const DesField& field);
+inline bool HasDesField(Layout layout, const DesField& f) { return f.present[static_cast<int>(layout)]; }
+
+// Fills *d from the first DesppdSize(layout) bytes of block; fields that lie
+// beyond the end of the block are left 0.
+void ReadDesppd(ByteSpan block, Layout layout, DESPPD* d);
+// The stored form of *d in a layout (DesppdSize(layout) bytes); used by tests and tools.
+void WriteDesppd(const DESPPD& d, Layout layout, uint8_t* out);

@@ -1,0 +1,25 @@
+// The host file layer that stands in for the driver's DosOpen, DosRead,
+// DosSetFilePtr and DosClose. It opens an existing file read-only (never
+// creating one), reports the count actually read and the position a seek
+// reached, and maps host errors to OS/2 codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pak/result.h"
+
+struct HostFile {
+  int fd = -1;
+  // Read-ahead for the small sequential reads of the directory.
+  uint8_t buffer[16384];
+  size_t bufferPos = 0;
+  size_t bufferEnd = 0;
+};
+
+ResultCode DosOpen(const char* path, HostFile* file);
+// Reads up to n bytes; *got receives the count read (less than n at the end of the file).
+ResultCode DosRead(HostFile* file, void* dest, size_t n, size_t* got);
+// Moves to pos from the start of the file; *newPos receives the position reached.
+ResultCode DosSetFilePtr(HostFile* file, int64_t pos, int64_t* newPos);
+void DosClose(HostFile* file);

@@ -1,0 +1,199 @@
+#include "pak/pak.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "dump/dump.h"
+#include "pak/host_file.h"
+#include "views/views.h"
+
+namespace {
+
+constexpr char kFamilyPrefix[] = "IBM DDPAK";
+
+struct HeaderRead {
+  PakHeader header{};
+  size_t got = 0;
+};
+
+// A text field up to its NUL, never past the field.
+std::string_view FieldText(const char* field, size_t width) { return std::string_view(field, strnlen(field, width)); }
+
+PrinterEntry ParseEntry(const uint8_t* raw) {
+  PrinterEntry e{};
+  std::memcpy(e.szPrinterName, raw, sizeof e.szPrinterName);
+  const ByteSpan s{raw, kPrinterEntrySize};
+  ReadU32(s, 40, &e.ulDataOffset);
+  ReadU32(s, 44, &e.ulDataSize);
+  ReadU32(s, 48, &e.ulFlags);
+  return e;
+}
+
+// Opens the file as the driver does, printing the message for the three
+// codes that have one.
+ResultCode OpenPak(const char* path, HostFile* file, FILE* out) {
+  ResultCode rc = DosOpen(path, file);
+  switch (rc) {
+    case NO_ERROR:
+      break;
+    case ERROR_FILE_NOT_FOUND:
+      std::fprintf(out, "The file \"%s\" was not found.\n", path);
+      break;
+    case ERROR_PATH_NOT_FOUND:
+      std::fprintf(out, "The specified path was not found.\n");
+      break;
+    case ERROR_ACCESS_DENIED:
+      std::fprintf(out, "Access denied.\n");
+      break;
+    default:
+      break;
+  }
+  return rc;
+}
+
+ResultCode ReadHeader(HostFile* file, HeaderRead* h) {
+  uint8_t raw[kPakHeaderSize] = {};
+  ResultCode rc = DosRead(file, raw, sizeof raw, &h->got);
+  if (rc != NO_ERROR) return rc;
+  std::memcpy(h->header.szSignature, raw, sizeof h->header.szSignature);
+  ReadS16(ByteSpan{raw, sizeof raw}, 46, &h->header.sNumOfPrinters);
+  return NO_ERROR;
+}
+
+// All 52 bytes arrived and the signature matches the build's, its NUL included.
+bool SignatureValid(const HeaderRead& h, const BuildProfile& profile) {
+  return h.got == kPakHeaderSize &&
+         std::memcmp(h.header.szSignature, profile.szSignature, std::strlen(profile.szSignature) + 1) == 0;
+}
+
+// One directory record; 38 when the file ends inside it.
+ResultCode ReadEntry(HostFile* file, PrinterEntry* e) {
+  uint8_t raw[kPrinterEntrySize];
+  size_t got = 0;
+  ResultCode rc = DosRead(file, raw, sizeof raw, &got);
+  if (rc != NO_ERROR) return rc;
+  if (got < sizeof raw) return ERROR_HANDLE_EOF;
+  *e = ParseEntry(raw);
+  return NO_ERROR;
+}
+
+bool AsciiFoldEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Finds the printer's record: the first of the directory without a name,
+// else the first whose name matches.
+ResultCode FindEntry(HostFile* file, const PakHeader& header, const char* name, PrinterEntry* found, FILE* out) {
+  if (name == nullptr) return ReadEntry(file, found);
+  for (int16_t i = 0; i < header.sNumOfPrinters; ++i) {
+    PrinterEntry e;
+    ResultCode rc = ReadEntry(file, &e);
+    if (rc != NO_ERROR) return rc;
+    if (AsciiFoldEqual(PrinterName(e), name)) {
+      *found = e;
+      return NO_ERROR;
+    }
+  }
+  std::fprintf(out, "The requested printer was not found\n");
+  return ERROR_FILE_NOT_FOUND;
+}
+
+void Render(FILE* out, View view, const PrinterEntry& entry, ByteSpan block, const BuildProfile& profile) {
+  switch (view) {
+    case View::V: ShowStructure(out, entry, block, profile); break;
+    case View::R: ShowReadable(out, entry, block, profile); break;
+    case View::P: WritePpdListing(out, block, profile); break;
+    case View::B: DumpTable(out, block); break;
+    case View::D: DumpBytes(out, block, kDumpRaw); break;
+    case View::X: DumpBytes(out, block, kDumpHex); break;
+  }
+}
+
+ResultCode LoadAndRender(HostFile* file, const PrinterEntry& entry, View view, const BuildProfile& profile, FILE* out) {
+  // The directory's offset is taken as a signed 32-bit file position.
+  const int64_t target = static_cast<int32_t>(entry.ulDataOffset);
+  int64_t reached = 0;
+  ResultCode rc = DosSetFilePtr(file, target, &reached);
+  if (rc != NO_ERROR) return rc;
+  if (reached != target) return ERROR_SEEK;
+
+  std::unique_ptr<uint8_t[]> block;
+  if (entry.ulDataSize != 0) block.reset(new (std::nothrow) uint8_t[entry.ulDataSize]);
+  if (!block) {
+    std::fprintf(out, "malloc() failed - out of memory?\n");
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  size_t got = 0;
+  rc = DosRead(file, block.get(), entry.ulDataSize, &got);
+  if (rc == NO_ERROR && got < entry.ulDataSize) rc = ERROR_HANDLE_EOF;
+  if (rc != NO_ERROR) {
+    std::fprintf(out, "Error reading device data.\n");
+    return rc;
+  }
+  Render(out, view, entry, ByteSpan{block.get(), entry.ulDataSize}, profile);
+  return NO_ERROR;
+}
+
+}  // namespace
+
+std::string_view PrinterName(const PrinterEntry& entry) {
+  return FieldText(entry.szPrinterName, sizeof entry.szPrinterName);
+}
+
+ResultCode ListPrinters(const char* path, const BuildProfile& profile, FILE* out) {
+  HostFile file;
+  ResultCode rc = OpenPak(path, &file, out);
+  if (rc != NO_ERROR) return rc;
+  HeaderRead h;
+  rc = ReadHeader(&file, &h);
+  if (rc == NO_ERROR && !SignatureValid(h, profile)) {
+    std::fprintf(out, "Invalid PAK file signature!\n");
+    if (h.got >= 9 && std::memcmp(h.header.szSignature, kFamilyPrefix, 9) == 0) {
+      const std::string_view found = FieldText(h.header.szSignature, sizeof h.header.szSignature);
+      std::fprintf(out, " - Expected signature: %s\n", profile.szSignature);
+      std::fprintf(out, " - Found signature:    %.*s\n", static_cast<int>(found.size()), found.data());
+      std::fprintf(out, "This PAK file seems to have been created for a different printer driver.\n");
+    }
+    rc = ERROR_INVALID_DATA;
+  }
+  if (rc == NO_ERROR) {
+    const std::string_view sig = FieldText(h.header.szSignature, sizeof h.header.szSignature);
+    std::fprintf(out, "%.*s\n==============\n", static_cast<int>(sig.size()), sig.data());
+    std::fprintf(out, "%d printers defined:\n", h.header.sNumOfPrinters);
+    for (int16_t i = 0; i < h.header.sNumOfPrinters; ++i) {
+      PrinterEntry e;
+      rc = ReadEntry(&file, &e);
+      if (rc != NO_ERROR) break;
+      const std::string_view name = PrinterName(e);
+      std::fprintf(out, " - %.*s (offset 0x%X, %u bytes, flags=0x%X)\n", static_cast<int>(name.size()), name.data(),
+                   e.ulDataOffset, e.ulDataSize, e.ulFlags);
+    }
+  }
+  DosClose(&file);
+  return rc;
+}
+
+ResultCode ShowPrinter(const char* path, const char* name, View view, const BuildProfile& profile, FILE* out) {
+  HostFile file;
+  ResultCode rc = OpenPak(path, &file, out);
+  if (rc != NO_ERROR) return rc;
+  HeaderRead h;
+  rc = ReadHeader(&file, &h);
+  if (rc == NO_ERROR && !SignatureValid(h, profile)) {
+    std::fprintf(out, "Invalid PAK file signature!\n");
+    rc = ERROR_INVALID_DATA;
+  }
+  PrinterEntry entry{};
+  if (rc == NO_ERROR) rc = FindEntry(&file, h.header, name, &entry, out);
+  if (rc == NO_ERROR) rc = LoadAndRender(&file, entry, view, profile, out);
+  DosClose(&file);
+  return rc;
+}

@@ -1,0 +1,3 @@
+#include "views/views.h"
+
+void WritePpdListing(FILE*, ByteSpan, const BuildProfile&) {}

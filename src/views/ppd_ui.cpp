@@ -1,0 +1,1 @@
+// The user-interface part of the PPD listing.

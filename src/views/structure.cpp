@@ -1,0 +1,3 @@
+#include "views/views.h"
+
+void ShowStructure(FILE*, const PrinterEntry&, ByteSpan, const BuildProfile&) {}

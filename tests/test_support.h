@@ -1,0 +1,46 @@
+// Running the deliverables and renderers from tests.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devdata/layout.h"
+#include "pak_builder.h"
+
+namespace testpak {
+
+// Path of the built deliverable of a profile.
+const char* ProgramFor(Layout layout);
+std::string ProgramName(Layout layout);  // "kestrel", "plover", "bittern"
+
+struct RunResult {
+  std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
+  int status = -1;  // exit status
+};
+
+// Runs a program with arguments (no shell) and collects its output.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// A file in a fresh temporary directory, removed with the object.
+class TempFile {
+ public:
+  explicit TempFile(const Bytes& contents, const std::string& name = "test.pak");
+  ~TempFile();
+  const std::string& path() const { return path_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
+// Everything that fn writes to the stream it is given.
+std::string Capture(const std::function<void(FILE*)>& fn);
+
+// Reads a file of the tests' data directory.
+std::string ReadTestData(const std::string& name);
+
+}  // namespace testpak
