@@ -1,6 +1,5 @@
 #include "pak_builder.h"
 
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <stdexcept>
