@@ -1,10 +1,14 @@
 #include "cli/command_line.h"
 
+#include <cstring>
 #include <string>
 
 #include "pak/pak.h"
 
 namespace {
+
+// The release of this source; the usage text carries it as well.
+constexpr const char* kVersion = "0.2";
 
 void PrintUsage(FILE* out) {
   std::fprintf(out, "Fenwright version 0.2\n");
@@ -18,6 +22,16 @@ void PrintUsage(FILE* out) {
   std::fprintf(out, " D \"<printer>\"  Dump binary data for <printer> as raw bytes\n");
   std::fprintf(out, " X \"<printer>\"  Dump binary data for <printer> as hexadecimal bytes\n\n");
   std::fprintf(out, "All output is to STDOUT.\n");
+}
+
+// One line: the deliverable, its release, and what it reads.
+void PrintVersion(const BuildProfile& profile, FILE* out) {
+  std::fprintf(out, "%s %s (signature \"%s\", %u-byte DESPPD)\n", profile.name, kVersion, profile.szSignature,
+               DesppdSize(profile.layout));
+}
+
+bool IsHelpOption(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-?") == 0;
 }
 
 // The action letter of argument 2: ASCII upper case, one leading '/' or '-'
@@ -41,6 +55,16 @@ char ActionLetter(const char* arg) {
 ResultCode RunCommandLine(int argc, char** argv, const BuildProfile& profile, FILE* out) {
   if (argc <= 1) {
     PrintUsage(out);
+    return NO_ERROR;
+  }
+  // The options stand alone; with anything after them, argument 1 is a path
+  // like any other (and a file of that name can always be given as ./--help).
+  if (argc == 2 && IsHelpOption(argv[1])) {
+    PrintUsage(out);
+    return NO_ERROR;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    PrintVersion(profile, out);
     return NO_ERROR;
   }
   const char* path = argv[1];

@@ -1,1 +1,113 @@
 // The user-interface part of the PPD listing.
+#include "views/ppd_ui.h"
+
+#include <iterator>
+
+#include "devdata/decode.h"
+
+namespace {
+
+// Texts of the block and the information segment are views that need not end
+// in a NUL (a string may run to the end of the segment), so each is copied
+// before it meets a "%s".
+std::string Z(std::string_view s) { return std::string(s); }
+
+struct Word {
+  uint16_t value;
+  const char* text;
+};
+
+// Where a block's code goes; every value not listed is "AnySetup ".
+constexpr Word kSections[] = {
+    {0, "AnySetup "}, {1, "JCLSetup "}, {2, "PageSetup "}, {4, "DocumentSetup "}, {8, "Prolog "}, {16, "ExitServer "},
+};
+constexpr const char* kOtherSection = "AnySetup ";
+
+// The selection type ends the OpenUI line; every value not listed is PickOne.
+constexpr Word kSelectTypes[] = {{4, "Boolean\n"}, {2, "PickMany\n"}, {1, "PickOne\n"}};
+constexpr const char* kOtherSelectType = "PickOne\n";
+
+const char* WordFor(const Word* table, size_t n, uint16_t value, const char* other) {
+  for (size_t i = 0; i < n; ++i)
+    if (table[i].value == value) return table[i].text;
+  return other;
+}
+
+// The default of a block other than "PageSize": its default entry when it
+// names one, else the first entry; `none` when it has no entries at all.
+std::string_view EntryDefault(const UiBlock& b, ByteSpan info, std::string_view none) {
+  if (b.usDefaultEntry < b.EntryCount()) return UiName(info, b.Entry(b.usDefaultEntry).ofsOption);
+  if (b.EntryCount() == 0) return none;
+  return UiName(info, b.Entry(0).ofsOption);
+}
+
+}  // namespace
+
+void WritePpdConstraints(FILE* out, const UnpackedDescriptor& ud, const std::vector<UiBlock>& blocks, ByteSpan info) {
+  const uint32_t n = UicCount(ud);
+  for (uint32_t i = 0; i < n; ++i) {
+    const UIC r = UicAt(ud, i);
+    const UiBlock* a = ConstraintBlock(blocks, r.uicEntry1.ofsUIBlock);
+    if (a == nullptr || r.uicEntry1.bOption == 0) continue;
+    for (uint32_t k = 0; k < a->SelectableEntries(); ++k) {
+      if (!a->Selects(r.uicEntry1.bOption, k)) continue;
+      const UiBlock* b = ConstraintBlock(blocks, r.uicEntry2.ofsUIBlock);
+      if (b == nullptr || r.uicEntry2.bOption == 0) continue;
+      for (uint32_t l = 0; l < b->SelectableEntries(); ++l) {
+        if (!b->Selects(r.uicEntry2.bOption, l)) continue;
+        // Names as stored: a constraint line carries no translations.
+        std::fprintf(out, "*UIConstraints: *%s %s *%s %s\n", Z(UiName(info, a->ofsUIName)).c_str(),
+                     Z(UiName(info, a->Entry(k).ofsOption)).c_str(), Z(UiName(info, b->ofsUIName)).c_str(),
+                     Z(UiName(info, b->Entry(l).ofsOption)).c_str());
+      }
+    }
+  }
+}
+
+void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector<UiBlock>& blocks, ByteSpan info,
+                      std::string& scratch, std::string_view defaultPageName) {
+  const int16_t iResDpi = ud.des.desItems.iResDpi;
+  for (const UiBlock& b : blocks) {
+    const std::string name = Z(UiName(info, b.ofsUIName));
+
+    // A block without a translation shows "(none)" after the slash, not its name.
+    std::fprintf(out, "*OpenUI *%s/%s: ", name.c_str(), Z(UiName(info, b.ofsUITransString)).c_str());
+    std::fprintf(out, "%s", WordFor(kSelectTypes, std::size(kSelectTypes), b.usSelectType, kOtherSelectType));
+
+    // The driver stores the order dependency one less than the PPD number;
+    // the field is unsigned, so 65535 gives 65536.
+    std::fprintf(out, "*OrderDependency: %d ", static_cast<int>(b.usOrderDep) + 1);
+    std::fprintf(out, "%s", WordFor(kSections, std::size(kSections), b.usUILocation, kOtherSection));
+    std::fprintf(out, "*%s\n", name.c_str());
+
+    // Every "PageSize" group takes the listing's default page name, which the
+    // first "PageSize" block decides, whatever its own default entry says.
+    std::string value;
+    if (name == "PageSize") {
+      value = Z(defaultPageName);
+    } else if (name == "Resolution" && !(b.usDefaultEntry < b.EntryCount()) && iResDpi > 0) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%ddpi", iResDpi);
+      scratch.assign(text);
+      value = scratch;
+    } else {
+      value = Z(EntryDefault(b, info, name == "Resolution" ? "300dpi" : "Unknown"));
+    }
+    std::fprintf(out, "*Default%s: %s\n", name.c_str(), value.c_str());
+
+    for (uint32_t k = 0; k < b.EntryCount(); ++k) {
+      const UiEntry e = b.Entry(k);
+      const std::string option = Z(UiName(info, e.ofsOption));
+      // An option without a translation shows its own name again.
+      const std::string trans = e.ofsTransString != 0 ? Z(PlainText(info, e.ofsTransString)) : option;
+      std::fprintf(out, "*%s %s/%s: ", name.c_str(), option.c_str(), trans.c_str());
+      if (e.ofsValue != 0 && DecodeString(info.Sub(e.ofsValue), scratch) != 0)
+        std::fprintf(out, "\"%s\"\n", scratch.c_str());  // up to the first NUL of the decoded bytes
+      else
+        std::fprintf(out, "\"\"\n");
+    }
+
+    std::fprintf(out, "*CloseUI: *%s\n", name.c_str());
+    std::fprintf(out, "\n");
+  }
+}

@@ -1,0 +1,32 @@
+// Pieces of the PPD listing (action P) that its two source files share: the
+// value line of the feature section, and the user-interface part (the
+// constraint lines and one group per UI block).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devdata/byte_reader.h"
+#include "devdata/unpack.h"
+#include "devdata/walk.h"
+
+// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
+// above 0; nothing otherwise. The string is printed as stored, not decoded.
+void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info);
+
+// One "*UIConstraints:" line for every pair of an entry selected in the first
+// block of a constraint record and one selected in the second, by entry of
+// the first block and then of the second. `blocks` is the walk of the UI
+// block list (WalkUiBlocks); a record that names a block the walk did not
+// reach writes nothing for that block.
+void WritePpdConstraints(FILE* out, const UnpackedDescriptor& ud, const std::vector<UiBlock>& blocks, ByteSpan info);
+
+// One group per UI block, in list order: OpenUI, OrderDependency, the
+// default, the options, CloseUI and a blank line. Every "PageSize" block
+// takes defaultPageName as its default. Decoded option values and the
+// resolution text go through `scratch`.
+void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector<UiBlock>& blocks, ByteSpan info,
+                      std::string& scratch, std::string_view defaultPageName);
