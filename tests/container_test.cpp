@@ -1,0 +1,251 @@
+// The command line and the PAK container, run through the three built
+// programs: usage, listing, lookup, every failure and its exit status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "cli/command_line.h"
+#include "test_support.h"
+
+using namespace testpak;
+
+namespace {
+
+constexpr Layout kLayouts[] = {Layout::Kestrel, Layout::Plover, Layout::Bittern};
+
+const char kUsage[] =
+    "Fenwright version 0.2\n"
+    "Syntax: kestrel <pakfile> [<action>]\n\n"
+    "Supported actions:\n\n"
+    " L              List printers in driver PAK file <pakfile> (default)\n\n"
+    " P \"<printer>\"  Generate a PIN-compatible PPD listing for <printer>\n"
+    " R \"<printer>\"  View data for <printer> in a form optimized for readability\n"
+    " V \"<printer>\"  View data for <printer>, formatted by its internal structure\n\n"
+    " B \"<printer>\"  Dump binary data for <printer> in combined (raw/hex) format\n"
+    " D \"<printer>\"  Dump binary data for <printer> as raw bytes\n"
+    " X \"<printer>\"  Dump binary data for <printer> as hexadecimal bytes\n\n"
+    "All output is to STDOUT.\n";
+
+// Two printers whose blocks are plain bytes (the dumps do not read them).
+PakSpec TwoPrinters(Layout layout) {
+  PakSpec pak;
+  pak.signature = SignatureOf(layout);
+  pak.printers.push_back({.name = "Alpha Laser", .data = {'a', 'b', 'c'}, .ulFlags = 0x10});
+  pak.printers.push_back({.name = "Beta Jet 600", .data = {'x', 'y'}, .ulFlags = 0xABCDEF});
+  return pak;
+}
+
+RunResult RunAs(Layout layout, const std::vector<std::string>& args) { return RunProgram(ProgramFor(layout), args); }
+
+void ExpectRun(const RunResult& r, const std::string& out, int status) {
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, status);
+}
+
+TEST(CommandLine, NoArgumentsPrintsTheUsage) {
+  for (Layout layout : kLayouts) ExpectRun(RunAs(layout, {}), kUsage, 0);
+}
+
+TEST(Listing, ShowsTheSignatureAndEveryRecord) {
+  for (Layout layout : kLayouts) {
+    TempFile f(BuildPak(TwoPrinters(layout)));
+    const std::string expected = SignatureOf(layout) +
+                                 "\n==============\n"
+                                 "2 printers defined:\n"
+                                 " - Alpha Laser (offset 0xA4, 3 bytes, flags=0x10)\n"
+                                 " - Beta Jet 600 (offset 0xA7, 2 bytes, flags=0xABCDEF)\n";
+    ExpectRun(RunAs(layout, {f.path()}), expected, 0);
+    ExpectRun(RunAs(layout, {f.path(), "L", "Beta Jet 600"}), expected, 0);
+    ExpectRun(RunAs(layout, {f.path(), "Q", "Some Printer"}), expected, 0);
+  }
+}
+
+TEST(Listing, CountsOfZeroAndBelowListNothing) {
+  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  pak.sNumOfPrinters = 0;
+  TempFile none(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Kestrel, {none.path()}), "IBM DDPAK V1.2\n==============\n0 printers defined:\n", 0);
+  pak.sNumOfPrinters = -1;
+  TempFile negative(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Kestrel, {negative.path()}), "IBM DDPAK V1.2\n==============\n-1 printers defined:\n", 0);
+}
+
+TEST(Listing, ADirectoryCutShortKeepsWhatItPrintedAndFails) {
+  Bytes bytes = BuildPak(TwoPrinters(Layout::Plover));
+  bytes.resize(52 + 56 + 30);
+  TempFile f(bytes);
+  ExpectRun(RunAs(Layout::Plover, {f.path()}),
+            "IBM DDPAK V1.0\n==============\n2 printers defined:\n"
+            " - Alpha Laser (offset 0xA4, 3 bytes, flags=0x10)\n"
+            "Error reading file (error 38)\n",
+            38);
+}
+
+TEST(Listing, NamesWithoutTheirNulStopAtTheirField) {
+  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  pak.printers[0].name = std::string(40, 'N');
+  pak.printers[0].ulFlags = 0;
+  pak.printers.resize(1);
+  TempFile f(BuildPak(pak));
+  // The offset field that follows the name must not be read as text.
+  ExpectRun(RunAs(Layout::Kestrel, {f.path()}),
+            "IBM DDPAK V1.2\n==============\n1 printers defined:\n - " + std::string(40, 'N') +
+                " (offset 0x6C, 3 bytes, flags=0x0)\n",
+            0);
+  ExpectRun(RunAs(Layout::Kestrel, {f.path(), "D", std::string(40, 'n')}), "abc", 0);
+}
+
+const char kInvalid[] = "Invalid PAK file signature!\n";
+const char kError13[] = "Error reading file (error 13)\n";
+
+TEST(Signature, TheOtherVersionIsDiagnosedByTheListingOnly) {
+  struct Case {
+    Layout program;
+    std::string fileSignature;
+  };
+  const Case cases[] = {{Layout::Kestrel, "IBM DDPAK V1.0"},
+                        {Layout::Plover, "IBM DDPAK V1.2"},
+                        {Layout::Bittern, "IBM DDPAK V1.2"},
+                        {Layout::Kestrel, "IBM DDPAK V1.2 "},
+                        {Layout::Kestrel, "IBM DDPAK"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileSignature);
+    PakSpec pak = TwoPrinters(c.program);
+    pak.signature = c.fileSignature;
+    TempFile f(BuildPak(pak));
+    ExpectRun(RunAs(c.program, {f.path(), "L"}),
+              std::string(kInvalid) + " - Expected signature: " + SignatureOf(c.program) +
+                  "\n - Found signature:    " + c.fileSignature +
+                  "\nThis PAK file seems to have been created for a different printer driver.\n" + kError13,
+              13);
+    ExpectRun(RunAs(c.program, {f.path(), "X"}), std::string(kInvalid) + kError13, 13);
+  }
+}
+
+TEST(Signature, AnotherFamilyOrAShortHeaderIsInvalid) {
+  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  pak.signature = "ibm ddpak V1.2";
+  TempFile otherCase(BuildPak(pak));
+  TempFile empty(Bytes{});
+  const std::string prefix = "IBM DDPAK V1.2";
+  TempFile shortHeader(Bytes(prefix.begin(), prefix.end()));
+  for (Layout layout : kLayouts) {
+    ExpectRun(RunAs(layout, {otherCase.path()}), std::string(kInvalid) + kError13, 13);
+    ExpectRun(RunAs(layout, {empty.path()}), std::string(kInvalid) + kError13, 13);
+    ExpectRun(RunAs(layout, {empty.path(), "B"}), std::string(kInvalid) + kError13, 13);
+    ExpectRun(RunAs(layout, {shortHeader.path(), "D"}), std::string(kInvalid) + kError13, 13);
+  }
+  // The listing diagnoses a short header of the family, whatever follows.
+  ExpectRun(RunAs(Layout::Kestrel, {shortHeader.path()}),
+            std::string(kInvalid) +
+                " - Expected signature: IBM DDPAK V1.2\n - Found signature:    IBM DDPAK V1.2\n"
+                "This PAK file seems to have been created for a different printer driver.\n" + kError13,
+            13);
+}
+
+TEST(Lookup, NamesMatchInAnyCaseButNotByPrefix) {
+  PakSpec pak = TwoPrinters(Layout::Bittern);
+  pak.printers.push_back({.name = "BETA JET 600", .data = {'d', 'u', 'p'}});
+  TempFile f(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Bittern, {f.path(), "D", "beta jet 600"}), "xy", 0);
+  ExpectRun(RunAs(Layout::Bittern, {f.path(), "D", "ALPHA laser"}), "abc", 0);
+  ExpectRun(RunAs(Layout::Bittern, {f.path(), "D"}), "abc", 0);  // no name: the first printer
+  const std::string notFound = "The requested printer was not found\nError reading file (error 2)\n";
+  ExpectRun(RunAs(Layout::Bittern, {f.path(), "D", "Beta"}), notFound, 2);
+  ExpectRun(RunAs(Layout::Bittern, {f.path(), "D", "Beta Jet 6000"}), notFound, 2);
+  ExpectRun(RunAs(Layout::Bittern, {f.path(), "D", ""}), notFound, 2);
+}
+
+TEST(Lookup, WithoutANameTheFirstRecordIsReadWhateverTheCount) {
+  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  pak.sNumOfPrinters = 0;
+  TempFile f(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Kestrel, {f.path(), "D"}), "abc", 0);
+  ExpectRun(RunAs(Layout::Kestrel, {f.path(), "D", "Alpha Laser"}),
+            "The requested printer was not found\nError reading file (error 2)\n", 2);
+}
+
+TEST(CommandLine, ActionLetters) {
+  TempFile f(BuildPak(TwoPrinters(Layout::Kestrel)));
+  const std::string listing = "IBM DDPAK V1.2\n==============\n2 printers defined:\n"
+                              " - Alpha Laser (offset 0xA4, 3 bytes, flags=0x10)\n"
+                              " - Beta Jet 600 (offset 0xA7, 2 bytes, flags=0xABCDEF)\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"d", "abc"},       {"D", "abc"},       {"/d", "abc"},    {"-D", "abc"},     {"dump", "abc"},
+      {"-Dverbose", "abc"}, {"x", "61 62 63 "}, {"/X", "61 62 63 "}, {"--d", listing}, {"", listing},
+      {"-", listing},     {"/", listing},     {"l", listing},   {"\xE4", listing}, {"Z", listing},
+  };
+  for (const auto& [action, out] : cases) {
+    SCOPED_TRACE(action);
+    ExpectRun(RunAs(Layout::Kestrel, {f.path(), action}), out, 0);
+  }
+}
+
+TEST(Failures, OpenErrors) {
+  TempFile f(BuildPak(TwoPrinters(Layout::Kestrel)));
+  const std::string missing = f.dir() + "/missing.pak";
+  ExpectRun(RunAs(Layout::Kestrel, {missing, "V"}),
+            "The file \"" + missing + "\" was not found.\nError reading file (error 2)\n", 2);
+  ExpectRun(RunAs(Layout::Kestrel, {f.dir() + "/no/such/dir/x.pak"}),
+            "The specified path was not found.\nError reading file (error 3)\n", 3);
+  ExpectRun(RunAs(Layout::Kestrel, {f.path() + "/x.pak"}),  // a file used as a directory
+            "The specified path was not found.\nError reading file (error 3)\n", 3);
+  ExpectRun(RunAs(Layout::Kestrel, {f.dir()}), "Access denied.\nError reading file (error 5)\n", 5);
+}
+
+TEST(Failures, DirectoryAndBlockReads) {
+  // The directory ends inside the first record.
+  Bytes cutDirectory = BuildPak(TwoPrinters(Layout::Kestrel));
+  cutDirectory.resize(52 + 20);
+  TempFile cut(cutDirectory);
+  ExpectRun(RunAs(Layout::Kestrel, {cut.path(), "D"}), "Error reading file (error 38)\n", 38);
+  ExpectRun(RunAs(Layout::Kestrel, {cut.path(), "D", "Alpha Laser"}), "Error reading file (error 38)\n", 38);
+
+  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  pak.printers[0].ulDataSize = 0;
+  pak.printers[1].ulDataSize = 100;  // runs past the end of the file
+  TempFile sizes(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Kestrel, {sizes.path(), "X", "alpha laser"}),
+            "malloc() failed - out of memory?\nError reading file (error 8)\n", 8);
+  ExpectRun(RunAs(Layout::Kestrel, {sizes.path(), "X", "beta jet 600"}),
+            "Error reading device data.\nError reading file (error 38)\n", 38);
+
+  pak = TwoPrinters(Layout::Kestrel);
+  pak.printers[0].ulDataOffset = 0x90000000u;  // a negative file position
+  pak.printers[1].ulDataOffset = 0x7FFFFFF0u;  // far past the end
+  TempFile offsets(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Kestrel, {offsets.path(), "B"}), "Error reading file (error 131)\n", 131);
+  ExpectRun(RunAs(Layout::Kestrel, {offsets.path(), "B", "Beta Jet 600"}),
+            "Error reading device data.\nError reading file (error 38)\n", 38);
+}
+
+TEST(Dumps, ThroughTheProgram) {
+  TempFile f(BuildPak(TwoPrinters(Layout::Plover)));
+  ExpectRun(RunAs(Layout::Plover, {f.path(), "B", "Beta Jet 600"}),
+            "     +------------------------------------------------+----------------+\n"
+            "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "+----+------------------------------------------------+----------------+\n"
+            "|0000|78 79                                           |xy              |\n"
+            "+----+------------------------------------------------+----------------+\n"
+            "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "     +------------------------------------------------+----------------+\n",
+            0);
+  // D writes the block's bytes exactly, line feeds and NULs included.
+  PakSpec pak;
+  pak.signature = "IBM DDPAK V1.0";
+  const Bytes raw = {'\n', 0, '\r', '\n', 0xFF};
+  pak.printers.push_back({.name = "Raw", .data = raw});
+  TempFile rawFile(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Bittern, {rawFile.path(), "D"}), std::string("\n\0\r\n\xFF", 5), 0);
+}
+
+TEST(ExitStatus, ResultsAbove255Exit255) {
+  EXPECT_EQ(ExitStatusFor(0), 0);
+  EXPECT_EQ(ExitStatusFor(38), 38);
+  EXPECT_EQ(ExitStatusFor(255), 255);
+  EXPECT_EQ(ExitStatusFor(256), 255);
+  EXPECT_EQ(ExitStatusFor(0xFFFFFFFFu), 255);
+}
+
+}  // namespace
