@@ -173,3 +173,17 @@ TEST(Encoder, UsesTokensAndHexRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Presentation, OffsetsBeyond32KAreReachedByUnsignedCallers) {
+  std::string segment(40000, '\0');
+  segment += "\xC1";
+  segment += '\0';
+  std::string scratch;
+  EXPECT_EQ(GetQuotedString(40000, Span(segment), scratch), "\"PageSize\"");
+  EXPECT_EQ(GetEscapedString(40000, Span(segment), scratch), "PageSize");
+  EXPECT_EQ(GetQuotedString(static_cast<int16_t>(40000), Span(segment), scratch), "(none)");
+}
+
+}  // namespace

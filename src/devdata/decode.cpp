@@ -76,7 +76,7 @@ size_t DecodeString(ByteSpan encoded, std::string& out) {
   return out.size();
 }
 
-std::string_view GetQuotedString(int16_t ofs, ByteSpan info, std::string& scratch) {
+std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratch) {
   if (info.data == nullptr || ofs <= 0) return scratch.assign(kNone);
   const ByteSpan encoded = info.Sub(ofs);
   std::string decoded;
@@ -93,7 +93,7 @@ std::string_view GetQuotedString(int16_t ofs, ByteSpan info, std::string& scratc
   return scratch;
 }
 
-std::string_view GetEscapedString(int16_t ofs, ByteSpan info, std::string& scratch) {
+std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch) {
   if (info.data == nullptr || ofs < 0) return scratch.assign("");
   const ByteSpan encoded = info.Sub(ofs);
   std::string decoded;

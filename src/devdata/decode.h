@@ -14,13 +14,16 @@
 // result is their count, in full.
 size_t DecodeString(ByteSpan encoded, std::string& out);
 
+// Descriptor fields pass their signed 16-bit offsets; a UI entry passes its
+// unsigned one, so that values placed beyond 32767 bytes are found.
+//
 // The decoded string at ofs in double quotes, line breaks removed; "(none)"
 // for a non-positive offset or an empty string; the encoded bytes as they
 // stand when they decode to nothing. The result lives in `scratch`.
-std::string_view GetQuotedString(int16_t ofs, ByteSpan info, std::string& scratch);
+std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratch);
 
 // The decoded string at ofs (0 is the start of the segment) with every byte
 // below 0x20 or above 0x7F written as "<%02X>"; empty for a negative offset
 // or an empty string; the encoded bytes as they stand when they decode to
 // nothing. The result lives in `scratch`.
-std::string_view GetEscapedString(int16_t ofs, ByteSpan info, std::string& scratch);
+std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch);

@@ -69,7 +69,7 @@ std::string PlainAlways(const Report& r, int16_t ofs) { return Z(PlainText(r.inf
 // UI block and entry offsets are unsigned; only 0 is absent.
 std::string Name(const Report& r, uint16_t ofs) { return Z(UiName(r.info, ofs)); }
 // Command texts, decoded and quoted. Valid until the next fetch.
-const char* Quoted(Report& r, int16_t ofs) {
+const char* Quoted(Report& r, int32_t ofs) {
   GetQuotedString(ofs, r.info, r.scratch);
   return r.scratch.c_str();
 }
@@ -215,8 +215,8 @@ void PrintUiBlock(Report& r, const UiBlock& b, int j) {
     std::fprintf(out, "   - Name:                           \"%s\"  (%d)\n", Name(r, e.ofsOption).c_str(),
                  static_cast<int>(k));
     std::fprintf(out, "     Translation:                    \"%s\"\n", Name(r, e.ofsTransString).c_str());
-    // ofsValue is unsigned in the block; the decoder takes the same 16 bits as stored.
-    std::fprintf(out, "     Value:                          %s\n", Quoted(r, static_cast<int16_t>(e.ofsValue)));
+    // ofsValue is unsigned: a value placed beyond 32767 bytes is present too.
+    std::fprintf(out, "     Value:                          %s\n", Quoted(r, e.ofsValue));
   }
 }
 
