@@ -1,0 +1,146 @@
+# Manual pages, installation and the Debian package of the three programs.
+# Included from the top CMakeLists.txt after the programs (and the tests) are
+# defined.
+
+include(GNUInstallDirs)
+
+# The date in the pages' title line; change it when the pages change.
+set(KESTREL_MANUAL_DATE "2026-12-23")
+
+# --- Manual pages -----------------------------------------------------------
+# One source, doc/kestrel.1.in, filled in for each program with what its
+# build profile fixes: the signature it accepts and the DESPPD layout.
+
+# Reads the BUILD_PROFILE line of profiles/<name>.def.
+function(kestrel_read_profile name out_signature out_layout)
+  file(READ ${PROJECT_SOURCE_DIR}/profiles/${name}.def def)
+  if(NOT def MATCHES "BUILD_PROFILE\\( *${name} *, *\"([^\"]*)\" *, *([A-Za-z]+) *\\)")
+    message(FATAL_ERROR "profiles/${name}.def: no BUILD_PROFILE(${name}, \"...\", ...) line")
+  endif()
+  set(${out_signature} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${out_layout} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
+
+# What the page says about each DESPPD layout (its size is what
+# DesppdSize() gives; the kestrel_man_pages test holds the two together).
+set(KESTREL_LAYOUT_SIZE_Kestrel 152)
+set(KESTREL_LAYOUT_SIZE_Plover 150)
+set(KESTREL_LAYOUT_SIZE_Bittern 144)
+set(KESTREL_LAYOUT_TEXT_Kestrel "the 152-byte descriptor, with the TrueType flag\n.BR fTTSupport .")
+set(KESTREL_LAYOUT_TEXT_Plover "the 150-byte descriptor, without\n.BR fTTSupport .")
+set(KESTREL_LAYOUT_TEXT_Bittern "the 144-byte descriptor, without\n.B fTTSupport\nand with\n.B sReserved1\nand\n.B sReserved2\nin place of the five page fields\n.BR ofsDfpgsz ,\n.BR ofsDefimagearea ,\n.BR ofsDefpaperdim ,\n.B iCmpgpairs\nand\n.BR ofsLspgCmnds .")
+
+foreach(profile IN LISTS KESTREL_PROFILES)
+  kestrel_read_profile(${profile} sig_${profile} layout_${profile})
+  if(NOT DEFINED KESTREL_LAYOUT_SIZE_${layout_${profile}})
+    message(FATAL_ERROR "cmake/install.cmake: nothing known about the layout ${layout_${profile}}")
+  endif()
+endforeach()
+
+set(KESTREL_MAN_PAGES "")
+foreach(profile IN LISTS KESTREL_PROFILES)
+  set(KESTREL_PAGE_NAME ${profile})
+  string(TOUPPER ${profile} KESTREL_PAGE_TITLE)
+  set(KESTREL_PAGE_DATE ${KESTREL_MANUAL_DATE})
+  set(KESTREL_PAGE_SIGNATURE "${sig_${profile}}")
+  set(layout ${layout_${profile}})
+  set(KESTREL_PAGE_DESPPD_SIZE ${KESTREL_LAYOUT_SIZE_${layout}})
+  set(KESTREL_PAGE_LAYOUT "${KESTREL_LAYOUT_TEXT_${layout}}")
+  # The line that --version prints.
+  set(KESTREL_PAGE_VERSION_LINE
+      "${profile} ${PROJECT_VERSION} (signature \"${sig_${profile}}\", ${KESTREL_PAGE_DESPPD_SIZE}-byte DESPPD)")
+
+  # The other programs: those that take the same signature (and read the
+  # blocks differently), and those that take another.
+  set(same "")
+  set(see_also "")
+  foreach(other IN LISTS KESTREL_PROFILES)
+    if(other STREQUAL profile)
+      continue()
+    endif()
+    list(APPEND see_also ".BR ${other} (1)")
+    if(sig_${other} STREQUAL sig_${profile})
+      list(APPEND same ${other})
+    endif()
+  endforeach()
+  if(same)
+    list(JOIN same ", " same_text)
+    set(KESTREL_PAGE_SIBLING_NOTE
+        ".B ${same_text}\naccepts the same signature with another layout; nothing in a file tells the\nlayouts apart, so a file meant for the other program is read without complaint\nand shows wrong values.")
+  else()
+    set(KESTREL_PAGE_SIBLING_NOTE ".\\\" No other build accepts this signature.")
+  endif()
+  list(JOIN see_also ",\n" KESTREL_PAGE_SEE_ALSO)
+
+  set(page ${PROJECT_BINARY_DIR}/doc/${profile}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/kestrel.1.in ${page} @ONLY)
+  list(APPEND KESTREL_MAN_PAGES ${page})
+endforeach()
+
+# --- Installation -----------------------------------------------------------
+
+install(TARGETS ${KESTREL_PROFILES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KESTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# --- Tests ------------------------------------------------------------------
+
+if(KESTREL_BUILD_TESTS)
+  # Each page states what its program's --version line says.
+  # (Lists are passed joined with "|": a ";" would split the argument.)
+  set(version_args "")
+  foreach(profile IN LISTS KESTREL_PROFILES)
+    list(APPEND version_args "$<TARGET_FILE:${profile}>" "${PROJECT_BINARY_DIR}/doc/${profile}.1")
+  endforeach()
+  list(JOIN version_args "|" version_args)
+  find_program(KESTREL_GROFF groff)
+  add_test(NAME kestrel_man_pages
+           COMMAND ${CMAKE_COMMAND} "-DPAIRS=${version_args}" "-DGROFF=${KESTREL_GROFF}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_pages.cmake)
+
+  # An install into a fresh prefix, and the installed programs run.
+  set(expected
+      "kestrel=kestrel 0.2 (signature \"IBM DDPAK V1.2\", 152-byte DESPPD)"
+      "plover=plover 0.2 (signature \"IBM DDPAK V1.0\", 150-byte DESPPD)"
+      "bittern=bittern 0.2 (signature \"IBM DDPAK V1.0\", 144-byte DESPPD)")
+  list(JOIN expected "|" expected)
+  add_test(NAME kestrel_install
+           COMMAND ${CMAKE_COMMAND} "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DCONFIG=$<CONFIG>"
+                   "-DPREFIX=${PROJECT_BINARY_DIR}/install-test" "-DEXPECTED=${expected}"
+                   "-DBINDIR=${CMAKE_INSTALL_BINDIR}" "-DMANDIR=${CMAKE_INSTALL_MANDIR}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+
+  # The README's excerpts are what the programs write today.
+  find_program(KESTREL_BASH bash)
+  if(KESTREL_BASH)
+    add_test(NAME readme_excerpts
+             COMMAND ${KESTREL_BASH} ${PROJECT_SOURCE_DIR}/doc/update-readme-excerpts.sh --check
+                     --bin-dir $<TARGET_FILE_DIR:kestrel>)
+  endif()
+endif()
+
+# --- Debian package ---------------------------------------------------------
+
+if(PROJECT_IS_TOP_LEVEL)
+  set(CPACK_PACKAGE_NAME kestrel)
+  set(CPACK_PACKAGE_VENDOR "The kestrel developers")
+  set(CPACK_PACKAGE_CONTACT "The kestrel developers <kestrel@example.org>" CACHE STRING
+      "Maintainer named in the Debian package")
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inspector for the device PAK files of a PostScript printer driver")
+  set(CPACK_PACKAGE_DESCRIPTION
+      "kestrel, plover and bittern list the printers of a driver's PAK file and\nshow one printer's device data as a structural view, a readable report,\na PPD listing or a byte dump. Each program reads one driver generation.")
+  set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  find_program(KESTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(KESTREL_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+  set(CPACK_SOURCE_GENERATOR TGZ)
+  set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
+  include(CPack)
+endif()
