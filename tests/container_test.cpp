@@ -96,6 +96,19 @@ TEST(Listing, NamesWithoutTheirNulStopAtTheirField) {
   ExpectRun(RunAs(Layout::Kestrel, {f.path(), "D", std::string(40, 'n')}), "abc", 0);
 }
 
+TEST(Listing, NumbersAtTheEdgesOfTheirFields) {
+  PakSpec pak;
+  pak.signature = "IBM DDPAK V1.2";
+  pak.printers.push_back({.name = "Edge", .data = {}, .ulFlags = 0xFFFFFFFFu, .ulDataOffset = 0, .ulDataSize = 0xFFFFFFFFu});
+  pak.printers.push_back({.name = "", .data = {}, .ulFlags = 0, .ulDataOffset = 0x80000000u, .ulDataSize = 0});
+  TempFile f(BuildPak(pak));
+  ExpectRun(RunAs(Layout::Kestrel, {f.path()}),
+            "IBM DDPAK V1.2\n==============\n2 printers defined:\n"
+            " - Edge (offset 0x0, 4294967295 bytes, flags=0xFFFFFFFF)\n"
+            " -  (offset 0x80000000, 0 bytes, flags=0x0)\n",
+            0);
+}
+
 const char kInvalid[] = "Invalid PAK file signature!\n";
 const char kError13[] = "Error reading file (error 13)\n";
 

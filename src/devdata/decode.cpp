@@ -1,6 +1,7 @@
 #include "devdata/decode.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "devdata/dictionary.h"
 #include "devdata/walk.h"
@@ -8,12 +9,17 @@
 namespace {
 
 // A hexadecimal digit's value; anything else counts as 0xFF.
-inline unsigned HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0xFF;
-}
+struct HexTable {
+  uint8_t value[256];
+  constexpr HexTable() : value() {
+    for (int c = 0; c < 256; ++c)
+      value[c] = c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0')
+                 : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
+                 : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                                        : 0xFF;
+  }
+};
+constexpr HexTable kHexValue;
 
 // The encoded bytes up to their NUL, or to the end of the segment.
 std::string_view EncodedBytes(ByteSpan encoded) {
@@ -21,17 +27,27 @@ std::string_view EncodedBytes(ByteSpan encoded) {
   return text ? *text : std::string_view();
 }
 
+// Bytes that stand for themselves: everything below 0x80 but '<' (the NUL
+// ends the string before it is looked at).
+inline bool Literal(uint8_t c) { return c < 0x80 && c != '<'; }
+
 }  // namespace
 
 size_t DecodeString(ByteSpan encoded, std::string& out) {
   out.clear();
   const std::string_view s = EncodedBytes(encoded);
   const size_t n = s.size();
+  const uint8_t* const u = reinterpret_cast<const uint8_t*>(s.data());
   size_t i = 0;
   while (i < n) {
-    const uint8_t c = static_cast<uint8_t>(s[i]);
-    if (c == '<') {
-      const uint8_t next = i + 1 < n ? static_cast<uint8_t>(s[i + 1]) : 0;
+    const uint8_t c = u[i];
+    if (Literal(c)) {  // a run of plain bytes goes over at once
+      size_t j = i + 1;
+      while (j < n && Literal(u[j])) ++j;
+      out.append(s.data() + i, j - i);
+      i = j;
+    } else if (c == '<') {
+      const uint8_t next = i + 1 < n ? u[i + 1] : 0;
       if (next == '<') {
         out += "<<";
         i += 2;
@@ -39,36 +55,33 @@ size_t DecodeString(ByteSpan encoded, std::string& out) {
         out += '<';
         i += 1;  // the white space is read next as an ordinary byte
       } else {
-        // A hexadecimal run up to '>'; one that meets the end of the string
+        // A hexadecimal run up to '>': its digits in pairs, and a last odd
+        // digit as a byte of its own. One that meets the end of the string
         // ends there, its pairs and last odd digit kept as for a closed run.
-        size_t j = i + 1;
-        while (j + 1 < n && s[j] != '>' && s[j + 1] != '>') {
-          const unsigned hi = HexValue(static_cast<uint8_t>(s[j]));
-          const unsigned lo = HexValue(static_cast<uint8_t>(s[j + 1]));
-          out += static_cast<char>(((hi << 4) & 0xFF) | lo);
-          j += 2;
-        }
-        if (j < n && s[j] != '>') {  // one digit before '>' or the end
-          out += static_cast<char>(HexValue(static_cast<uint8_t>(s[j])));
-          ++j;
-        }
-        i = j + 1;  // step over the '>'
+        const void* close = i + 1 < n ? std::memchr(s.data() + i + 1, '>', n - i - 1) : nullptr;
+        const size_t end = close != nullptr ? static_cast<size_t>(static_cast<const char*>(close) - s.data()) : n;
+        const size_t digits = end - (i + 1);
+        const size_t at = out.size();
+        out.resize(at + (digits + 1) / 2);
+        char* p = out.data() + at;
+        const uint8_t* d = u + i + 1;
+        for (size_t k = 0; k + 1 < digits; k += 2)
+          *p++ = static_cast<char>(((kHexValue.value[d[k]] << 4) & 0xFF) | kHexValue.value[d[k + 1]]);
+        if (digits & 1) *p++ = static_cast<char>(kHexValue.value[d[digits - 1]]);
+        i = end + 1;  // step over the '>'
       }
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
     } else if (c < 0xFF) {
       out += TokenWord(c - 0x80);
       ++i;
     } else {
       // Long token: k bytes 0xFF, then b; word 254k + b - 128, on 16 bits.
       int16_t word = -128;
-      while (i < n && static_cast<uint8_t>(s[i]) == 0xFF) {
+      while (i < n && u[i] == 0xFF) {
         word = static_cast<int16_t>(word + 254);
         ++i;
       }
       if (i == n) break;  // the string ends inside the token: no word
-      word = static_cast<int16_t>(word + static_cast<uint8_t>(s[i]));
+      word = static_cast<int16_t>(word + u[i]);
       ++i;
       out += TokenWord(word);  // nothing for a number outside the dictionary
     }
@@ -76,19 +89,19 @@ size_t DecodeString(ByteSpan encoded, std::string& out) {
   return out.size();
 }
 
+// Both presentations decode into the caller's scratch and rewrite it there,
+// so that fetching a string allocates nothing once the scratch has grown.
+
 std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratch) {
   if (info.data == nullptr || ofs <= 0) return scratch.assign(kNone);
   const ByteSpan encoded = info.Sub(ofs);
-  std::string decoded;
-  if (DecodeString(encoded, decoded) == 0) {
+  if (DecodeString(encoded, scratch) == 0) {
     const std::string_view raw = EncodedBytes(encoded);
     return raw.empty() ? scratch.assign(kNone) : scratch.assign(raw);
   }
-  const std::string_view text(decoded.c_str());  // up to the first NUL
-  scratch.clear();
-  scratch += '"';
-  for (char ch : text)
-    if (ch != '\r' && ch != '\n') scratch += ch;
+  scratch.resize(std::strlen(scratch.c_str()));  // up to the first NUL
+  std::erase_if(scratch, [](char ch) { return ch == '\r' || ch == '\n'; });
+  scratch.insert(scratch.begin(), '"');
   scratch += '"';
   return scratch;
 }
@@ -96,18 +109,27 @@ std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratc
 std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch) {
   if (info.data == nullptr || ofs < 0) return scratch.assign("");
   const ByteSpan encoded = info.Sub(ofs);
-  std::string decoded;
-  if (DecodeString(encoded, decoded) == 0) return scratch.assign(EncodedBytes(encoded));
-  const std::string_view text(decoded.c_str());
+  if (DecodeString(encoded, scratch) == 0) return scratch.assign(EncodedBytes(encoded));
+  const size_t n = std::strlen(scratch.c_str());  // up to the first NUL
+  auto escaped = [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || static_cast<uint8_t>(ch) > 0x7F; };
+  size_t count = 0;
+  for (size_t k = 0; k < n; ++k) count += escaped(scratch[k]);
+  // Each escaped byte becomes four characters; the text is rewritten from
+  // its end so that no byte is overwritten before it has been read.
+  scratch.resize(n + 3 * count);
   static const char kHex[] = "0123456789ABCDEF";
-  scratch.clear();
-  for (char ch : text) {
-    const uint8_t b = static_cast<uint8_t>(ch);
-    if (b < 0x20 || b > 0x7F) {
-      const char pair[4] = {'<', kHex[b >> 4], kHex[b & 15], '>'};
-      scratch.append(pair, 4);
+  size_t to = scratch.size();
+  for (size_t from = n; from-- > 0;) {
+    const char ch = scratch[from];
+    if (escaped(ch)) {
+      const uint8_t b = static_cast<uint8_t>(ch);
+      to -= 4;
+      scratch[to] = '<';
+      scratch[to + 1] = kHex[b >> 4];
+      scratch[to + 2] = kHex[b & 15];
+      scratch[to + 3] = '>';
     } else {
-      scratch += ch;
+      scratch[--to] = ch;
     }
   }
   return scratch;

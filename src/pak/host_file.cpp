@@ -1,6 +1,7 @@
 #include "pak/host_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,27 @@ ResultCode RawRead(int fd, uint8_t* dest, size_t n, size_t* got) {
   }
 }
 
+// Reads of this size or more are worth the huge-page hint below.
+constexpr size_t kLargeRead = size_t{4} << 20;
+
+// A large read is most of the cost of dumping a large block, and two things
+// make it cheap. The destination gets huge pages where the host offers them,
+// so that the kernel fills it with a fault per 2 MiB instead of one per
+// page. And the bytes come through the read-ahead buffer, which stays in the
+// cache: a read straight into fresh memory makes the kernel copy into cold
+// lines page by page, at half the speed of this copy.
+void AdviseLargeDestination(uint8_t* dest, size_t n) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t{1} << 21;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(dest) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(dest) + n) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // only a hint
+#else
+  (void)dest;
+  (void)n;
+#endif
+}
+
 }  // namespace
 
 ResultCode DosOpen(const char* path, HostFile* file) {
@@ -92,26 +114,20 @@ ResultCode DosRead(HostFile* file, void* dest, size_t n, size_t* got) {
     file->bufferPos += take;
     done = take;
   }
+  if (n - done >= kLargeRead) AdviseLargeDestination(out + done, n - done);
   while (done < n) {
-    size_t want = n - done;
+    // Every read goes through the read-ahead; what is left in it after the
+    // n bytes serves the reads that follow.
+    const size_t want = n - done;
     size_t r = 0;
-    ResultCode rc;
-    if (want >= sizeof file->buffer) {
-      rc = RawRead(file->fd, out + done, want, &r);  // large reads go straight to the caller
-      if (rc != NO_ERROR) return rc;
-      if (r == 0) break;
-      done += r;
-    } else {
-      rc = RawRead(file->fd, file->buffer, sizeof file->buffer, &r);
-      if (rc != NO_ERROR) return rc;
-      if (r == 0) break;
-      file->bufferPos = 0;
-      file->bufferEnd = r;
-      size_t take = r < want ? r : want;
-      std::memcpy(out + done, file->buffer, take);
-      file->bufferPos = take;
-      done += take;
-    }
+    ResultCode rc = RawRead(file->fd, file->buffer, sizeof file->buffer, &r);
+    if (rc != NO_ERROR) return rc;
+    if (r == 0) break;
+    const size_t take = r < want ? r : want;
+    std::memcpy(out + done, file->buffer, take);
+    file->bufferPos = take;
+    file->bufferEnd = r;
+    done += take;
   }
   *got = done;
   return NO_ERROR;
@@ -123,6 +139,14 @@ ResultCode DosSetFilePtr(HostFile* file, int64_t pos, int64_t* newPos) {
   if (r < 0) return errno == ESPIPE ? ERROR_SEEK : FromErrno(errno);
   file->bufferPos = file->bufferEnd = 0;
   *newPos = r;
+  return NO_ERROR;
+}
+
+ResultCode DosQueryFileSize(HostFile* file, int64_t* size) {
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) return FromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return ERROR_GEN_FAILURE;  // a device or pipe has no length to trust
+  *size = st.st_size;
   return NO_ERROR;
 }
 

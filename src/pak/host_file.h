@@ -11,8 +11,9 @@
 
 struct HostFile {
   int fd = -1;
-  // Read-ahead for the small sequential reads of the directory.
-  uint8_t buffer[16384];
+  // Read-ahead for the small sequential reads of the directory; large reads
+  // pass through it too (see DosRead).
+  uint8_t buffer[131072];
   size_t bufferPos = 0;
   size_t bufferEnd = 0;
 };
@@ -22,4 +23,6 @@ ResultCode DosOpen(const char* path, HostFile* file);
 ResultCode DosRead(HostFile* file, void* dest, size_t n, size_t* got);
 // Moves to pos from the start of the file; *newPos receives the position reached.
 ResultCode DosSetFilePtr(HostFile* file, int64_t pos, int64_t* newPos);
+// The current length of a regular file in bytes; fails for anything else.
+ResultCode DosQueryFileSize(HostFile* file, int64_t* size);
 void DosClose(HostFile* file);
