@@ -92,6 +92,11 @@ const DesField* FindDesField(std::string_view name) {
   return nullptr;
 }
 
+bool HasDesField(Layout layout, std::string_view name) {
+  const DesField* f = FindDesField(name);
+  return f != nullptr && HasDesField(layout, *f);
+}
+
 int32_t DesFieldPosition(Layout layout, const DesField& field) {
   if (!HasDesField(layout, field)) return -1;
   int32_t pos = 0;

@@ -164,6 +164,8 @@ const DesField* FindDesField(std::string_view name);
 // Byte position of a field in a layout, or -1 where the layout has no such field.
 int32_t DesFieldPosition(Layout layout, const DesField& field);
 inline bool HasDesField(Layout layout, const DesField& f) { return f.present[static_cast<int>(layout)]; }
+// Whether the layout stores the field of that name (false for an unknown name).
+bool HasDesField(Layout layout, std::string_view name);
 
 // Fills *d from the first DesppdSize(layout) bytes of block; fields that lie
 // beyond the end of the block are left 0.

@@ -52,8 +52,7 @@ void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan inf
 void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   // Only the V1.2 descriptor stores the TrueType flag; the older layouts
   // never write its line.
-  static const DesField* const kTTSupport = FindDesField("fTTSupport");
-  const bool hasTTSupport = kTTSupport != nullptr && HasDesField(profile.layout, *kTTSupport);
+  const bool hasTTSupport = HasDesField(profile.layout, "fTTSupport");
 
   const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
   const DESPPD& d = ud.des;

@@ -263,8 +263,7 @@ void PrintUserInterface(Report& r, const UnpackedDescriptor& ud) {
 
 void ShowReadable(FILE* out, const PrinterEntry& entry, ByteSpan block, const BuildProfile& profile) {
   // Only the layout that stores fTTSupport has the TrueType line.
-  static const DesField* const ttSupport = FindDesField("fTTSupport");
-  const bool hasTrueType = ttSupport != nullptr && HasDesField(profile.layout, *ttSupport);
+  const bool hasTrueType = HasDesField(profile.layout, "fTTSupport");
 
   const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
   Report r{out, ud.infoSegment, {}};
