@@ -67,6 +67,22 @@ bool SignatureValid(const HeaderRead& h, const BuildProfile& profile) {
          std::memcmp(h.header.szSignature, profile.szSignature, std::strlen(profile.szSignature) + 1) == 0;
 }
 
+// Reads the header and checks its signature: 13 after "Invalid PAK file
+// signature!" when it is not the build's. With diagnose, a signature of the
+// same family is named beside the expected one.
+ResultCode ReadValidHeader(HostFile* file, const BuildProfile& profile, bool diagnose, HeaderRead* h, FILE* out) {
+  ResultCode rc = ReadHeader(file, h);
+  if (rc != NO_ERROR || SignatureValid(*h, profile)) return rc;
+  std::fprintf(out, "Invalid PAK file signature!\n");
+  if (diagnose && h->got >= 9 && std::memcmp(h->header.szSignature, kFamilyPrefix, 9) == 0) {
+    const std::string_view found = FieldText(h->header.szSignature, sizeof h->header.szSignature);
+    std::fprintf(out, " - Expected signature: %s\n", profile.szSignature);
+    std::fprintf(out, " - Found signature:    %.*s\n", static_cast<int>(found.size()), found.data());
+    std::fprintf(out, "This PAK file seems to have been created for a different printer driver.\n");
+  }
+  return ERROR_INVALID_DATA;
+}
+
 // One directory record; 38 when the file ends inside it.
 ResultCode ReadEntry(HostFile* file, PrinterEntry* e) {
   uint8_t raw[kPrinterEntrySize];
@@ -228,17 +244,7 @@ ResultCode ListPrinters(const char* path, const BuildProfile& profile, FILE* out
   ResultCode rc = OpenPak(path, &file, out);
   if (rc != NO_ERROR) return rc;
   HeaderRead h;
-  rc = ReadHeader(&file, &h);
-  if (rc == NO_ERROR && !SignatureValid(h, profile)) {
-    std::fprintf(out, "Invalid PAK file signature!\n");
-    if (h.got >= 9 && std::memcmp(h.header.szSignature, kFamilyPrefix, 9) == 0) {
-      const std::string_view found = FieldText(h.header.szSignature, sizeof h.header.szSignature);
-      std::fprintf(out, " - Expected signature: %s\n", profile.szSignature);
-      std::fprintf(out, " - Found signature:    %.*s\n", static_cast<int>(found.size()), found.data());
-      std::fprintf(out, "This PAK file seems to have been created for a different printer driver.\n");
-    }
-    rc = ERROR_INVALID_DATA;
-  }
+  rc = ReadValidHeader(&file, profile, /*diagnose=*/true, &h, out);
   if (rc == NO_ERROR) {
     const std::string_view sig = FieldText(h.header.szSignature, sizeof h.header.szSignature);
     std::fprintf(out, "%.*s\n==============\n", static_cast<int>(sig.size()), sig.data());
@@ -260,11 +266,7 @@ ResultCode ShowPrinter(const char* path, const char* name, View view, const Buil
   ResultCode rc = OpenPak(path, &file, out);
   if (rc != NO_ERROR) return rc;
   HeaderRead h;
-  rc = ReadHeader(&file, &h);
-  if (rc == NO_ERROR && !SignatureValid(h, profile)) {
-    std::fprintf(out, "Invalid PAK file signature!\n");
-    rc = ERROR_INVALID_DATA;
-  }
+  rc = ReadValidHeader(&file, profile, /*diagnose=*/false, &h, out);
   PrinterEntry entry{};
   if (rc == NO_ERROR) rc = FindEntry(&file, h.header, name, &entry, out);
   if (rc == NO_ERROR) rc = LoadAndRender(&file, entry, view, profile, out);
