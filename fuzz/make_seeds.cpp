@@ -1,0 +1,247 @@
+// Writes the seed corpus of every fuzz target with the test builder: one
+// file per fixture shape, for each build profile, and a set of encoded
+// strings for the decoder.
+//
+//   make_seeds OUTDIR   ->  OUTDIR/fuzz_pak_kestrel/*.pak, ..., OUTDIR/fuzz_decode/*.str
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "devdata/encode.h"
+#include "devdata/layout.h"
+#include "pak_builder.h"
+
+using namespace testpak;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& file, const Bytes& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes FromString(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// Sets a field only where the layout has it.
+void SetIfPresent(BlockBuilder& b, Layout layout, const char* field, int64_t value) {
+  const DesField* f = FindDesField(field);
+  if (f != nullptr && HasDesField(layout, *f)) b.Set(field, value);
+}
+
+// A block that uses every part of the format: every string field, every table,
+// UI blocks with entries and constraints between them.
+Bytes FullBlock(Layout layout, const char* model) {
+  BlockBuilder b(layout);
+  b.Set("iSizeBuffer", 1024).Set("iPpm", 12).Set("lFreeVM", 1048576).Set("iResDpi", 600);
+  b.Set("usLanguageLevel", 2).Set("fIsColorDevice", 1).Set("fIsFileSystem", 1);
+  SetIfPresent(b, layout, "fTTSupport", 1);
+  b.SetPlain("ofsPrName", model).SetPlain("ofsPCFileName", "SEED.PPD").SetPlain("ofsPswrd", "0");
+  b.SetPlain("ofsPrType", "PostScript");
+  b.SetEncoded("ofsReset", "serverdict begin 0 exitserver systemdict /quit get exec");
+  b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver");
+  b.SetEncoded("ofsTransferNor", "{ } settransfer");
+  b.SetEncoded("ofsTransferInv", "{ 1 exch sub } settransfer");
+  b.SetEncoded("ofsInitString", "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE = POSTSCRIPT\r\n");
+  b.SetEncoded("ofsJCLToPS", "@PJL ENTER LANGUAGE = POSTSCRIPT\r\n");
+  b.SetEncoded("ofsTermString", "\x1b%-12345X");
+  b.Set("iScreenAngle", 4500).Set("lScrFreq", 6000).Set("sDefaultDuplex", 1);
+  b.Set("ofsDuplexFalse", 3).Set("ofsDuplexNoTumble", 4).Set("ofsDuplexTumble", 5);
+  const uint16_t res = b.AddS16({300, 600, 1200});
+  b.Set("ResList.uNumOfRes", 3).Set("ResList.uResOffset", res).Set("ResList.bIsJCLResolution", 1);
+  b.Set("fIsVariablePaper", 1);
+  b.SetEncoded("ofsCustomPageSize", "pop pop pop <</PageSize [5 -2 roll] /ImagingBBox null>>setpagedevice");
+  b.Set("iCustomPageSizeMinWidth", 72).Set("iCustomPageSizeMaxWidth", 612);
+  b.Set("iCustomPageSizeMinHeight", 72).Set("iCustomPageSizeMaxHeight", 1008);
+  SetIfPresent(b, layout, "ofsDfpgsz", 1);
+  SetIfPresent(b, layout, "iCmpgpairs", 2);
+  SetIfPresent(b, layout, "sReserved1", 7);
+  b.Set("iManualfeed", 1);
+  b.SetEncoded("ofsManualtrue", "statusdict begin /manualfeed true store end");
+  b.SetEncoded("ofsManualfalse", "statusdict begin /manualfeed false store end");
+  b.SetPlain("ofsDefinputslot", "Upper");
+  b.Set("iInpbinpairs", 2).Set("iNumOfPageSizes", 2);
+  b.Set("fIsDefoutorder", 1);
+  b.SetEncoded("ofsOrdernormal", "<</OutputFaceUp false>>setpagedevice");
+  b.SetEncoded("ofsOrderreverse", "<</OutputFaceUp true>>setpagedevice");
+  b.SetPlain("ofsDefoutputbin", "Upper");
+  b.Set("iOutbinpairs", 1);
+  b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usOrderDep = 9, .usUILocation = 4, .usSelectType = 1,
+                .usDefaultEntry = 0,
+                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
+                            {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"},
+                            {"Legal", "US Legal", std::nullopt}}});
+  b.AddUiBlock({.name = "Duplex", .trans = "Two-Sided", .usOrderDep = 19, .usUILocation = 4, .usSelectType = 1,
+                .ucGroupType = 1, .ucPanelID = 1, .usDefaultEntry = 0,
+                .entries = {{"None", "Off", "<</Duplex false>>setpagedevice"},
+                            {"DuplexNoTumble", "Long Edge", "<</Duplex true /Tumble false>>setpagedevice"},
+                            {"DuplexTumble", "Short Edge", "<</Duplex true /Tumble true>>setpagedevice"}}});
+  b.AddUiBlock({.name = "Resolution", .trans = std::nullopt, .usOrderDep = 0, .usUILocation = 1, .usSelectType = 2,
+                .ucPanelID = 2, .usDefaultEntry = 1,
+                .entries = {{"300dpi", "300 dpi", "@PJL SET RESOLUTION = 300\r\n"},
+                            {"600dpi", "600 dpi", "@PJL SET RESOLUTION = 600\r\n"}}});
+  b.AddUiBlock({.name = std::nullopt, .trans = "Nameless", .usSelectType = 4, .usDefaultEntry = 5});
+  b.AddUic({.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x6});
+  b.AddUic({.block1 = 1, .mask1 = 0x1, .block2 = 2, .mask2 = 0x80000001});
+  b.Set("iImgpgpairs", 3).Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
+  b.AddImageableArea(1, 18, 18, 577, 824, "");
+  b.AddImageableArea(2, 18, 18, 594, 990, "US Legal");
+  b.Set("iDmpgpairs", 3).Set("ofsDimxyPgsz", b.AddS16({0, 612, 792, 1, 595, 842, 2, 612, 1008}));
+  const uint16_t fonts = b.AddPlain("Courier");
+  b.AddPlain("Helvetica");
+  b.AddPlain("Times-Roman");
+  b.AddPlain("");
+  b.Set("iFonts", 5).Set("ofsFontnames", fonts).SetPlain("ofsDeffont", "Courier");
+  const uint16_t form1 = b.AddEncoded("Letter");
+  const uint16_t form2 = b.AddEncoded("A4 <1B> form");
+  b.Set("usFormCount", 2).Set("ofsFormIndex", b.AddS16({static_cast<int16_t>(form1), 0, static_cast<int16_t>(form2), 0}));
+  b.Set("ofsFormTable", 1);
+  return b.Build();
+}
+
+// The fewest bytes that make a block: the descriptor and nothing else.
+Bytes BareBlock(Layout layout) { return BlockBuilder(layout, false).Build(); }
+
+// A UI block of 40 entries, constrained by bit 31.
+Bytes ManyEntries(Layout layout) {
+  BlockBuilder b(layout);
+  b.Set("iSizeBuffer", 16).SetPlain("ofsPrName", "Many");
+  UiBlockSpec ui{.name = "InputSlot", .trans = "Paper Source", .usSelectType = 1, .usDefaultEntry = 39};
+  for (int i = 0; i < 40; ++i)
+    ui.entries.push_back({"Tray" + std::to_string(i), std::nullopt, "<</MediaPosition " + std::to_string(i) + ">>setpagedevice"});
+  b.AddUiBlock(ui);
+  b.AddUiBlock({.name = "ManualFeed", .trans = "Manual", .usSelectType = 4,
+                .entries = {{"True", std::nullopt, "true"}, {"False", std::nullopt, "false"}}});
+  b.AddUic({.block1 = 0, .mask1 = 0x80000000, .block2 = 1, .mask2 = 0x1});
+  b.AddUic({.block1 = 1, .mask1 = 0x2, .block2 = 0, .mask2 = 0xFFFFFFFF});
+  return b.Build();
+}
+
+// Strings in every encoded form the decoder knows.
+Bytes EncodedForms(Layout layout) {
+  BlockBuilder b(layout);
+  b.Set("iSizeBuffer", 4).SetPlain("ofsPrName", "Encodings");
+  b.Set("ofsReset", b.AddRaw(std::string("\x2F\xC1\x20\x5B\x96\x20\x9C\x5D\x20\xF7\0", 11)));
+  b.Set("ofsExitserver", b.AddRaw(std::string("\x3C\x3C\x2F\xAC\x20\xFE\x3E\x3E\xF7\0", 10)));
+  b.Set("ofsTransferNor", b.AddRaw(std::string("\xFF\xE9 \xFF\xFF\xFF\x02\0", 8)));
+  b.Set("ofsTransferInv", b.AddRaw(std::string("<1B><ABC>< <<<41>\0", 18)));
+  b.Set("ofsInitString", b.AddRaw(std::string("<00>\0", 5)));
+  b.Set("ofsJCLToPS", b.AddRaw(std::string("<>\0", 3)));
+  b.Set("ofsTermString", b.AddRaw(std::string("<1F7F80>\r\n\0", 11)));
+  b.Set("ofsManualtrue", b.AddRaw(std::string("<414\0", 5)));
+  b.Set("ofsManualfalse", b.AddRaw(std::string("\xFF\xFF\0", 3)));
+  b.Set("ofsOrdernormal", b.AddRaw(std::string("\xFF\xFF\xFF\x7F\0", 5)));
+  b.Set("ofsOrderreverse", b.AddRaw(std::string("\0", 1)));
+  b.Set("ofsCustomPageSize", b.AddRaw("no NUL at the end of the segment"));
+  return b.Build();
+}
+
+// A descriptor that names more bytes than the block holds.
+Bytes OverlongDescriptor(Layout layout) {
+  BlockBuilder b(layout);
+  b.SetPlain("ofsPrName", "Overlong");
+  b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", "Letter", "letter"}}});
+  b.Set("usBlockListSize", 4000).Set("usNumOfUICs", 3);
+  return b.Build();
+}
+
+// UI blocks whose entries run past the list, constraints past the blocks.
+Bytes BrokenLists(Layout layout) {
+  BlockBuilder b(layout);
+  b.Set("iSizeBuffer", -5).SetPlain("ofsPrName", "Broken lists");
+  b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", "Letter", "letter"}, {"A4", "A4", "a4"}}});
+  b.AddUiBlock({.name = "Duplex", .usDefaultEntry = 9, .entries = {{"None", "Off", "false"}}, .usNumOfEntries = 300});
+  b.Set("usNumOfBlocks", 5);
+  b.AddUic({.block1 = 7, .mask1 = 1, .block2 = 0, .mask2 = 1});
+  b.AddUic({.block1 = 0, .mask1 = 0x4, .block2 = 1, .mask2 = 0xFFFF});
+  b.Set("iFonts", -3).Set("ofsFontnames", b.AddRaw("NoNul"));
+  b.Set("iDmpgpairs", 32767).Set("ofsDimxyPgsz", 1);
+  b.Set("iImgpgpairs", 1000).Set("ofsImgblPgsz", 1);
+  b.Set("usFormCount", 65535).Set("ofsFormIndex", -1);
+  b.Set("ResList.uNumOfRes", 30000).Set("ResList.uResOffset", 32767);
+  return b.Build();
+}
+
+std::vector<uint8_t> Pak(Layout layout, std::vector<PrinterSpec> printers, std::optional<int16_t> count = std::nullopt) {
+  PakSpec spec;
+  spec.signature = SignatureOf(layout);
+  spec.sNumOfPrinters = count;
+  spec.printers = std::move(printers);
+  return BuildPak(spec);
+}
+
+void WritePakSeeds(const fs::path& dir, Layout layout) {
+  fs::create_directories(dir);
+  const Bytes full = FullBlock(layout, "Seed Laser 600");
+  Write(dir / "two-printers.pak", Pak(layout, {{.name = "Seed Laser 600", .data = full},
+                                               {.name = "Seed Laser 1200", .data = FullBlock(layout, "Seed Laser 1200"),
+                                                .ulFlags = 0x80000001}}));
+  Write(dir / "no-printers.pak", Pak(layout, {}));
+  Write(dir / "negative-count.pak", Pak(layout, {{.name = "Hidden", .data = full}}, -1));
+  Write(dir / "count-beyond-directory.pak", Pak(layout, {{.name = "Only", .data = full}}, 300));
+  Write(dir / "bare-block.pak", Pak(layout, {{.name = "Bare", .data = BareBlock(layout)}}));
+  Write(dir / "many-entries.pak", Pak(layout, {{.name = "Many", .data = ManyEntries(layout)}}));
+  Write(dir / "encoded-forms.pak", Pak(layout, {{.name = "Encodings", .data = EncodedForms(layout)}}));
+  Write(dir / "overlong-descriptor.pak", Pak(layout, {{.name = "Overlong", .data = OverlongDescriptor(layout)}}));
+  Write(dir / "broken-lists.pak", Pak(layout, {{.name = "Broken lists", .data = BrokenLists(layout)}}));
+  Write(dir / "zero-size.pak", Pak(layout, {{.name = "Empty", .data = full, .ulDataSize = 0}}));
+  Write(dir / "block-past-end.pak", Pak(layout, {{.name = "Long", .data = full, .ulDataSize = 100000}}));
+  Write(dir / "offset-2gib.pak", Pak(layout, {{.name = "Far", .data = full, .ulDataOffset = 0x80000000u}}));
+  Write(dir / "duplicate-names.pak", Pak(layout, {{.name = "Twin", .data = BareBlock(layout)},
+                                                  {.name = "TWIN", .data = full}}));
+  Write(dir / "name-without-nul.pak",
+        Pak(layout, {{.name = std::string(40, 'N'), .data = full}, {.name = "Second", .data = full}}));
+  Bytes cut = Pak(layout, {{.name = "A", .data = full}, {.name = "B", .data = full}});
+  cut.resize(52 + 56 + 20);
+  Write(dir / "directory-cut.pak", cut);
+  Write(dir / "other-version.pak", [&] {
+    PakSpec spec;
+    spec.signature = layout == Layout::Kestrel ? "IBM DDPAK V1.0" : "IBM DDPAK V1.2";
+    spec.printers = {{.name = "Other", .data = full}};
+    return BuildPak(spec);
+  }());
+  if (layout == Layout::Bittern)  // same signature, other layout
+    Write(dir / "plover-block.pak", Pak(layout, {{.name = "Plover", .data = FullBlock(Layout::Plover, "Plover")}}));
+  Write(dir / "short-header.pak", FromString(SignatureOf(layout)));
+  Write(dir / "empty.pak", Bytes{});
+}
+
+void WriteDecodeSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  // Two bytes of offset (2: the string right after them), then the string.
+  auto seed = [&](const char* name, std::string_view encoded) {
+    std::string s("\x02\x00", 2);
+    s.append(encoded);
+    s.push_back('\0');
+    Write(dir / name, FromString(s));
+  };
+  seed("pagesize.str", "\x2F\xC1\x20\x5B\x96\x20\x9C\x5D\x20\xF7");
+  seed("duplex.str", "\x3C\x3C\x2F\xAC\x20\xFE\x3E\x3E\xF7");
+  seed("long-tokens.str", "\xFF\xE9\x20\xFF\xFF\xFF\x02\x20\xFF\x01");
+  seed("runs.str", "<31B><ABC><><00>< <<<41><1F7F80>");
+  seed("line-breaks.str", "\x1b%-12345X@PJL JOB\r\n\t<0D0A>");
+  seed("open-run.str", "<41424");
+  seed("trailing-ff.str", "abc\xFF\xFF");
+  seed("beyond-dictionary.str", "\xFF\xFF\xFF\x7F");
+  Write(dir / "negative-offset.str", FromString(std::string("\xFF\xFF<41>", 6)));
+  Write(dir / "zero-offset.str", FromString(std::string("\x00\x00\x80", 3)));
+  Write(dir / "no-nul.str", FromString(std::string("\x02\x00<41", 5)));
+  Write(dir / "plain.str", FromString(EncodeString("statusdict begin /manualfeed true store end")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  WritePakSeeds(out / "fuzz_pak_kestrel", Layout::Kestrel);
+  WritePakSeeds(out / "fuzz_pak_plover", Layout::Plover);
+  WritePakSeeds(out / "fuzz_pak_bittern", Layout::Bittern);
+  WriteDecodeSeeds(out / "fuzz_decode");
+  return 0;
+}
