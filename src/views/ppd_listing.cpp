@@ -8,14 +8,10 @@
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
 #include "views/ppd_ui.h"
+#include "views/text.h"
 #include "views/views.h"
 
 namespace {
-
-// Texts of the information segment are views that need not end in a NUL (a
-// string may run to the end of the segment), so each is copied before it
-// meets a "%s".
-std::string Z(std::string_view s) { return std::string(s); }
 
 // Writes fmt with the decoded string at ofs when ofs is above 0 and the
 // string decodes to at least one byte (a lone NUL byte counts: its line is

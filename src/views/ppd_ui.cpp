@@ -1,16 +1,12 @@
 // The user-interface part of the PPD listing.
 #include "views/ppd_ui.h"
+#include "views/text.h"
 
 #include <iterator>
 
 #include "devdata/decode.h"
 
 namespace {
-
-// Texts of the block and the information segment are views that need not end
-// in a NUL (a string may run to the end of the segment), so each is copied
-// before it meets a "%s".
-std::string Z(std::string_view s) { return std::string(s); }
 
 struct Word {
   uint16_t value;

@@ -16,6 +16,7 @@
 #include "devdata/layout.h"
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
+#include "views/text.h"
 #include "views/views.h"
 
 namespace {
@@ -45,10 +46,6 @@ const char* WordFor(const CodeWord (&table)[N], unsigned value) {
     if (c.value == value) return c.word;
   return "Unknown\n";
 }
-
-// Texts from the information segment end at their NUL or at the end of the
-// segment; a copy gives "%s" a terminated string in either case.
-std::string Z(std::string_view text) { return std::string(text); }
 
 // What every line of one report reads from: the stream, the information
 // segment, and the one scratch text that every decoded string goes through.

@@ -1,0 +1,9 @@
+// Texts of the information segment are views that need not end in a NUL (a
+// string may run to the end of the segment), so each is copied before it
+// meets a "%s".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline std::string Z(std::string_view text) { return std::string(text); }
