@@ -1,0 +1,39 @@
+// Opening a PAK file of any generation: the whole file in memory, its
+// signature, the layout its blocks are read with (told by the signature, or
+// detected for IBM DDPAK V1.0, or forced by --layout), and its directory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devdata/byte_reader.h"
+#include "devdata/layout.h"
+
+struct PakInputPrinter {
+  std::string name;       // szPrinterName up to its NUL (all 40 bytes without one)
+  uint64_t entryOffset;   // of its directory record, from the start of the file
+  uint32_t ulDataOffset;
+  uint32_t ulDataSize;
+  uint32_t ulFlags;
+  ByteSpan block;         // the bytes of its block that the file holds (may be cut)
+};
+
+struct PakInput {
+  std::string path;                // as given; "-" is standard input
+  std::vector<uint8_t> bytes;      // the whole file
+  std::string signature;           // up to its NUL, at most 46 bytes
+  std::optional<Layout> layout;    // nullopt: a V1.0 file whose layout cannot be told
+  bool layoutForced = false;       // given by --layout
+  std::string layoutEvidence;      // one line for people: how the layout was decided
+  std::vector<PakInputPrinter> printers;
+};
+
+// Reads the file (path "-" reads standard input). On failure prints
+// "paktool: FILE: reason" and returns kExitInput (cannot open or read) or
+// kExitFormat (not a PAK file of a known generation); kExitOk otherwise.
+int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out);
+
+// The layout named on the command line ("kestrel", "plover", "bittern").
+std::optional<Layout> LayoutByName(const char* name);
