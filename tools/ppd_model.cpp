@@ -5,7 +5,11 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace ppdtool {
@@ -75,14 +79,35 @@ const Attribute* Model::FindAttribute(std::string_view name, std::string_view qu
   return nullptr;
 }
 
-bool LoadPpd(const std::string& path, Model* model, std::string* error) {
+bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFailure* failure) {
   *model = Model{};
+  LoadFailure ignored;
+  if (failure == nullptr) failure = &ignored;
+  *failure = LoadFailure::None;
+  auto unreadable = [&](int err) {
+    *error = std::strerror(err);
+    *failure = LoadFailure::Unreadable;
+    return false;
+  };
+  const bool fromStdin = path == "-";
+  FILE* fp = fromStdin ? stdin : std::fopen(path.c_str(), "r");
+  if (fp == nullptr) return unreadable(errno);
+  struct stat st {};
+  if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!fromStdin) std::fclose(fp);
+    return unreadable(EISDIR);
+  }
   ppdSetConformance(PPD_CONFORM_RELAXED);
-  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  errno = 0;
+  ppd_file_t* ppd = ppdOpen(fp);
+  const int openErrno = errno;
+  if (!fromStdin) std::fclose(fp);
   if (ppd == nullptr) {
     int line = 0;
     const ppd_status_t status = ppdLastError(&line);
+    if (status == PPD_FILE_OPEN_ERROR || status == PPD_NULL_FILE) return unreadable(openErrno != 0 ? openErrno : EIO);
     *error = std::string(ppdErrorString(status)) + " on line " + std::to_string(line);
+    *failure = LoadFailure::NotPpd;
     return false;
   }
   for (int g = 0; g < ppd->num_groups; ++g) {
@@ -124,6 +149,12 @@ bool LoadPpd(const std::string& path, Model* model, std::string* error) {
     model->customPageSizeCode = Str(a->value);
   ppdClose(ppd);
   return true;
+}
+
+bool HasPpdContent(const Model& m) {
+  return !m.options.empty() || !m.attributes.empty() || !m.sizes.empty() || !m.fonts.empty() ||
+         !m.constraints.empty() || m.modelName || m.nickName || m.shortNickName || m.product || m.pcFileName ||
+         m.jclBegin || m.jclToPs || m.jclEnd;
 }
 
 bool IsOffChoice(std::string_view k) {

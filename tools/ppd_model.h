@@ -71,9 +71,19 @@ struct Model {
   const Attribute* FindAttribute(std::string_view name, std::string_view qualifier = {}) const;
 };
 
-// Opens the PPD with libcups in relaxed conformance and fills *model.
-// On failure returns false and sets *error to libcups's message and line.
-bool LoadPpd(const std::string& path, Model* model, std::string* error);
+// Why a PPD could not be loaded: the file could not be opened or read, or
+// libcups does not take it for a PPD.
+enum class LoadFailure { None, Unreadable, NotPpd };
+
+// Opens the PPD with libcups in relaxed conformance and fills *model; path
+// "-" reads standard input. On failure returns false and sets *error to the
+// system's reason or to libcups's message and line, and *failure (when given)
+// to its kind.
+bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFailure* failure = nullptr);
+
+// Whether the model holds anything beyond the *PPD-Adobe header line (libcups
+// opens a file of that line alone as an empty PPD).
+bool HasPpdContent(const Model& model);
 
 // ---- Constraints as pairs --------------------------------------------------
 
