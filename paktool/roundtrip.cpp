@@ -1,38 +1,48 @@
-// roundtrip: PPD -> ppd2pak -> action P -> PPD, judged by libcups's reader.
+// paktool roundtrip: PPD -> compile -> action P -> PPD, judged by libcups's reader.
 //
-//   roundtrip [--profile NAME] --program PATH [-j N] [--from LIST] [--keep DIR] [-v] PPD...
+//   paktool roundtrip [--profile NAME] [--program PATH] [-j N] [--from LIST] [--keep DIR] [-v] PPD...
 //
-// Each PPD is compiled (as ppd2pak compiles it, without --lossy) into a PAK
-// file for the profile; the program (a build of that profile) writes the
-// printer's PPD listing with action P; then the original and the listing are
-// opened with libcups in relaxed conformance and compared as a PPD consumer
-// sees them: options (keyword, translation, UI type, section, order, default),
-// their choices (keyword, translation, code), the constraints as pairs, the
-// page sizes with their imageable areas, the fonts, the custom page size, the
-// JCL strings and a few printer features.
+// Each PPD is compiled (as compile does it, without --lossy) into a PAK file
+// for the profile; the program (a build of that profile, by default the one
+// beside paktool) writes the printer's PPD listing with action P; then the
+// original and the listing are opened with libcups in relaxed conformance and
+// compared as a PPD consumer sees them: options (keyword, translation, UI
+// type, section, order, default), their choices (keyword, translation, code),
+// the constraints as pairs, the page sizes with their imageable areas, the
+// fonts, the custom page size, the JCL strings and a few printer features.
+// The listing declares code page 850 (*LanguageEncoding: OS2-850), which
+// libcups does not know and passes through, so its translations are read as
+// code page 850 before they are compared with the original's, which libcups
+// hands over in UTF-8.
 //
 // One line per difference goes to standard output, then the count of what
 // was compared apart, one line per skipped PPD with its reasons (-v: all of
 // them), the number of PPDs skipped for each reason, and last
 // "N passed, M failed, K skipped".
 //
-// Skipped is a PPD that the format cannot hold: one with a loss that the
-// compiler reports, or one with a text that the listing writes as stored
-// where PPD syntax cannot take it so (a translation with ":" or a control
-// byte, a quoted value with a double quote, a JCL line past 255 characters).
+// Skipped is a PPD that the format cannot hold (one with a loss that the
+// compiler reports), and one whose listing would say what PPD syntax itself
+// cannot: code outside the JCL section with an odd number of double quotes
+// (the listing writes such code as it is between double quotes, and a reader
+// ends the value at the last one; code with balanced double quotes comes back
+// unchanged and is compared), and a listing line longer than the 255
+// characters a PPD reader takes.
 //
 // Compared apart, and not counted as differences: code that is equal once
 // PPD hexadecimal substrings are decoded and CR LF is taken as LF (libcups
 // decodes such substrings only in JCL options and reads a raw CR LF as LF,
-// while the listing writes every decoded text as raw bytes); numbers that
-// the block stores as whole numbers (page dimensions, custom page size
-// limits, order dependencies, which it also stores as at least 1); the
-// "Custom" choice of a custom option, which the block keeps as a plain entry
-// and libcups reads back as "_Custom".
+// while the listing writes code outside the JCL section as raw bytes);
+// numbers that the block stores as whole numbers (page dimensions, custom
+// page size limits, order dependencies, which it also stores as at least 1);
+// the "Custom" choice of a custom option, which libcups reads back as
+// "_Custom" where the block keeps it as a plain entry.
 //
 // --from LIST reads more PPD paths from LIST, one a line. -j N runs N PPDs at
 // once (the output stays in input order). --keep DIR keeps each listing there
 // as NNNN.ppd (in input order) with DIR/index.txt naming its source.
+//
+// Exit status: 0 when nothing differs, 4 when a PPD came back with a
+// difference, 1 for bad arguments, 2 when the program or a list cannot be read.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -41,6 +51,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +65,11 @@
 #include <thread>
 #include <vector>
 
+#include <iconv.h>
+
+#include "paktool/cli_options.h"
+#include "paktool/commands.h"
+#include "paktool/common.h"
 #include "ppd_compile.h"
 #include "ppd_model.h"
 
@@ -127,9 +143,39 @@ int RunListing(const std::string& program, const std::string& pak, const std::st
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+// Code page 850 bytes as UTF-8. Every byte has a character in code page 850,
+// so nothing is lost; a text that iconv cannot convert stays as it is.
+std::string FromCp850(const std::string& text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii &= c < 0x80;
+  if (ascii) return text;
+  iconv_t cd = iconv_open("UTF-8", "CP850");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+  std::string out(text.size() * 4, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size(), outLeft = out.size();
+  char* o = out.data();
+  const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) return text;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The listing's translations as the driver reads them: in code page 850.
+void ReadTranslationsAsCp850(Model& listed) {
+  for (Option& o : listed.options) {
+    o.text = FromCp850(o.text);
+    for (ppdtool::Choice& ch : o.choices) ch.text = FromCp850(ch.text);
+  }
+}
+
 class Comparison {
  public:
-  Comparison(const Model& a, Model& b, Result* r) : orig_(a), list_(b), r_(r) { UnrenameCustom(b); }
+  Comparison(const Model& a, Model& b, Result* r) : orig_(a), list_(b), r_(r) {
+    ReadTranslationsAsCp850(b);
+    UnrenameCustom(b);
+  }
 
   void Run(bool kestrel) {
     Options();
@@ -352,46 +398,46 @@ class Comparison {
   Result* r_;
 };
 
-// What the listing writes as stored but PPD syntax cannot carry that way: a
-// translation ends at its first ":" and at the end of its line, a quoted
-// value at its first double quote. The listing has no escape for either, so
-// a PPD with such a text cannot come back through it.
-std::vector<std::string> ListingLimits(const Model& m) {
+// What PPD syntax itself cannot say, as the listing would have to say it:
+// code outside the JCL section is written as it is between double quotes,
+// and a reader takes the value up to the last double quote of the line on
+// which the quotes balance, so code with an odd number of them cannot come
+// back. (JCL code and the JCL strings are written with "<22>" for a double
+// quote.)
+std::vector<std::string> SyntaxLimits(const Model& m) {
   std::vector<std::string> out;
-  auto translation = [&](const std::string& what, const std::string& text) {
-    for (unsigned char c : text)
-      if (c == ':' || c < 0x20) {
-        out.push_back(what + " " + Quote(text) + " holds " + (c == ':' ? "\":\"" : "a control byte") +
-                      ", which the listing writes as is into a translation");
-        return;
-      }
-  };
   auto quoted = [&](const std::string& what, const std::string& text) {
-    if (text.find('"') != std::string::npos)
-      out.push_back(what + " holds a double quote, which the listing writes as is into a quoted value");
+    if (std::count(text.begin(), text.end(), '"') % 2 != 0)
+      out.push_back(what + " holds an odd number of double quotes, which a quoted PPD value cannot hold");
   };
   for (const Option& o : m.options) {
-    translation("the translation of *" + o.keyword, o.text);
-    for (const ppdtool::Choice& ch : o.choices) {
-      translation("the translation of *" + o.keyword + " " + ch.keyword, ch.text);
-      quoted("the code of *" + o.keyword + " " + ch.keyword, ch.code);
-    }
+    if (o.section == static_cast<int>(ppdtool::Section::Jcl)) continue;
+    for (const ppdtool::Choice& ch : o.choices) quoted("the code of *" + o.keyword + " " + ch.keyword, ch.code);
   }
-  // The JCL strings go out on one line with every control byte as <XX>; a
-  // PPD line holds at most 255 characters.
-  auto jcl = [&](const char* keyword, const std::optional<std::string>& text) {
-    if (!text) return;
-    quoted(keyword, *text);
-    size_t width = 26;  // keyword padded to 23 columns, blank, two double quotes
-    for (unsigned char c : *text) width += c < 0x20 || c > 0x7F ? 4 : 1;
-    if (width > 255)
-      out.push_back(std::string(keyword) + " makes a line of " + std::to_string(width) +
-                    " characters, longer than a PPD line may be");
-  };
-  jcl("*JCLBegin", m.jclBegin);
-  jcl("*JCLToPSInterpreter", m.jclToPs);
-  jcl("*JCLEnd", m.jclEnd);
   if (m.customPageSizeCode) quoted("*CustomPageSize True", *m.customPageSizeCode);
+  for (const char* keyword : {"Reset", "ExitServer", "Transfer"})
+    for (const ppdtool::Attribute& a : m.attributes)
+      if (a.name == keyword) quoted("*" + a.name + (a.qualifier.empty() ? "" : " " + a.qualifier), a.value);
+  return out;
+}
+
+// A PPD reader refuses a line longer than 255 characters. The listing writes
+// some texts on one line that the PPD may spread over several (the JCL
+// strings, JCL code) or longer than the PPD (hexadecimal substrings for
+// control bytes), so its lines are measured as written.
+constexpr size_t kPpdLineLimit = 255;
+std::vector<std::string> LongLines(const std::string& listing) {
+  std::vector<std::string> out;
+  std::ifstream f(listing, std::ios::binary);
+  size_t number = 0;
+  for (std::string line; std::getline(f, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() <= kPpdLineLimit) continue;
+    const std::string keyword = line.substr(0, std::min(line.find_first_of(" :"), size_t{40}));
+    out.push_back("line " + std::to_string(number) + " of the listing (" + keyword + ") is " +
+                  std::to_string(line.size()) + " characters, longer than the 255 a PPD reader takes");
+  }
   return out;
 }
 
@@ -420,14 +466,14 @@ Result RoundTrip(const Settings& s, const std::string& path, size_t index) {
     return r;
   }
   const ppdtool::CompiledPrinter printer = ppdtool::CompilePrinter(original, s.profile->layout, false, "PRINTER");
-  const std::vector<std::string> limits = ListingLimits(original);
+  const std::vector<std::string> limits = SyntaxLimits(original);
   if (!printer.compiled || !limits.empty()) {
     r.outcome = Outcome::Skipped;
     for (const ppdtool::Loss& l : printer.losses) {
       if (std::find(r.skipKinds.begin(), r.skipKinds.end(), l.kind) == r.skipKinds.end()) r.skipKinds.push_back(l.kind);
       r.lines.push_back(l.text);
     }
-    if (!limits.empty()) r.skipKinds.push_back("text the listing cannot write");
+    if (!limits.empty()) r.skipKinds.push_back("code with an odd number of double quotes");
     r.lines.insert(r.lines.end(), limits.begin(), limits.end());
     return r;
   }
@@ -442,9 +488,15 @@ Result RoundTrip(const Settings& s, const std::string& path, size_t index) {
   const int status = RunListing(s.program, pak, listing);
   std::remove(pak.c_str());
   Model listed;
+  std::vector<std::string> longLines;
+  if (status == 0) longLines = LongLines(listing);
   if (status != 0) {
     r.outcome = Outcome::Failed;
     r.lines.push_back("the program ended with status " + std::to_string(status));
+  } else if (!longLines.empty()) {
+    r.outcome = Outcome::Skipped;
+    r.skipKinds.push_back("listing line longer than a PPD reader takes");
+    r.lines = longLines;
   } else if (!ppdtool::LoadPpd(listing, &listed, &error)) {
     r.outcome = Outcome::Failed;
     r.lines.push_back("libcups cannot read the listing: " + error);
@@ -456,56 +508,98 @@ Result RoundTrip(const Settings& s, const std::string& path, size_t index) {
   return r;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: roundtrip [--profile kestrel|plover|bittern] --program PATH [-j N] [--from LIST] "
-               "[--keep DIR] [-v] PPD...\n");
-  return 2;
+constexpr const char* kUsage =
+    "Usage: paktool roundtrip [--profile NAME] [--program PATH] [-j N] [--from LIST] [--keep DIR] [-v] PPD...\n"
+    "Compile each PPD, write it back with action P of a deliverable and compare the two as libcups reads them.\n"
+    "\n"
+    "      --profile=NAME  kestrel (the default), plover or bittern\n"
+    "      --program=PATH  the deliverable that writes the listing (default: the profile's, beside paktool)\n"
+    "  -j, --jobs=N        compare N PPDs at once\n"
+    "      --from=LIST     read more PPD paths from LIST, one a line\n"
+    "      --keep=DIR      keep the listings in DIR as NNNN.ppd, with DIR/index.txt naming their sources\n"
+    "  -v, --verbose       every reason of each skipped PPD\n"
+    "      --help          show this help and exit\n";
+
+// The deliverable of a profile in paktool's own folder.
+std::string ProgramBeside(const std::string& name) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return name;
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1) + name;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int CmdRoundtrip(int argc, char** argv) {
+  enum { kOptProfile = 256, kOptProgram, kOptFrom, kOptKeep, kOptHelp };
+  static const option kLong[] = {{"profile", required_argument, nullptr, kOptProfile},
+                                 {"program", required_argument, nullptr, kOptProgram},
+                                 {"jobs", required_argument, nullptr, 'j'},
+                                 {"from", required_argument, nullptr, kOptFrom},
+                                 {"keep", required_argument, nullptr, kOptKeep},
+                                 {"verbose", no_argument, nullptr, 'v'},
+                                 {"help", no_argument, nullptr, kOptHelp},
+                                 {nullptr, 0, nullptr, 0}};
   Settings s;
   std::string profileName = "kestrel";
   std::vector<std::string> inputs;
   unsigned jobs = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--profile" && i + 1 < argc)
-      profileName = argv[++i];
-    else if (a == "--program" && i + 1 < argc)
-      s.program = argv[++i];
-    else if (a == "-j" && i + 1 < argc)
-      jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-    else if (a == "--keep" && i + 1 < argc)
-      s.keep = argv[++i];
-    else if (a == "-v")
-      s.verbose = true;
-    else if (a == "--from" && i + 1 < argc) {
-      std::ifstream list(argv[++i]);
-      if (!list) {
-        std::fprintf(stderr, "roundtrip: cannot read %s\n", argv[i]);
-        return 2;
+  ResetOptions();
+  for (int c; (c = NextOption(argc, argv, ":j:v", kLong)) != -1;) {
+    switch (c) {
+      case kOptProfile:
+        profileName = optarg;
+        break;
+      case kOptProgram:
+        s.program = optarg;
+        break;
+      case 'j': {
+        char* end = nullptr;
+        const long n = std::strtol(optarg, &end, 10);
+        if (end == optarg || *end != '\0' || n < 1 || n > 1024)
+          return UsageError("roundtrip", ("-j takes a number from 1 to 1024, not '" + std::string(optarg) + "'").c_str());
+        jobs = static_cast<unsigned>(n);
+        break;
       }
-      for (std::string line; std::getline(list, line);)
-        if (!line.empty()) inputs.push_back(line);
-    } else if (!a.empty() && a[0] == '-')
-      return Usage();
-    else
-      inputs.push_back(a);
+      case kOptFrom: {
+        std::ifstream list(optarg);
+        if (!list) {
+          Message(optarg, std::string("cannot be read: ") + std::strerror(errno));
+          return kExitInput;
+        }
+        for (std::string line; std::getline(list, line);)
+          if (!line.empty()) inputs.push_back(line);
+        break;
+      }
+      case kOptKeep:
+        s.keep = optarg;
+        break;
+      case 'v':
+        s.verbose = true;
+        break;
+      case kOptHelp:
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+      default:
+        return kExitUsage;
+    }
   }
+  inputs.insert(inputs.end(), argv + optind, argv + argc);
   s.profile = ppdtool::ProfileByName(profileName);
-  if (s.profile == nullptr || s.program.empty()) return Usage();
+  if (s.profile == nullptr)
+    return UsageError("roundtrip", ("unknown profile '" + profileName + "' (kestrel, plover or bittern)").c_str());
+  if (inputs.empty()) return UsageError("roundtrip", "no PPD file");
+  if (s.program.empty()) s.program = ProgramBeside(s.profile->name);
   if (access(s.program.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "roundtrip: %s is no program that can be run\n", s.program.c_str());
-    return 2;
+    Message(s.program, std::string("cannot be run: ") + std::strerror(errno));
+    return kExitInput;
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/roundtrip.XXXXXX";
   if (mkdtemp(templ.data()) == nullptr) {
-    std::fprintf(stderr, "roundtrip: cannot make a temporary folder\n");
-    return 2;
+    Message(templ, std::string("cannot make a temporary folder: ") + std::strerror(errno));
+    return kExitOutput;
   }
   s.work = templ;
   if (!s.keep.empty()) {
@@ -555,5 +649,5 @@ int main(int argc, char** argv) {
   }
   for (const auto& [kind, n] : skipKinds) std::printf("skipped for %s: %ld\n", kind.c_str(), n);
   std::printf("%ld passed, %ld failed, %ld skipped\n", passed, failed, skipped);
-  return failed == 0 ? 0 : 1;
+  return failed == 0 ? kExitOk : kExitDamage;
 }

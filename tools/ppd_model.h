@@ -1,7 +1,7 @@
 // What a PPD consumer sees of a PPD file, as libcups's PPD reader gives it:
 // the options with their choices, the constraints, the page sizes, the fonts,
-// the custom page size and the main-keyword attributes. ppd2pak compiles from
-// this model and roundtrip compares two of them, so both read a PPD the same
+// the custom page size and the main-keyword attributes. paktool compile builds
+// from this model and paktool roundtrip compares two of them, so both read a PPD the same
 // way (relaxed conformance, as every PPD consumer built on libcups does).
 #pragma once
 
