@@ -21,3 +21,20 @@ struct Finding {
 
 // Every finding of the file, in file order of the printers.
 std::vector<Finding> CheckPak(const PakInput& input);
+
+// Whether any finding is an error (with warningsCount, any finding at all).
+bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
+
+// The checks of one block read with one layout. `base` is the block's offset
+// in the file, so that findings carry absolute offsets; they are appended to
+// *out when out is not null. The counts are what layout detection weighs.
+struct BlockCheckCount {
+  uint32_t checks = 0;       // things looked at
+  uint32_t failed = 0;       // of them, found wrong
+  std::string firstFailure;  // record and what was found, of the first
+};
+BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
+                           std::vector<Finding>* out);
+
+// "error" or "warning".
+const char* SeverityName(Severity severity);
