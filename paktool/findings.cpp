@@ -111,7 +111,7 @@ struct BlockChecker {
     if (holds) return true;
     ++count.failed;
     if (count.failed == 1) count.firstFailure = std::string(record) + " " + std::string(found());
-    if (out != nullptr) out->push_back(Finding{severity, printer, offset, std::string(record), found(), fits()});
+    if (out != nullptr) out->push_back(Finding{severity, printer, -1, offset, std::string(record), found(), fits()});
     return false;
   }
 
@@ -358,9 +358,20 @@ std::string Folded(std::string_view s) {
   return f;
 }
 
+// The printer a finding of the directory belongs to.
+struct Who {
+  const std::string& name;
+  size_t index;
+};
+
 void Add(std::vector<Finding>* out, Severity sev, const std::string& printer, uint64_t offset, std::string record,
          std::string found, std::string fits) {
-  out->push_back(Finding{sev, printer, offset, std::move(record), std::move(found), std::move(fits)});
+  out->push_back(Finding{sev, printer, -1, offset, std::move(record), std::move(found), std::move(fits)});
+}
+void Add(std::vector<Finding>* out, Severity sev, Who who, uint64_t offset, std::string record, std::string found,
+         std::string fits) {
+  out->push_back(Finding{sev, who.name, static_cast<int32_t>(who.index), offset, std::move(record), std::move(found),
+                         std::move(fits)});
 }
 
 void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
@@ -391,19 +402,19 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
     const std::string rec = "directory[" + Num(static_cast<int64_t>(i)) + "]";
     // The name.
     if (p.name.size() == 40)
-      Add(out, Severity::Error, p.name, p.entryOffset, rec + ".szPrinterName", "40 bytes without a NUL",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "40 bytes without a NUL",
           "a name of at most 39 bytes and its NUL");
     if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-      Add(out, Severity::Error, p.name, p.entryOffset, rec + ".szPrinterName", "control bytes in " + Shown(p.name),
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "control bytes in " + Shown(p.name),
           "a name of printable characters");
     else if (!p.name.empty() && p.name.back() == ' ')
-      Add(out, Severity::Warning, p.name, p.entryOffset, rec + ".szPrinterName", "trailing blanks in " + Shown(p.name),
+      Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "trailing blanks in " + Shown(p.name),
           "a name that ends in a printable character");
     if (p.name.empty())
-      Add(out, Severity::Warning, p.name, p.entryOffset, rec + ".szPrinterName", "an empty name", "a printer name");
+      Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "an empty name", "a printer name");
     auto [it, fresh] = firstOfName.emplace(Folded(p.name), i);
     if (!fresh)
-      Add(out, Severity::Error, p.name, p.entryOffset, rec + ".szPrinterName",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName",
           Shown(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
               Shown(in.printers[it->second].name) + " when case is folded: only the first can be shown",
           "a name that no other printer has, whatever its case");
@@ -411,25 +422,25 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
     // The block.
     const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
     if (p.ulDataSize == 0) {
-      Add(out, Severity::Error, p.name, p.entryOffset + 44, rec + ".ulDataSize", "a block of 0 bytes",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 44, rec + ".ulDataSize", "a block of 0 bytes",
           "the size of the printer's data");
       continue;
     }
     if (p.ulDataOffset > 0x7FFFFFFFu)
-      Add(out, Severity::Error, p.name, p.entryOffset + 40, rec + ".ulDataOffset",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 40, rec + ".ulDataOffset",
           "offset " + Hex(p.ulDataOffset) + ", past what a signed 32-bit file position reaches",
           "an offset below 0x80000000");
     if (end > size) {
-      Add(out, Severity::Error, p.name, p.entryOffset + 44, rec + ".ulDataSize",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 44, rec + ".ulDataSize",
           "a block from " + Hex(start) + " to " + Hex(end) + ", past the end of the file at " + Hex(size),
           "a block inside the file's " + Num(static_cast<int64_t>(size)) + " bytes");
       continue;
     }
     if (start < kPakHeaderSize)
-      Add(out, Severity::Error, p.name, p.entryOffset + 40, rec + ".ulDataOffset",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 40, rec + ".ulDataOffset",
           "a block from " + Hex(start) + " to " + Hex(end) + ", over the header", "a block from " + Hex(dirEnd) + " on");
     else if (start < dirEnd)
-      Add(out, Severity::Error, p.name, p.entryOffset + 40, rec + ".ulDataOffset",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 40, rec + ".ulDataOffset",
           "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
     spans.push_back(Span{start, end, i});
   }
@@ -448,10 +459,10 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
       const Span& o = spans[reacher];
       const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + Shown(in.printers[o.index].name);
       if (s.start == o.start && s.end == o.end)
-        Add(out, Severity::Warning, p.name, p.entryOffset + 40, rec, "the same block as " + other,
+        Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + 40, rec, "the same block as " + other,
             "a block of its own");
       else
-        Add(out, Severity::Error, p.name, p.entryOffset + 40, rec,
+        Add(out, Severity::Error, Who{p.name, s.index}, p.entryOffset + 40, rec,
             "a block from " + Hex(s.start) + " to " + Hex(s.end) + ", over that of " + other + " (" + Hex(o.start) +
                 " to " + Hex(o.end) + ")",
             "a block that no other block overlaps");
@@ -495,13 +506,16 @@ std::vector<Finding> CheckPak(const PakInput& in) {
         "--layout plover or --layout bittern to check its blocks");
     return out;
   }
-  for (const PakInputPrinter& p : in.printers) {
+  for (size_t i = 0; i < in.printers.size(); ++i) {
+    const PakInputPrinter& p = in.printers[i];
     if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) continue;  // the directory's findings say why
+    const size_t mark = out.size();
     if (in.layout && p.detected && *p.detected != *in.layout)
       Add(&out, Severity::Warning, p.name, p.ulDataOffset, "DESPPD",
           std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
           std::string("a block of the file's layout, ") + LayoutName(*in.layout));
     CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &out);
+    for (size_t k = mark; k < out.size(); ++k) out[k].index = static_cast<int32_t>(i);
   }
   return out;
 }

@@ -13,6 +13,7 @@ enum class Severity { Warning, Error };
 struct Finding {
   Severity severity;
   std::string printer;   // empty for the header and the directory as a whole
+  int32_t index = -1;    // the printer's place in the directory; -1 for the file as a whole
   uint64_t offset;       // absolute file offset of what is wrong
   std::string record;    // the record or field ("directory[2].ulDataSize", "UI block 3", ...)
   std::string found;     // what was found

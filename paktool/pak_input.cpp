@@ -1,5 +1,6 @@
 #include "paktool/pak_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,15 @@ void DetectFileLayout(PakInput* in) {
 }
 
 }  // namespace
+
+const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (const PakInputPrinter& p : input.printers)
+    if (p.name.size() == name.size() &&
+        std::equal(p.name.begin(), p.name.end(), name.begin(), [&](char a, char b) { return fold(a) == fold(b); }))
+      return &p;
+  return nullptr;
+}
 
 const char* LayoutName(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->name; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devdata/byte_reader.h"
@@ -45,6 +46,10 @@ int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out);
 
 // The layout named on the command line ("kestrel", "plover", "bittern").
 std::optional<Layout> LayoutByName(const char* name);
+// The printer of that name, its ASCII letters' case folded (the lookup of
+// the inspectors: the first that matches); nullptr when there is none.
+const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name);
+
 // The name of a layout: that of the inspector that reads it.
 const char* LayoutName(Layout layout);
 
