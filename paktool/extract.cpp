@@ -1,4 +1,257 @@
-#include "paktool/commands.h"
-#include "paktool/stub.h"
+// paktool extract: printers as PPD files, each exactly the listing of action
+// P, in one run. Names come from the block's PC file name when it is a
+// plain file name that no other printer of the run takes, else from the
+// printer name made safe; nothing a file names can place a file outside
+// the folder.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
-int CmdExtract(int, char**) { return NotYet("extract"); }
+#include "devdata/unpack.h"
+#include "devdata/walk.h"
+#include "paktool/commands.h"
+#include "paktool/common.h"
+#include "paktool/cp850.h"
+#include "paktool/options.h"
+#include "paktool/pak_input.h"
+#include "views/views.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: paktool extract [OPTION]... FILE\n"
+    "Write printers of a PAK file as PPD files, each exactly what action P lists,\n"
+    "and print one line per file written.\n"
+    "\n"
+    "  -d, --directory DIR   write into DIR (default: the current folder)\n"
+    "  -p, --printer NAME    only this printer (may be given more than once)\n"
+    "      --force           replace files that exist\n"
+    "      --encoding ISOLatin1\n"
+    "                        convert texts from code page 850 to ISO 8859-1 and\n"
+    "                        declare *LanguageEncoding: ISOLatin1\n"
+    "  -l, --layout NAME     read the blocks as kestrel, plover or bittern\n"
+    "      --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "File names are the block's PC file name when it is a plain file name that\n"
+    "no other printer takes, else the printer name with every character but\n"
+    "letters, digits, '.', '-' and '_' made '_', and '.ppd'.\n";
+
+enum { kOptForce = 0x200, kOptEncoding };
+
+bool PlainChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+// A plain file name: letters, digits, '.', '-', '_', not starting with '.'
+// or '-', at most 64 bytes.
+bool PlainFileName(std::string_view s) {
+  if (s.empty() || s.size() > 64 || s[0] == '.' || s[0] == '-') return false;
+  for (char c : s)
+    if (!PlainChar(c)) return false;
+  return true;
+}
+
+std::string SafeName(std::string_view printer) {
+  std::string s;
+  for (char c : printer) {
+    const char k = PlainChar(c) ? c : '_';
+    if (k == '_' && !s.empty() && s.back() == '_') continue;
+    s += k;
+  }
+  while (!s.empty() && (s[0] == '.' || s[0] == '-' || s[0] == '_')) s.erase(0, 1);
+  while (!s.empty() && s.back() == '_') s.pop_back();
+  if (s.empty()) s = "printer";
+  return s + ".ppd";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// The listing of action P for one block.
+std::string Listing(const PakInputPrinter& p, Layout layout) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  if (mem == nullptr) return std::string();
+  WritePpdListing(mem, p.block, *kAllProfiles[static_cast<int>(layout)]);
+  std::fclose(mem);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+// Writes the file whole or not at all: a temporary file in the folder,
+// flushed to disk, then moved to its name (never over an existing file
+// unless force). Returns 0 or an errno value.
+int WriteWhole(int dirfd, const std::string& name, const std::string& data, bool force) {
+  char tmp[] = ".paktool-XXXXXX";
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    std::snprintf(tmp, sizeof tmp, ".paktool-%06d", static_cast<int>((getpid() * 7919 + attempt * 104729) % 1000000));
+    fd = openat(dirfd, tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      close(fd);
+      unlinkat(dirfd, tmp, 0);
+      return e;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0 || close(fd) != 0) {
+    const int e = errno;
+    unlinkat(dirfd, tmp, 0);
+    return e;
+  }
+  const int moved = force ? renameat(dirfd, tmp, dirfd, name.c_str())
+                          : renameat2(dirfd, tmp, dirfd, name.c_str(), RENAME_NOREPLACE);
+  if (moved != 0) {
+    const int e = errno;
+    unlinkat(dirfd, tmp, 0);
+    return e;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CmdExtract(int argc, char** argv) {
+  std::string dir = ".";
+  std::vector<std::string> wanted;
+  bool force = false, latin1 = false;
+  std::optional<Layout> layout;
+  int first = 0;
+  const int rc = ParseOptions(
+      argc, argv, "d:p:l:",
+      {{"directory", required_argument, nullptr, 'd'},
+       {"printer", required_argument, nullptr, 'p'},
+       {"force", no_argument, nullptr, kOptForce},
+       {"encoding", required_argument, nullptr, kOptEncoding},
+       {"layout", required_argument, nullptr, 'l'}},
+      kHelp,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case 'd': dir = arg; break;
+          case 'p': wanted.emplace_back(arg); break;
+          case kOptForce: force = true; break;
+          case kOptEncoding:
+            if (std::strcmp(arg, "ISOLatin1") != 0)
+              return UsageError("extract", std::string("unknown encoding '") + arg + "' (ISOLatin1)");
+            latin1 = true;
+            break;
+          case 'l':
+            if (!(layout = LayoutByName(arg)))
+              return UsageError("extract", std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
+            break;
+        }
+        return 0;
+      },
+      &first);
+  if (rc >= 0) return rc;
+  if (first >= argc) return UsageError("extract", "no FILE given");
+  if (first + 1 < argc) return UsageError("extract", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
+
+  PakInput in;
+  const int open = OpenPakInput(argv[first], layout, &in);
+  if (open != kExitOk) return open;
+  if (!in.layout && !in.printers.empty()) {
+    Message(in.path, "cannot tell whether its blocks are plover's or bittern's (" + in.layoutEvidence +
+                         "); give --layout");
+    return kExitFormat;
+  }
+
+  int status = kExitOk;
+  std::vector<const PakInputPrinter*> chosen;
+  if (wanted.empty()) {
+    for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
+  } else {
+    std::set<const PakInputPrinter*> seen;
+    for (const std::string& w : wanted) {
+      const PakInputPrinter* p = FindPrinter(in, w);
+      if (p == nullptr) {
+        Message(in.path, "no printer named '" + w + "'");
+        status = kExitUsage;
+      } else if (seen.insert(p).second) {
+        chosen.push_back(p);
+      }
+    }
+  }
+
+  // Names: the PC file name where it is plain and no other printer of the
+  // run has it (case folded, for hosts that fold it too).
+  std::vector<std::string> pcNames(chosen.size());
+  std::map<std::string, int> pcCount;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
+    const int16_t pc = ud.des.desItems.ofsPCFileName;
+    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
+    if (PlainFileName(pcNames[i])) ++pcCount[Lower(pcNames[i])];
+  }
+  std::set<std::string> taken;
+  std::vector<std::string> names(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    std::string name = PlainFileName(pcNames[i]) && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    if (taken.count(Lower(name)) != 0) {
+      const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
+      for (int k = 2;; ++k) {
+        name = stem + "-" + std::to_string(k) + ".ppd";
+        if (taken.count(Lower(name)) == 0) break;
+      }
+    }
+    taken.insert(Lower(name));
+    names[i] = name;
+  }
+
+  const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) {
+    Message(dir, std::strerror(errno));
+    return kExitOutput;
+  }
+  const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    std::string data = Listing(*chosen[i], *in.layout);
+    const std::string shown = prefix + names[i];
+    if (latin1) {
+      size_t lost = 0;
+      data = Cp850ToLatin1(data, &lost);
+      const std::string from = "*LanguageEncoding:      OS2-850\n";
+      const size_t at = data.find(from);
+      if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
+      if (lost != 0)
+        Message(shown, std::to_string(lost) + " character" + (lost == 1 ? "" : "s") +
+                           " of code page 850 that ISO 8859-1 lacks, written as '?'");
+    }
+    const int e = WriteWhole(dirfd, names[i], data, force);
+    if (e == EEXIST) {
+      Message(shown, "exists; kept (--force replaces it)");
+      status = std::max(status, static_cast<int>(kExitOutput));
+      continue;
+    }
+    if (e != 0) {
+      Message(shown, std::strerror(e));
+      status = std::max(status, static_cast<int>(kExitOutput));
+      continue;
+    }
+    std::printf("%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
+  }
+  close(dirfd);
+  return status;
+}

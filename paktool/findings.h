@@ -13,6 +13,7 @@ enum class Severity { Warning, Error };
 struct Finding {
   Severity severity;
   std::string printer;   // empty for the header and the directory as a whole
+  int32_t index = -1;    // the printer's place in the directory; -1 for the file as a whole
   uint64_t offset;       // absolute file offset of what is wrong
   std::string record;    // the record or field ("directory[2].ulDataSize", "UI block 3", ...)
   std::string found;     // what was found
@@ -21,3 +22,20 @@ struct Finding {
 
 // Every finding of the file, in file order of the printers.
 std::vector<Finding> CheckPak(const PakInput& input);
+
+// Whether any finding is an error (with warningsCount, any finding at all).
+bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
+
+// The checks of one block read with one layout. `base` is the block's offset
+// in the file, so that findings carry absolute offsets; they are appended to
+// *out when out is not null. The counts are what layout detection weighs.
+struct BlockCheckCount {
+  uint32_t checks = 0;       // things looked at
+  uint32_t failed = 0;       // of them, found wrong
+  std::string firstFailure;  // record and what was found, of the first
+};
+BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
+                           std::vector<Finding>* out);
+
+// "error" or "warning".
+const char* SeverityName(Severity severity);
