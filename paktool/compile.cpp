@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "paktool/atomic_file.h"
-#include "paktool/cli_options.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
+#include "paktool/options.h"
 #include "ppd_compile.h"
 
 namespace {
@@ -28,48 +28,38 @@ constexpr const char* kUsage =
     "      --profile=NAME  kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
-    "      --help          show this help and exit\n";
+    "      --help          show this help and exit\n"
+    "      --version       show the version and exit\n";
 
-enum { kOptProfile = 256, kOptLossy, kOptHelp };
+enum { kOptProfile = 0x200, kOptLossy };  // past the values ParseOptions keeps
 
 }  // namespace
 
 int CmdCompile(int argc, char** argv) {
-  static const option kLong[] = {{"output", required_argument, nullptr, 'o'},
-                                 {"profile", required_argument, nullptr, kOptProfile},
-                                 {"lossy", no_argument, nullptr, kOptLossy},
-                                 {"quiet", no_argument, nullptr, 'q'},
-                                 {"help", no_argument, nullptr, kOptHelp},
-                                 {nullptr, 0, nullptr, 0}};
   std::string output, profileName = "kestrel";
   CompileSettings settings;
-  ResetOptions();
-  for (int c; (c = NextOption(argc, argv, ":o:q", kLong)) != -1;) {
-    switch (c) {
-      case 'o':
-        output = optarg;
-        break;
-      case kOptProfile:
-        profileName = optarg;
-        break;
-      case kOptLossy:
-        settings.lossy = true;
-        break;
-      case 'q':
-        settings.quiet = true;
-        break;
-      case kOptHelp:
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-      default:
-        return kExitUsage;
-    }
-  }
+  int first = 0;
+  const int parsed = ParseOptions(
+      argc, argv, "o:q",
+      {{"output", required_argument, nullptr, 'o'},
+       {"profile", required_argument, nullptr, kOptProfile},
+       {"lossy", no_argument, nullptr, kOptLossy},
+       {"quiet", no_argument, nullptr, 'q'}},
+      kUsage,
+      [&](int c, const char* arg) {
+        if (c == 'o') output = arg;
+        if (c == kOptProfile) profileName = arg;
+        if (c == kOptLossy) settings.lossy = true;
+        if (c == 'q') settings.quiet = true;
+        return 0;
+      },
+      &first);
+  if (parsed >= 0) return parsed;
   const BuildProfile* profile = ppdtool::ProfileByName(profileName);
   if (profile == nullptr)
-    return UsageError("compile", ("unknown profile '" + profileName + "' (kestrel, plover or bittern)").c_str());
+    return UsageError("compile", "unknown profile '" + profileName + "' (kestrel, plover or bittern)");
   if (output.empty()) return UsageError("compile", "no output file (-o OUT.pak)");
-  std::vector<std::string> inputs(argv + optind, argv + argc);
+  std::vector<std::string> inputs(argv + first, argv + argc);
   if (inputs.empty()) return UsageError("compile", "no PPD file");
   int fromStdin = 0;
   for (const std::string& in : inputs) fromStdin += in == "-";

@@ -65,11 +65,10 @@
 #include <thread>
 #include <vector>
 
-#include <iconv.h>
-
-#include "paktool/cli_options.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
+#include "paktool/options.h"
 #include "ppd_compile.h"
 #include "ppd_model.h"
 
@@ -143,30 +142,11 @@ int RunListing(const std::string& program, const std::string& pak, const std::st
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-// Code page 850 bytes as UTF-8. Every byte has a character in code page 850,
-// so nothing is lost; a text that iconv cannot convert stays as it is.
-std::string FromCp850(const std::string& text) {
-  bool ascii = true;
-  for (unsigned char c : text) ascii &= c < 0x80;
-  if (ascii) return text;
-  iconv_t cd = iconv_open("UTF-8", "CP850");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out(text.size() * 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size(), outLeft = out.size();
-  char* o = out.data();
-  const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) return text;
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 // The listing's translations as the driver reads them: in code page 850.
 void ReadTranslationsAsCp850(Model& listed) {
   for (Option& o : listed.options) {
-    o.text = FromCp850(o.text);
-    for (ppdtool::Choice& ch : o.choices) ch.text = FromCp850(ch.text);
+    o.text = Cp850ToUtf8(o.text);
+    for (ppdtool::Choice& ch : o.choices) ch.text = Cp850ToUtf8(ch.text);
   }
 }
 
@@ -518,7 +498,8 @@ constexpr const char* kUsage =
     "      --from=LIST     read more PPD paths from LIST, one a line\n"
     "      --keep=DIR      keep the listings in DIR as NNNN.ppd, with DIR/index.txt naming their sources\n"
     "  -v, --verbose       every reason of each skipped PPD\n"
-    "      --help          show this help and exit\n";
+    "      --help          show this help and exit\n"
+    "      --version       show the version and exit\n";
 
 // The deliverable of a profile in paktool's own folder.
 std::string ProgramBeside(const std::string& name) {
@@ -532,63 +513,62 @@ std::string ProgramBeside(const std::string& name) {
 }  // namespace
 
 int CmdRoundtrip(int argc, char** argv) {
-  enum { kOptProfile = 256, kOptProgram, kOptFrom, kOptKeep, kOptHelp };
-  static const option kLong[] = {{"profile", required_argument, nullptr, kOptProfile},
-                                 {"program", required_argument, nullptr, kOptProgram},
-                                 {"jobs", required_argument, nullptr, 'j'},
-                                 {"from", required_argument, nullptr, kOptFrom},
-                                 {"keep", required_argument, nullptr, kOptKeep},
-                                 {"verbose", no_argument, nullptr, 'v'},
-                                 {"help", no_argument, nullptr, kOptHelp},
-                                 {nullptr, 0, nullptr, 0}};
+  enum { kOptProfile = 0x200, kOptProgram, kOptFrom, kOptKeep };  // past the values ParseOptions keeps
   Settings s;
   std::string profileName = "kestrel";
   std::vector<std::string> inputs;
   unsigned jobs = 1;
-  ResetOptions();
-  for (int c; (c = NextOption(argc, argv, ":j:v", kLong)) != -1;) {
-    switch (c) {
-      case kOptProfile:
-        profileName = optarg;
-        break;
-      case kOptProgram:
-        s.program = optarg;
-        break;
-      case 'j': {
-        char* end = nullptr;
-        const long n = std::strtol(optarg, &end, 10);
-        if (end == optarg || *end != '\0' || n < 1 || n > 1024)
-          return UsageError("roundtrip", ("-j takes a number from 1 to 1024, not '" + std::string(optarg) + "'").c_str());
-        jobs = static_cast<unsigned>(n);
-        break;
-      }
-      case kOptFrom: {
-        std::ifstream list(optarg);
-        if (!list) {
-          Message(optarg, std::string("cannot be read: ") + std::strerror(errno));
-          return kExitInput;
+  int first = 0;
+  const int parsed = ParseOptions(
+      argc, argv, "j:v",
+      {{"profile", required_argument, nullptr, kOptProfile},
+       {"program", required_argument, nullptr, kOptProgram},
+       {"jobs", required_argument, nullptr, 'j'},
+       {"from", required_argument, nullptr, kOptFrom},
+       {"keep", required_argument, nullptr, kOptKeep},
+       {"verbose", no_argument, nullptr, 'v'}},
+      kUsage,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case kOptProfile:
+            profileName = arg;
+            break;
+          case kOptProgram:
+            s.program = arg;
+            break;
+          case 'j': {
+            char* end = nullptr;
+            const long n = std::strtol(arg, &end, 10);
+            if (end == arg || *end != '\0' || n < 1 || n > 1024)
+              return UsageError("roundtrip", "-j takes a number from 1 to 1024, not '" + std::string(arg) + "'");
+            jobs = static_cast<unsigned>(n);
+            break;
+          }
+          case kOptFrom: {
+            std::ifstream list(arg);
+            if (!list) {
+              Message(arg, std::string("cannot be read: ") + std::strerror(errno));
+              return static_cast<int>(kExitInput);
+            }
+            for (std::string line; std::getline(list, line);)
+              if (!line.empty()) inputs.push_back(line);
+            break;
+          }
+          case kOptKeep:
+            s.keep = arg;
+            break;
+          case 'v':
+            s.verbose = true;
+            break;
         }
-        for (std::string line; std::getline(list, line);)
-          if (!line.empty()) inputs.push_back(line);
-        break;
-      }
-      case kOptKeep:
-        s.keep = optarg;
-        break;
-      case 'v':
-        s.verbose = true;
-        break;
-      case kOptHelp:
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-      default:
-        return kExitUsage;
-    }
-  }
-  inputs.insert(inputs.end(), argv + optind, argv + argc);
+        return 0;
+      },
+      &first);
+  if (parsed >= 0) return parsed;
+  inputs.insert(inputs.end(), argv + first, argv + argc);
   s.profile = ppdtool::ProfileByName(profileName);
   if (s.profile == nullptr)
-    return UsageError("roundtrip", ("unknown profile '" + profileName + "' (kestrel, plover or bittern)").c_str());
+    return UsageError("roundtrip", "unknown profile '" + profileName + "' (kestrel, plover or bittern)");
   if (inputs.empty()) return UsageError("roundtrip", "no PPD file");
   if (s.program.empty()) s.program = ProgramBeside(s.profile->name);
   if (access(s.program.c_str(), X_OK) != 0) {
