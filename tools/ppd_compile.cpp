@@ -172,8 +172,18 @@ struct Compiler {
     if (f.type == DesType::U16) hi = 65535;
     const double stored = std::nearbyint(v * scale);
     if (stored < static_cast<double>(lowest) || stored > static_cast<double>(hi)) {
-      Lose("value wider than its field", given + ", outside what " + name + " holds (" + Num(lowest / scale) +
-                                             " to " + Num(hi / scale) + ")");
+      // The range in the PPD's unit, exactly: the field holds hundredths
+      // where scale is 100.
+      auto exact = [&](int64_t stored) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(stored) / scale);
+        std::string t = buf;
+        while (t.back() == '0') t.pop_back();
+        if (t.back() == '.') t.pop_back();
+        return t;
+      };
+      Lose("value wider than its field",
+           given + ", outside what " + name + " holds (" + exact(lowest) + " to " + exact(hi) + ")");
       return;
     }
     f.set(des, static_cast<int64_t>(stored));
