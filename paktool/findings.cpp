@@ -4,6 +4,8 @@
 #include "paktool/findings.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cinttypes>
 #include <cstdio>
 #include <string_view>
@@ -506,16 +508,31 @@ std::vector<Finding> CheckPak(const PakInput& in) {
         "--layout plover or --layout bittern to check its blocks");
     return out;
   }
-  for (size_t i = 0; i < in.printers.size(); ++i) {
+  // Each block is checked on its own, so the blocks are shared out among a
+  // few threads (a file of thousands of printers is checked before every
+  // edit); the findings are put together in directory order.
+  std::vector<std::vector<Finding>> found(in.printers.size());
+  auto checkOne = [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
-    if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) continue;  // the directory's findings say why
-    const size_t mark = out.size();
+    if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) return;  // the directory's findings say why
+    std::vector<Finding>& mine = found[i];
     if (in.layout && p.detected && *p.detected != *in.layout)
-      Add(&out, Severity::Warning, p.name, p.ulDataOffset, "DESPPD",
+      Add(&mine, Severity::Warning, p.name, p.ulDataOffset, "DESPPD",
           std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
           std::string("a block of the file's layout, ") + LayoutName(*in.layout));
-    CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &out);
-    for (size_t k = mark; k < out.size(); ++k) out[k].index = static_cast<int32_t>(i);
-  }
+    CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &mine);
+    for (Finding& f : mine) f.index = static_cast<int32_t>(i);
+  };
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < in.printers.size();) checkOne(i);
+  };
+  const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
+                                           (in.printers.size() + 255) / 256});
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (std::vector<Finding>& f : found) out.insert(out.end(), std::make_move_iterator(f.begin()), std::make_move_iterator(f.end()));
   return out;
 }
