@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pak/pak_records.h"
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"
@@ -157,7 +158,7 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
   PakImage image;
   image.signature = signature;
   image.printers = printers;
-  uint64_t total = 52 + 56 * uint64_t{printers.size()};
+  uint64_t total = kPakHeaderSize + uint64_t{kPrinterEntrySize} * printers.size();
   for (const PakImagePrinter& p : printers) total += p.data.size;
   // The inspectors seek to ulDataOffset as a signed 32-bit position.
   if (total > INT32_MAX) {
