@@ -218,26 +218,32 @@ class Comparison {
     Code(what, *a, *b);
   }
 
+  // The order of the options, each side apart: libcups files an option
+  // opened with *JCLOpenUI, as the listing opens every JCL option, under a
+  // group of its own, whatever group the PPD gave it; so the JCL options
+  // keep their order among themselves and the others among theirs.
   void Options() {
-    std::vector<std::string> common;
+    std::vector<std::string> common[2];
     for (const Option& o : orig_.options) {
       const int j = FindExact(list_, o.keyword);
       if (j < 0) {
         Diff("option *" + o.keyword + " is missing from the listing");
         continue;
       }
-      common.push_back(o.keyword);
+      common[IsJcl(o)].push_back(o.keyword);
       OneOption(o, list_.options[static_cast<size_t>(j)]);
     }
-    std::vector<std::string> listed;
+    std::vector<std::string> listed[2];
     for (const Option& o : list_.options) {
       if (FindExact(orig_, o.keyword) < 0)
         Diff("option *" + o.keyword + " is only in the listing");
       else
-        listed.push_back(o.keyword);
+        listed[IsJcl(o)].push_back(o.keyword);
     }
-    if (listed != common) Diff("the options come in another order in the listing");
+    if (listed[0] != common[0] || listed[1] != common[1]) Diff("the options come in another order in the listing");
   }
+
+  static bool IsJcl(const Option& o) { return o.section == static_cast<int>(ppdtool::Section::Jcl); }
 
   static int FindExact(const Model& m, const std::string& keyword) {
     for (size_t i = 0; i < m.options.size(); ++i)

@@ -789,12 +789,17 @@ Model Without(const Model& m, const std::vector<ModelItem>& items) {
 }
 
 // libcups ends a quoted value at a NUL byte and then hands over what it has
-// with the opening quote still in front: a value that starts with a double
-// quote is such a cut one (a whole quoted value never holds one). Without
+// with the opening quote still in front and without the closing one: a
+// value that starts with a double quote and holds an odd number of them is
+// such a cut one. (A value may start with a quote of its own, as in
+// *Status: "warming up"/warming up, but then its quotes balance; the same
+// cut shows for a value whose quotes the PPD leaves unbalanced.) Without
 // `lossy` each is a loss; with it the choice or the keyword is left out.
 Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
   const char* const kKind = "code cut at a NUL byte";
-  auto cut = [](const std::string& v) { return !v.empty() && v.front() == '"'; };
+  auto cut = [](const std::string& v) {
+    return !v.empty() && v.front() == '"' && std::count(v.begin(), v.end(), '"') % 2 != 0;
+  };
   std::vector<ModelItem> choices;
   for (size_t i = 0; i < m.options.size(); ++i)
     for (size_t k = 0; k < m.options[i].choices.size(); ++k)

@@ -64,6 +64,8 @@ const CompileCase kCases[] = {
      std::string("paktool: {PPD}: the choice *Tone Cold: its code holds a NUL byte, where libcups cuts it\n") +
          kNotWritten,
      false},
+    // A value may start with a double quote of its own; it is no cut code.
+    {"ValueInQuotesOfItsOwn", Ppd("*Status: \"warming up\"/warming up\n"), {"-o", "{OUT}", "{PPD}"}, 0, "", true},
     {"NothingButTheHeader", "*PPD-Adobe: \"4.3\"\n", {"--lossy", "-o", "{OUT}", "{PPD}"}, 3,
      "paktool: {PPD}: is not a PPD file: it holds nothing but the *PPD-Adobe line\npaktool: {OUT}: not written\n", false},
     {"NotAPpd", "just some text\n", {"-o", "{OUT}", "{PPD}"}, 3,
