@@ -467,18 +467,30 @@ Result RoundTrip(const Settings& s, const std::string& path, size_t index) {
   const std::string pak = stem + ".pak";
   const std::string listing = s.keep.empty() ? stem + ".ppd" : s.keep + "/" + NumberedName(index) + ".ppd";
   {
+    // A scratch file of the run's own folder: checked, not synced.
     const std::vector<uint8_t> bytes = ppdtool::BuildPakFile(*s.profile, {{printer.name, printer.block}});
-    std::ofstream f(pak, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    FILE* f = std::fopen(pak.c_str(), "wb");
+    const bool written = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int err = errno;
+    if (f == nullptr || std::fclose(f) != 0 || !written) {
+      r.outcome = Outcome::Failed;
+      r.lines.push_back(pak + " cannot be written: " + std::strerror(f == nullptr || !written ? err : errno));
+      std::remove(pak.c_str());
+      return r;
+    }
   }
   const int status = RunListing(s.program, pak, listing);
   std::remove(pak.c_str());
   Model listed;
   std::vector<std::string> longLines;
   if (status == 0) longLines = LongLines(listing);
+  struct stat listedStat {};
   if (status != 0) {
     r.outcome = Outcome::Failed;
     r.lines.push_back("the program ended with status " + std::to_string(status));
+  } else if (stat(listing.c_str(), &listedStat) != 0 || listedStat.st_size == 0) {
+    r.outcome = Outcome::Failed;
+    r.lines.push_back("the program wrote no listing (exit status 0)");
   } else if (!longLines.empty()) {
     r.outcome = Outcome::Skipped;
     r.skipKinds.push_back("listing line longer than a PPD reader takes");
