@@ -131,20 +131,19 @@ struct Compiler {
   void Lose(const char* kind, const std::string& s) { out.losses.push_back(Loss{kind, s}); }
   void Note(const std::string& s) { out.notes.push_back(s); }
 
-  const DesField& Field(const char* name) const { return *FindDesField(name); }
-  bool Has(const char* name) const { return HasDesField(layout, Field(name)); }
+  bool Has(DesField field) const { return HasDesField(layout, field); }
 
   // Stores v in a DESPPD field, or reports that it is wider than the field
   // (and, when lossy, stores the nearest value that fits).
-  void Set(const char* name, int64_t v, const std::string& what) {
-    const DesField& f = Field(name);
-    if (!HasDesField(layout, f)) return;
+  void Set(DesField field, int64_t v, const std::string& what) {
+    if (!Has(field)) return;
+    const DesFieldInfo& f = Des(field);
     int64_t lo = INT32_MIN, hi = INT32_MAX;
     if (f.type == DesType::S16) lo = -32768, hi = 32767;
     if (f.type == DesType::U16) lo = 0, hi = 65535;
     if (f.type == DesType::A32) lo = 0, hi = UINT32_MAX;
     if (v < lo || v > hi) {
-      Lose("value wider than its field", what + " is " + std::to_string(v) + ", wider than " + name + " (" +
+      Lose("value wider than its field", what + " is " + std::to_string(v) + ", wider than " + f.name + " (" +
                                              std::to_string(lo) + " to " + std::to_string(hi) + ")");
       v = std::clamp(v, lo, hi);
     }
@@ -152,24 +151,25 @@ struct Compiler {
   }
 
   // A DESPPD offset to an item of the segment; its reach is 32767.
-  void SetOffset(const char* name, uint32_t at, const std::string& what) {
-    if (!Has(name)) return;
+  void SetOffset(DesField field, uint32_t at, const std::string& what) {
+    if (!Has(field)) return;
     if (at > kS16Max) {
       Lose("offset past its reach",
-           what + " starts at byte " + std::to_string(at) + " of the information segment, past the reach of " + name);
+           what + " starts at byte " + std::to_string(at) + " of the information segment, past the reach of " +
+               Des(field).name);
       return;  // left absent
     }
-    Field(name).set(des, at);
+    Des(field).set(des, at);
   }
-  void SetPlain(const char* name, const std::optional<std::string>& text, const std::string& what) {
-    if (text && Has(name)) SetOffset(name, info.PutString(*text), what);
+  void SetPlain(DesField field, const std::optional<std::string>& text, const std::string& what) {
+    if (text && Has(field)) SetOffset(field, info.PutString(*text), what);
   }
   uint32_t PutEncoded(const std::string& plain, bool escaped = false) {
     sizeBuffer = std::max(sizeBuffer, escaped ? 4 * plain.size() + 1 : plain.size() + 3);
     return info.PutString(EncodeString(plain));
   }
-  void SetEncoded(const char* name, const std::optional<std::string>& plain, const std::string& what) {
-    if (plain && !plain->empty() && Has(name)) SetOffset(name, PutEncoded(*plain), what);
+  void SetEncoded(DesField field, const std::optional<std::string>& plain, const std::string& what) {
+    if (plain && !plain->empty() && Has(field)) SetOffset(field, PutEncoded(*plain), what);
   }
 
   std::optional<std::string> AttrValue(const char* name, const char* qualifier = "") const {
@@ -309,7 +309,7 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   } else if (auto d = c.AttrValue("DefaultResolution")) {
     resDpi = DpiOf(*d).value_or(0);
   }
-  c.Set("iResDpi", resDpi, "the default resolution");
+  c.Set(DesField::iResDpi, resDpi, "the default resolution");
 
   int pageSizeBlock = -1;  // the first block named "PageSize", which gives the default page name
   for (size_t bi = 0; bi < blocks.size(); ++bi)
@@ -409,39 +409,41 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   }
 
   // ---- The descriptor and the items it points to (offsets up to 32767) -----
-  c.SetPlain("ofsPrName", m.modelName ? m.modelName : std::optional<std::string>(out.name), "the model name");
+  c.SetPlain(DesField::ofsPrName, m.modelName ? m.modelName : std::optional<std::string>(out.name), "the model name");
   if (m.product) {
     std::string type = *m.product;
     if (type.size() >= 2 && type.front() == '(' && type.back() == ')') type = type.substr(1, type.size() - 2);
-    c.SetPlain("ofsPrType", type, "the product name");
+    c.SetPlain(DesField::ofsPrType, type, "the product name");
   }
-  c.Set("ofsPCFileName", -1, "");
-  c.SetPlain("ofsPCFileName", m.pcFileName, "*PCFileName");
-  c.SetPlain("ofsPswrd", c.AttrValue("Password"), "*Password");
-  c.Set("iPpm", m.throughput, "*Throughput");
-  if (auto v = c.AttrValue("FreeVM")) c.Set("lFreeVM", std::atoll(v->c_str()), "*FreeVM");
-  c.Set("usLanguageLevel", m.languageLevel, "*LanguageLevel");
-  c.Set("fIsColorDevice", m.colorDevice ? 1 : 0, "");
-  if (auto v = c.AttrValue("FileSystem")) c.Set("fIsFileSystem", *v == "True" ? 1 : 0, "");
-  if (auto v = c.AttrValue("ScreenFreq")) c.Set("lScrFreq", std::llround(std::atof(v->c_str()) * 100), "*ScreenFreq");
+  c.Set(DesField::ofsPCFileName, -1, "");
+  c.SetPlain(DesField::ofsPCFileName, m.pcFileName, "*PCFileName");
+  c.SetPlain(DesField::ofsPswrd, c.AttrValue("Password"), "*Password");
+  c.Set(DesField::iPpm, m.throughput, "*Throughput");
+  if (auto v = c.AttrValue("FreeVM")) c.Set(DesField::lFreeVM, std::atoll(v->c_str()), "*FreeVM");
+  c.Set(DesField::usLanguageLevel, m.languageLevel, "*LanguageLevel");
+  c.Set(DesField::fIsColorDevice, m.colorDevice ? 1 : 0, "");
+  if (auto v = c.AttrValue("FileSystem")) c.Set(DesField::fIsFileSystem, *v == "True" ? 1 : 0, "");
+  if (auto v = c.AttrValue("ScreenFreq"))
+    c.Set(DesField::lScrFreq, std::llround(std::atof(v->c_str()) * 100), "*ScreenFreq");
   if (auto v = c.AttrValue("ScreenAngle"))
-    c.Set("iScreenAngle", std::llround(std::atof(v->c_str()) * 100), "*ScreenAngle");
+    c.Set(DesField::iScreenAngle, std::llround(std::atof(v->c_str()) * 100), "*ScreenAngle");
   if (m.ttRasterizer && *m.ttRasterizer == "Type42") {
-    if (c.Has("fTTSupport"))
-      c.Set("fTTSupport", 1, "");
+    if (c.Has(DesField::fTTSupport))
+      c.Set(DesField::fTTSupport, 1, "");
     else
       c.Note("*TTRasterizer: Type42 has no field in this profile");
   }
-  c.SetEncoded("ofsReset", c.AttrValue("Reset"), "*Reset");
-  c.SetEncoded("ofsExitserver", c.AttrValue("ExitServer"), "*ExitServer");
-  c.SetEncoded("ofsTransferNor", c.AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
-  c.SetEncoded("ofsTransferInv", c.AttrValue("Transfer", "Normalized.Inverse"), "*Transfer Normalized.Inverse");
+  c.SetEncoded(DesField::ofsReset, c.AttrValue("Reset"), "*Reset");
+  c.SetEncoded(DesField::ofsExitserver, c.AttrValue("ExitServer"), "*ExitServer");
+  c.SetEncoded(DesField::ofsTransferNor, c.AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
+  c.SetEncoded(DesField::ofsTransferInv, c.AttrValue("Transfer", "Normalized.Inverse"),
+               "*Transfer Normalized.Inverse");
   // The JCL strings are present at offset 0 as well; -1 marks them absent.
-  const std::pair<const char*, const std::optional<std::string>*> jcl[] = {
-      {"ofsInitString", &m.jclBegin}, {"ofsJCLToPS", &m.jclToPs}, {"ofsTermString", &m.jclEnd}};
+  const std::pair<DesField, const std::optional<std::string>*> jcl[] = {
+      {DesField::ofsInitString, &m.jclBegin}, {DesField::ofsJCLToPS, &m.jclToPs}, {DesField::ofsTermString, &m.jclEnd}};
   for (const auto& [field, text] : jcl) {
     c.Set(field, -1, "");
-    if (*text) c.SetOffset(field, c.PutEncoded(**text, true), std::string("the JCL string of ") + field);
+    if (*text) c.SetOffset(field, c.PutEncoded(**text, true), std::string("the JCL string of ") + Des(field).name);
   }
 
   const Option* pageSize =
@@ -460,9 +462,10 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
 
   if (const Option* duplex = optionNamed("Duplex")) {
     static const char* const kModes[] = {"None", "DuplexNoTumble", "DuplexTumble"};
-    static const char* const kFields[] = {"ofsDuplexFalse", "ofsDuplexNoTumble", "ofsDuplexTumble"};
+    static const DesField kFields[] = {DesField::ofsDuplexFalse, DesField::ofsDuplexNoTumble,
+                                       DesField::ofsDuplexTumble};
     for (int i = 0; i < 3; ++i) {
-      if (duplex->defchoice == kModes[i]) c.Set("sDefaultDuplex", i, "");
+      if (duplex->defchoice == kModes[i]) c.Set(DesField::sDefaultDuplex, i, "");
       if (auto code = codeOf(duplex, kModes[i]); code && !code->empty()) {
         const uint32_t at = c.PutEncoded(*code);
         if (at <= kS16Max) c.Set(kFields[i], at, "");
@@ -470,47 +473,47 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
     }
   }
 
-  c.Set("fIsVariablePaper", m.variableSizes ? 1 : 0, "");
+  c.Set(DesField::fIsVariablePaper, m.variableSizes ? 1 : 0, "");
   if (m.variableSizes) {
     if (!m.customPageSizeCode || m.customPageSizeCode->empty())
       c.Lose("custom page size without code",
              "*CustomPageSize True has no code; the listing writes the custom page size only with one");
-    c.SetEncoded("ofsCustomPageSize", m.customPageSizeCode, "*CustomPageSize True");
-    const char* const kLimits[] = {"iCustomPageSizeMinWidth", "iCustomPageSizeMinHeight", "iCustomPageSizeMaxWidth",
-                                   "iCustomPageSizeMaxHeight"};
+    c.SetEncoded(DesField::ofsCustomPageSize, m.customPageSizeCode, "*CustomPageSize True");
+    const DesField kLimits[] = {DesField::iCustomPageSizeMinWidth, DesField::iCustomPageSizeMinHeight,
+                                DesField::iCustomPageSizeMaxWidth, DesField::iCustomPageSizeMaxHeight};
     const float values[] = {m.customMin[0], m.customMin[1], m.customMax[0], m.customMax[1]};
     bool fractional = false;
     for (int i = 0; i < 4; ++i) {
-      c.Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + kLimits[i]);
+      c.Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name);
       fractional |= values[i] != std::floor(values[i]);
     }
     if (fractional) c.Note("fractional custom page size limits are stored rounded");
   }
   if (pageSize != nullptr) {
     const std::string& def = pageSize->defchoice;
-    c.SetPlain("ofsDfpgsz", defaultPage, "the default page size");
-    c.SetPlain("ofsDefimagearea", c.AttrValue("DefaultImageableArea").value_or(def), "*DefaultImageableArea");
-    c.SetPlain("ofsDefpaperdim", c.AttrValue("DefaultPaperDimension").value_or(def), "*DefaultPaperDimension");
-    c.Set("iNumOfPageSizes", static_cast<int64_t>(pageSize->choices.size()), "the number of page sizes");
+    c.SetPlain(DesField::ofsDfpgsz, defaultPage, "the default page size");
+    c.SetPlain(DesField::ofsDefimagearea, c.AttrValue("DefaultImageableArea").value_or(def), "*DefaultImageableArea");
+    c.SetPlain(DesField::ofsDefpaperdim, c.AttrValue("DefaultPaperDimension").value_or(def), "*DefaultPaperDimension");
+    c.Set(DesField::iNumOfPageSizes, static_cast<int64_t>(pageSize->choices.size()), "the number of page sizes");
   }
 
   if (const Option* manual = optionNamed("ManualFeed")) {
-    c.Set("iManualfeed", manual->defchoice == "True" ? 1 : 0, "");
-    c.SetEncoded("ofsManualtrue", codeOf(manual, "True"), "*ManualFeed True");
-    c.SetEncoded("ofsManualfalse", codeOf(manual, "False"), "*ManualFeed False");
+    c.Set(DesField::iManualfeed, manual->defchoice == "True" ? 1 : 0, "");
+    c.SetEncoded(DesField::ofsManualtrue, codeOf(manual, "True"), "*ManualFeed True");
+    c.SetEncoded(DesField::ofsManualfalse, codeOf(manual, "False"), "*ManualFeed False");
   }
   if (const Option* slot = optionNamed("InputSlot")) {
-    c.SetPlain("ofsDefinputslot", slot->defchoice, "*DefaultInputSlot");
-    c.Set("iInpbinpairs", static_cast<int64_t>(slot->choices.size()), "the number of input trays");
+    c.SetPlain(DesField::ofsDefinputslot, slot->defchoice, "*DefaultInputSlot");
+    c.Set(DesField::iInpbinpairs, static_cast<int64_t>(slot->choices.size()), "the number of input trays");
   }
-  if (auto order = c.AttrValue("DefaultOutputOrder")) c.Set("fIsDefoutorder", *order == "Reverse" ? 1 : 0, "");
-  c.SetEncoded("ofsOrdernormal", c.AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
-  c.SetEncoded("ofsOrderreverse", c.AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
+  if (auto order = c.AttrValue("DefaultOutputOrder")) c.Set(DesField::fIsDefoutorder, *order == "Reverse" ? 1 : 0, "");
+  c.SetEncoded(DesField::ofsOrdernormal, c.AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
+  c.SetEncoded(DesField::ofsOrderreverse, c.AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
   if (const Option* bin = optionNamed("OutputBin")) {
-    c.SetPlain("ofsDefoutputbin", bin->defchoice, "*DefaultOutputBin");
-    c.Set("iOutbinpairs", static_cast<int64_t>(bin->choices.size()), "the number of output trays");
+    c.SetPlain(DesField::ofsDefoutputbin, bin->defchoice, "*DefaultOutputBin");
+    c.Set(DesField::iOutbinpairs, static_cast<int64_t>(bin->choices.size()), "the number of output trays");
   }
-  c.SetPlain("ofsDeffont", c.AttrValue("DefaultFont"), "*DefaultFont");
+  c.SetPlain(DesField::ofsDeffont, c.AttrValue("DefaultFont"), "*DefaultFont");
 
   // Tables. Names the form index points to go in first.
   {
@@ -530,10 +533,10 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
         }
       jclResolution |= res->section == static_cast<int>(Section::Jcl);
       if (count > 0) {
-        c.Set("ResList.uNumOfRes", count, "the number of resolutions");
-        c.SetOffset("ResList.uResOffset", c.info.PutTable(table), "the resolution list");
+        c.Set(DesField::ResList_uNumOfRes, count, "the number of resolutions");
+        c.SetOffset(DesField::ResList_uResOffset, c.info.PutTable(table), "the resolution list");
       }
-      c.Set("ResList.bIsJCLResolution", jclResolution ? 1 : 0, "");
+      c.Set(DesField::ResList_bIsJCLResolution, jclResolution ? 1 : 0, "");
     }
   }
   if (pageSize != nullptr) {
@@ -547,8 +550,8 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       PutU16(index, static_cast<uint32_t>(k));
     }
     if (!fits) c.Lose("offset past its reach", "a form name starts past byte 32767 of the information segment");
-    c.Set("usFormCount", static_cast<int64_t>(names.size()), "the number of forms");
-    if (!names.empty()) c.SetOffset("ofsFormIndex", c.info.PutTable(index), "the form index");
+    c.Set(DesField::usFormCount, static_cast<int64_t>(names.size()), "the number of forms");
+    if (!names.empty()) c.SetOffset(DesField::ofsFormIndex, c.info.PutTable(index), "the form index");
   }
   {
     // Page sizes: the records refer to the entries of the PageSize block.
@@ -602,12 +605,12 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
     }
     if (fractional) c.Note("fractional page dimensions are stored rounded to whole points");
     if (nDims > 0) {
-      c.Set("iDmpgpairs", nDims, "the number of paper dimensions");
-      c.SetOffset("ofsDimxyPgsz", c.info.PutTable(dims), "the paper-dimension records");
+      c.Set(DesField::iDmpgpairs, nDims, "the number of paper dimensions");
+      c.SetOffset(DesField::ofsDimxyPgsz, c.info.PutTable(dims), "the paper-dimension records");
     }
     if (nAreas > 0) {
-      c.Set("iImgpgpairs", nAreas, "the number of imageable areas");
-      c.SetOffset("ofsImgblPgsz", c.info.PutTable(areas), "the imageable-area records");
+      c.Set(DesField::iImgpgpairs, nAreas, "the number of imageable areas");
+      c.SetOffset(DesField::ofsImgblPgsz, c.info.PutTable(areas), "the imageable-area records");
     }
   }
   if (!m.fonts.empty()) {
@@ -619,8 +622,8 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       names.push_back(0);
       ++count;
     }
-    c.Set("iFonts", count, "the number of fonts");
-    c.SetOffset("ofsFontnames", c.info.PutTable(names), "the font-name list");
+    c.Set(DesField::iFonts, count, "the number of fonts");
+    c.SetOffset(DesField::ofsFontnames, c.info.PutTable(names), "the font-name list");
   }
 
   // ---- UI strings (offsets up to 65535): names first, then the code --------
@@ -692,10 +695,10 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   }
   std::vector<uint8_t> uics;
   for (const Record& r : records) AppendRecord(uics, UIC{{r.block1, r.mask1}, {r.block2, r.mask2}});
-  c.Set("usNumOfBlocks", static_cast<int64_t>(blocks.size()), "the number of UI blocks");
-  c.Set("usBlockListSize", static_cast<int64_t>(blockList.size()), "the size of the UI block list");
-  c.Set("usNumOfUICs", static_cast<int64_t>(records.size()), "the number of constraint records");
-  c.Set("iSizeBuffer", static_cast<int64_t>(c.sizeBuffer), "the scratch buffer that the longest text needs");
+  c.Set(DesField::usNumOfBlocks, static_cast<int64_t>(blocks.size()), "the number of UI blocks");
+  c.Set(DesField::usBlockListSize, static_cast<int64_t>(blockList.size()), "the size of the UI block list");
+  c.Set(DesField::usNumOfUICs, static_cast<int64_t>(records.size()), "the number of constraint records");
+  c.Set(DesField::iSizeBuffer, static_cast<int64_t>(c.sizeBuffer), "the scratch buffer that the longest text needs");
 
   out.block = WriteDeviceData(c.des, layout, ByteSpan{blockList.data(), blockList.size()},
                               ByteSpan{uics.data(), uics.size()}, ByteSpan{c.info.Bytes().data(), c.info.Size()});

@@ -48,7 +48,7 @@ void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan inf
 void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   // Only the V1.2 descriptor stores the TrueType flag; the older layouts
   // never write its line.
-  const bool hasTTSupport = HasDesField(profile.layout, "fTTSupport");
+  const bool hasTTSupport = HasDesField(profile.layout, DesField::fTTSupport);
 
   const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
   const DESPPD& d = ud.des;

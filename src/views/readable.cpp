@@ -260,7 +260,7 @@ void PrintUserInterface(Report& r, const UnpackedDescriptor& ud) {
 
 void ShowReadable(FILE* out, const PrinterEntry& entry, ByteSpan block, const BuildProfile& profile) {
   // Only the layout that stores fTTSupport has the TrueType line.
-  const bool hasTrueType = HasDesField(profile.layout, "fTTSupport");
+  const bool hasTrueType = HasDesField(profile.layout, DesField::fTTSupport);
 
   const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
   Report r{out, ud.infoSegment, {}};
