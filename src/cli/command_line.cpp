@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "devdata/layout.h"
 #include "pak/pak.h"
 
 namespace {

@@ -4,21 +4,6 @@
 #include <type_traits>
 #include <utility>
 
-// Each profile file holds one BUILD_PROFILE line.
-#define BUILD_PROFILE(name, sig, lay) {#name, sig, Layout::lay}
-const BuildProfile kKestrelProfile =
-#include "profiles/kestrel.def"
-    ;
-const BuildProfile kPloverProfile =
-#include "profiles/plover.def"
-    ;
-const BuildProfile kBitternProfile =
-#include "profiles/bittern.def"
-    ;
-#undef BUILD_PROFILE
-
-const BuildProfile* const kAllProfiles[3] = {&kKestrelProfile, &kPloverProfile, &kBitternProfile};
-
 namespace {
 
 // The sub-block a field lives in; pInfoSegment stands in DESPPD itself.

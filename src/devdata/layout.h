@@ -1,4 +1,4 @@
-// The fixed descriptor DESPPD and the build profiles. The positions of its
+// The fixed descriptor DESPPD and its layouts. The positions of its
 // fields are not written here: desppd_fields.def lists every field once, in
 // storage order, with the profiles that store it, and everything below is
 // expanded from that list.
@@ -7,20 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "devdata/build_profile.h"
 #include "devdata/byte_reader.h"
-
-enum class Layout : uint8_t { Kestrel = 0, Plover = 1, Bittern = 2 };
-
-struct BuildProfile {
-  const char* name;         // the deliverable
-  const char* szSignature;  // the PAK signature it accepts
-  Layout layout;            // its DESPPD layout
-};
-
-extern const BuildProfile kKestrelProfile;
-extern const BuildProfile kPloverProfile;
-extern const BuildProfile kBitternProfile;
-extern const BuildProfile* const kAllProfiles[3];
 
 // desItems
 struct PPD1 {
