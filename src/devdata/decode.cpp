@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devdata/ascii.h"
 #include "devdata/dictionary.h"
 #include "devdata/walk.h"
 
@@ -12,11 +13,10 @@ namespace {
 struct HexTable {
   uint8_t value[256];
   constexpr HexTable() : value() {
-    for (int c = 0; c < 256; ++c)
-      value[c] = c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0')
-                 : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
-                 : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
-                                        : 0xFF;
+    for (int c = 0; c < 256; ++c) {
+      const int v = HexDigitValue(static_cast<char>(c));
+      value[c] = v < 0 ? 0xFF : static_cast<uint8_t>(v);
+    }
   }
 };
 constexpr HexTable kHexValue;
@@ -117,7 +117,6 @@ std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scrat
   // Each escaped byte becomes four characters; the text is rewritten from
   // its end so that no byte is overwritten before it has been read.
   scratch.resize(n + 3 * count);
-  static const char kHex[] = "0123456789ABCDEF";
   size_t to = scratch.size();
   for (size_t from = n; from-- > 0;) {
     const char ch = scratch[from];
@@ -125,8 +124,8 @@ std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scrat
       const uint8_t b = static_cast<uint8_t>(ch);
       to -= 4;
       scratch[to] = '<';
-      scratch[to + 1] = kHex[b >> 4];
-      scratch[to + 2] = kHex[b & 15];
+      scratch[to + 1] = kHexDigits[b >> 4];
+      scratch[to + 2] = kHexDigits[b & 15];
       scratch[to + 3] = '>';
     } else {
       scratch[--to] = ch;

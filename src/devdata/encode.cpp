@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "devdata/ascii.h"
 #include "devdata/dictionary.h"
 
 namespace {
@@ -41,7 +42,6 @@ bool IsLiteral(uint8_t c) { return c == '\t' || c == '\n' || c == '\r' || (c >= 
 }  // namespace
 
 std::string EncodeString(std::string_view plain) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   size_t i = 0;
   const size_t n = plain.size();
@@ -82,8 +82,8 @@ std::string EncodeString(std::string_view plain) {
       const bool lone = b == '<' && !(i + 1 < n && (plain[i + 1] == '<' || plain[i + 1] == ' ' || plain[i + 1] == '\n' ||
                                                      plain[i + 1] == '\r' || plain[i + 1] == '\t'));
       if (IsLiteral(b) || (b == '<' && !lone)) break;
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      out += kHexDigits[b >> 4];
+      out += kHexDigits[b & 15];
       ++i;
     }
     out += '>';
