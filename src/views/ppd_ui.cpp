@@ -52,9 +52,10 @@ void WritePpdConstraints(FILE* out, const UnpackedDescriptor& ud, const std::vec
       for (uint32_t l = 0; l < b->SelectableEntries(); ++l) {
         if (!b->Selects(r.uicEntry2.bOption, l)) continue;
         // Names as stored: a constraint line carries no translations.
-        std::fprintf(out, "*UIConstraints: *%s %s *%s %s\n", Z(UiName(info, a->ofsUIName)).c_str(),
-                     Z(UiName(info, a->Entry(k).ofsOption)).c_str(), Z(UiName(info, b->ofsUIName)).c_str(),
-                     Z(UiName(info, b->Entry(l).ofsOption)).c_str());
+        std::fprintf(out, "*UIConstraints: *%s %s *%s %s\n", Terminated(UiName(info, a->ofsUIName)).c_str(),
+                     Terminated(UiName(info, a->Entry(k).ofsOption)).c_str(),
+                     Terminated(UiName(info, b->ofsUIName)).c_str(),
+                     Terminated(UiName(info, b->Entry(l).ofsOption)).c_str());
       }
     }
   }
@@ -64,10 +65,10 @@ void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector
                       std::string& scratch, std::string_view defaultPageName) {
   const int16_t iResDpi = ud.des.desItems.iResDpi;
   for (const UiBlock& b : blocks) {
-    const std::string name = Z(UiName(info, b.ofsUIName));
+    const std::string name = Terminated(UiName(info, b.ofsUIName));
 
     // A block without a translation shows "(none)" after the slash, not its name.
-    std::fprintf(out, "*OpenUI *%s/%s: ", name.c_str(), Z(UiName(info, b.ofsUITransString)).c_str());
+    std::fprintf(out, "*OpenUI *%s/%s: ", name.c_str(), Terminated(UiName(info, b.ofsUITransString)).c_str());
     std::fprintf(out, "%s", WordFor(kSelectTypes, std::size(kSelectTypes), b.usSelectType, kOtherSelectType));
 
     // The driver stores the order dependency one less than the PPD number;
@@ -80,22 +81,22 @@ void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector
     // first "PageSize" block decides, whatever its own default entry says.
     std::string value;
     if (name == "PageSize") {
-      value = Z(defaultPageName);
+      value = Terminated(defaultPageName);
     } else if (name == "Resolution" && !(b.usDefaultEntry < b.EntryCount()) && iResDpi > 0) {
       char text[16];
       std::snprintf(text, sizeof text, "%ddpi", iResDpi);
       scratch.assign(text);
       value = scratch;
     } else {
-      value = Z(EntryDefault(b, info, name == "Resolution" ? "300dpi" : "Unknown"));
+      value = Terminated(EntryDefault(b, info, name == "Resolution" ? "300dpi" : "Unknown"));
     }
     std::fprintf(out, "*Default%s: %s\n", name.c_str(), value.c_str());
 
     for (uint32_t k = 0; k < b.EntryCount(); ++k) {
       const UiEntry e = b.Entry(k);
-      const std::string option = Z(UiName(info, e.ofsOption));
+      const std::string option = Terminated(UiName(info, e.ofsOption));
       // An option without a translation shows its own name again.
-      const std::string trans = e.ofsTransString != 0 ? Z(PlainText(info, e.ofsTransString)) : option;
+      const std::string trans = e.ofsTransString != 0 ? Terminated(PlainText(info, e.ofsTransString)) : option;
       std::fprintf(out, "*%s %s/%s: ", name.c_str(), option.c_str(), trans.c_str());
       if (e.ofsValue != 0 && DecodeString(info.Sub(e.ofsValue), scratch) != 0)
         std::fprintf(out, "\"%s\"\n", scratch.c_str());  // up to the first NUL of the decoded bytes

@@ -56,15 +56,17 @@ struct Report {
 };
 
 // Most descriptor offsets: absent at 0 and below.
-std::string Plain(const Report& r, int16_t ofs) { return Z(DesOffsetPresent(ofs) ? PlainText(r.info, ofs) : kNone); }
+std::string Plain(const Report& r, int16_t ofs) {
+  return Terminated(DesOffsetPresent(ofs) ? PlainText(r.info, ofs) : kNone);
+}
 // ofsPCFileName: 0 is the text at the very start of the segment.
 std::string PlainFromZero(const Report& r, int16_t ofs) {
-  return Z(DesOffsetPresentAtZero(ofs) ? PlainText(r.info, ofs) : kNone);
+  return Terminated(DesOffsetPresentAtZero(ofs) ? PlainText(r.info, ofs) : kNone);
 }
 // ofsPrName is used without any test.
-std::string PlainAlways(const Report& r, int16_t ofs) { return Z(PlainText(r.info, ofs)); }
+std::string PlainAlways(const Report& r, int16_t ofs) { return Terminated(PlainText(r.info, ofs)); }
 // UI block and entry offsets are unsigned; only 0 is absent.
-std::string Name(const Report& r, uint16_t ofs) { return Z(UiName(r.info, ofs)); }
+std::string Name(const Report& r, uint16_t ofs) { return Terminated(UiName(r.info, ofs)); }
 // Command texts, decoded and quoted. Valid until the next fetch.
 const char* Quoted(Report& r, int32_t ofs) {
   GetQuotedString(ofs, r.info, r.scratch);
@@ -79,7 +81,7 @@ const char* Escaped(Report& r, int16_t ofs) {
 
 void PrintTitle(FILE* out, const PrinterEntry& entry) {
   std::fprintf(out, "==============================================================================\n");
-  std::fprintf(out, "PRINTER PAK ENTRY  -  \"%s\"\n", Z(PrinterName(entry)).c_str());
+  std::fprintf(out, "PRINTER PAK ENTRY  -  \"%s\"\n", Terminated(PrinterName(entry)).c_str());
   std::fprintf(out, "==============================================================================\n");
 }
 
@@ -140,7 +142,7 @@ void PrintPageProperties(Report& r, const PPD2& d) {
   ImageableArea a;
   while (NextImageableArea(w, &a)) {
     std::fprintf(out, "  %2d - %4d %4d ", a.index, a.llx, a.lly);
-    std::fprintf(out, "%4d %4d  (%s)\n", a.urx, a.ury, Z(a.text).c_str());
+    std::fprintf(out, "%4d %4d  (%s)\n", a.urx, a.ury, Terminated(a.text).c_str());
   }
   std::fprintf(out, "Custom Page Size command:            %s\n", Quoted(r, d.ofsCustomPageSize));
   std::fprintf(out, "Custom Page min width:               %d\n", d.iCustomPageSizeMinWidth);
@@ -178,7 +180,7 @@ void PrintFonts(Report& r, const PPD5& d) {
   std::fprintf(out, "Supported hardware fonts:            %d\n", d.iFonts);
   FontNameWalk w = BeginFontNames(r.info, d.ofsFontnames, d.iFonts);
   std::string_view name;
-  while (NextFontName(w, &name)) std::fprintf(out, "  - %s\n", Z(name).c_str());
+  while (NextFontName(w, &name)) std::fprintf(out, "  - %s\n", Terminated(name).c_str());
 }
 
 void PrintForms(Report& r, const PPD6& d) {
@@ -219,7 +221,9 @@ void PrintUiBlock(Report& r, const UiBlock& b, int j) {
 
 // The name of the block that one side of a constraint names. An index that
 // the walk does not reach names no block.
-std::string ConstraintBlockName(const Report& r, const UiBlock* b) { return b != nullptr ? Name(r, b->ofsUIName) : Z(kNone); }
+std::string ConstraintBlockName(const Report& r, const UiBlock* b) {
+  return b != nullptr ? Name(r, b->ofsUIName) : Terminated(kNone);
+}
 
 // For a non-zero mask: " ==" and the names of the entries it selects. The
 // " ==" stands even when every set bit lies beyond the block's entries.
