@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "devdata/encode.h"
-#include "devdata/walk.h"
+#include "devdata/block_records.h"
 
 namespace benchpak {
 

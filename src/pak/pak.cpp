@@ -112,7 +112,7 @@ class DirectoryLines {
 
  private:
   // The name (40 bytes at most), three numbers (10 digits at most) and the text around them.
-  static constexpr size_t kLongestLine = 3 + 40 + 11 + 8 + 2 + 10 + 16 + 8 + 2;
+  static constexpr size_t kLongestLine = 3 + sizeof(PrinterEntry::szPrinterName) + 11 + 8 + 2 + 10 + 16 + 8 + 2;
 
   template <size_t N>
   static char* Append(char* p, const char (&text)[N]) {
