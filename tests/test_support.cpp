@@ -111,4 +111,19 @@ std::string ReadTestData(const std::string& name) {
   return s.str();
 }
 
+std::string CaseName(std::string_view phrase) {
+  std::string name;
+  bool wordStart = true;
+  for (char c : phrase) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    wordStart = false;
+  }
+  return name;
+}
+
 }  // namespace testpak

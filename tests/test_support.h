@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devdata/layout.h"
@@ -42,5 +43,9 @@ std::string Capture(const std::function<void(FILE*)>& fn);
 
 // Reads a file of the tests' data directory.
 std::string ReadTestData(const std::string& name);
+
+// A test name from a phrase: "0xFF then NUL" gives "0xFFThenNUL". Each word
+// starts with a capital; everything but letters and digits is dropped.
+std::string CaseName(std::string_view phrase);
 
 }  // namespace testpak
