@@ -1,6 +1,7 @@
 // Running the deliverables and renderers from tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -22,8 +23,16 @@ struct RunResult {
   int status = -1;  // exit status
 };
 
-// Runs a program with arguments (no shell) and collects its output.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+struct RunLimits {
+  // Address space the program may use, in bytes; 0 leaves it as the test
+  // runs. A sound program asks for no gigabytes a damaged file names, and
+  // under a limit one that did would fail where it should not.
+  uint64_t addressSpace = 0;
+};
+
+// Runs a program with arguments (no shell), standard input /dev/null, and
+// collects its output.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, RunLimits limits = {});
 
 // A file in a fresh temporary directory, removed with the object.
 class TempFile {
