@@ -774,7 +774,7 @@ constexpr bool kAddressSanitizer = false;
 // A directory record that gives a block of 4 GiB in a file of a few bytes.
 Bytes HugeBlockFile() {
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.2";
+  pak.signature = SignatureOf(Layout::Kestrel);
   pak.printers.push_back({.name = "Huge", .data = {1, 2, 3}, .ulDataSize = 0xFFFFFFFFu});
   return BuildPak(pak);
 }
@@ -801,7 +801,8 @@ TEST(DamagedFile, ABlockSizeTheFileCannotHoldReservesNoMemory) {
 }
 
 TEST(DamagedFile, ASignatureWithoutItsNulEndsAtItsField) {
-  const std::string signature = "IBM DDPAK V1.2" + std::string(32, 'Z');  // all 46 bytes
+  const std::string expected = SignatureOf(Layout::Kestrel);
+  const std::string signature = expected + std::string(46 - expected.size(), 'Z');  // all 46 bytes
   PakSpec pak;
   pak.signature = signature;
   pak.printers.push_back({.name = "Any", .data = {1}});
@@ -809,17 +810,17 @@ TEST(DamagedFile, ASignatureWithoutItsNulEndsAtItsField) {
   const RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path()});
   EXPECT_EQ(r.out,
             "Invalid PAK file signature!\n"
-            " - Expected signature: IBM DDPAK V1.2\n"
-            " - Found signature:    IBM DDPAK V1.2ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\n"
-            "This PAK file seems to have been created for a different printer driver.\n"
-            "Error reading file (error 13)\n");
+            " - Expected signature: " + expected + "\n" +
+                " - Found signature:    " + signature + "\n" +
+                "This PAK file seems to have been created for a different printer driver.\n"
+                "Error reading file (error 13)\n");
   EXPECT_EQ(r.status, 13);
 }
 
 TEST(DamagedFile, TheDumpsShowADamagedBlockAsItIs) {
   // Three bytes where a descriptor of 152 should be.
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.2";
+  pak.signature = SignatureOf(Layout::Kestrel);
   pak.printers.push_back({.name = "Short", .data = {0xFF, 0x7F, 0x00}});
   TempFile f(BuildPak(pak));
   RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path(), "X"});

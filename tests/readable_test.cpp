@@ -16,8 +16,7 @@ namespace {
 
 using testpak::BlockBuilder;
 using testpak::Bytes;
-
-const BuildProfile& ProfileOf(Layout layout) { return *kAllProfiles[static_cast<int>(layout)]; }
+using testpak::ProfileOf;
 
 bool Stores(Layout layout, const char* field) { return HasDesField(layout, *FindDesField(field)); }
 

@@ -15,10 +15,9 @@ namespace {
 
 using testpak::BlockBuilder;
 using testpak::Bytes;
+using testpak::ProfileOf;
 
 std::string Golden(const std::string& name) { return testpak::ReadTestData("../golden/structure/" + name); }
-
-const BuildProfile& ProfileOf(Layout layout) { return *kAllProfiles[static_cast<int>(layout)]; }
 
 std::string Show(const char* printer, const Bytes& block, Layout layout) {
   PrinterEntry entry{};

@@ -25,14 +25,9 @@ const char* ProgramFor(Layout layout) {
   return nullptr;
 }
 
-std::string ProgramName(Layout layout) {
-  switch (layout) {
-    case Layout::Kestrel: return "kestrel";
-    case Layout::Plover: return "plover";
-    case Layout::Bittern: return "bittern";
-  }
-  return {};
-}
+const BuildProfile& ProfileOf(Layout layout) { return *kAllProfiles[static_cast<int>(layout)]; }
+
+std::string ProgramName(Layout layout) { return ProfileOf(layout).name; }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, RunLimits limits) {
   // The child reports a failed exec through a pipe that a successful exec

@@ -13,9 +13,13 @@
 
 namespace testpak {
 
+// The build profile of a layout (profiles/*.def): the deliverable's name and
+// the signature it accepts. Tests take both from here; only the version test
+// spells them out, to pin the table itself.
+const BuildProfile& ProfileOf(Layout layout);
 // Path of the built deliverable of a profile.
 const char* ProgramFor(Layout layout);
-std::string ProgramName(Layout layout);  // "kestrel", "plover", "bittern"
+std::string ProgramName(Layout layout);  // the profile's name
 
 struct RunResult {
   std::string out;  // everything written to standard output
