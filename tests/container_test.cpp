@@ -58,12 +58,12 @@ void PutText(Bytes& b, std::string_view text, size_t field) {
 TEST(Writer, PlacesTheBlocksAfterTheDirectoryAndStoresWhatItIsGiven) {
   const Bytes first = {1, 2, 3}, second = {9};
   PakImage image;
-  image.signature = "IBM DDPAK V1.2";
+  image.signature = SignatureOf(Layout::Kestrel);
   image.printers.push_back({.name = "A", .data = ByteSpan{first.data(), first.size()}, .ulFlags = 5});
   image.printers.push_back({.name = std::string(40, 'B'), .data = ByteSpan{second.data(), second.size()},
                             .ulDataSize = 100});
   Bytes want;
-  PutText(want, "IBM DDPAK V1.2", 46);
+  PutText(want, image.signature, 46);
   Put(want, 2, 2);  // sNumOfPrinters
   Put(want, 0, 4);
   PutText(want, "A", 40);
