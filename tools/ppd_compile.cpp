@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "devdata/encode.h"
+#include "devdata/ui_codes.h"
 
 namespace ppdtool {
 
@@ -87,39 +89,30 @@ bool IsPredefined(std::string_view keyword) {
   return false;
 }
 
-uint16_t LocationCode(int section, bool* known) {
-  *known = true;
-  switch (static_cast<Section>(section)) {
-    case Section::Any:
-      return 0;
-    case Section::Jcl:
-      return 1;
-    case Section::Page:
-      return 2;
-    case Section::Document:
-      return 4;
-    case Section::Prolog:
-      return 8;
-    case Section::Exit:
-      return 16;
-  }
+// The PPD keyword that each of libcups's sections and UI types stands for;
+// the block's code for the keyword comes from the table that the views read.
+constexpr std::pair<Section, const char*> kSectionKeywords[] = {
+    {Section::Any, "AnySetup"},           {Section::Jcl, "JCLSetup"},  {Section::Page, "PageSetup"},
+    {Section::Document, "DocumentSetup"}, {Section::Prolog, "Prolog"}, {Section::Exit, "ExitServer"},
+};
+constexpr std::pair<UiType, const char*> kUiTypeKeywords[] = {
+    {UiType::PickOne, "PickOne"}, {UiType::PickMany, "PickMany"}, {UiType::Boolean, "Boolean"}};
+
+template <typename Enum, size_t N>
+uint16_t CodeOf(const std::pair<Enum, const char*> (&keywords)[N], std::span<const UiCodeWord> codes, int value,
+                uint16_t other, bool* known) {
+  for (const auto& [e, keyword] : keywords)
+    if (static_cast<int>(e) == value)
+      if (const UiCodeWord* w = FindUiKeyword(codes, keyword)) {
+        *known = true;
+        return w->code;
+      }
   *known = false;
-  return 0;
+  return other;
 }
 
-uint16_t SelectCode(int ui, bool* known) {
-  *known = true;
-  switch (static_cast<UiType>(ui)) {
-    case UiType::PickOne:
-      return 1;
-    case UiType::PickMany:
-      return 2;
-    case UiType::Boolean:
-      return 4;
-  }
-  *known = false;
-  return 1;
-}
+uint16_t LocationCode(int section, bool* known) { return CodeOf(kSectionKeywords, kUiLocationWords, section, 0, known); }
+uint16_t SelectCode(int ui, bool* known) { return CodeOf(kUiTypeKeywords, kUiSelectTypeWords, ui, 1, known); }
 
 struct Compiler {
   const Model& m;

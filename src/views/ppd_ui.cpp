@@ -2,31 +2,21 @@
 #include "views/ppd_ui.h"
 #include "views/text.h"
 
-#include <iterator>
-
 #include "devdata/decode.h"
+#include "devdata/ui_codes.h"
 
 namespace {
 
-struct Word {
-  uint16_t value;
-  const char* text;
-};
+// Where a block's code goes; every code not listed is AnySetup.
+const char* SectionKeyword(uint16_t usUILocation) {
+  const UiCodeWord* w = FindUiCode(kUiLocationWords, usUILocation);
+  return w != nullptr ? w->ppd : "AnySetup";
+}
 
-// Where a block's code goes; every value not listed is "AnySetup ".
-constexpr Word kSections[] = {
-    {0, "AnySetup "}, {1, "JCLSetup "}, {2, "PageSetup "}, {4, "DocumentSetup "}, {8, "Prolog "}, {16, "ExitServer "},
-};
-constexpr const char* kOtherSection = "AnySetup ";
-
-// The selection type ends the OpenUI line; every value not listed is PickOne.
-constexpr Word kSelectTypes[] = {{4, "Boolean\n"}, {2, "PickMany\n"}, {1, "PickOne\n"}};
-constexpr const char* kOtherSelectType = "PickOne\n";
-
-const char* WordFor(const Word* table, size_t n, uint16_t value, const char* other) {
-  for (size_t i = 0; i < n; ++i)
-    if (table[i].value == value) return table[i].text;
-  return other;
+// The selection type; every code not listed is PickOne.
+const char* SelectTypeKeyword(uint16_t usSelectType) {
+  const UiCodeWord* w = FindUiCode(kUiSelectTypeWords, usSelectType);
+  return w != nullptr ? w->ppd : "PickOne";
 }
 
 // The default of a block other than "PageSize": its default entry when it
@@ -68,12 +58,12 @@ void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector
 
     // A block without a translation shows "(none)" after the slash, not its name.
     std::fprintf(out, "*OpenUI *%s/%s: ", name.c_str(), Z(UiName(info, b.ofsUITransString)).c_str());
-    std::fprintf(out, "%s", WordFor(kSelectTypes, std::size(kSelectTypes), b.usSelectType, kOtherSelectType));
+    std::fprintf(out, "%s\n", SelectTypeKeyword(b.usSelectType));
 
     // The driver stores the order dependency one less than the PPD number;
     // the field is unsigned, so 65535 gives 65536.
     std::fprintf(out, "*OrderDependency: %d ", static_cast<int>(b.usOrderDep) + 1);
-    std::fprintf(out, "%s", WordFor(kSections, std::size(kSections), b.usUILocation, kOtherSection));
+    std::fprintf(out, "%s ", SectionKeyword(b.usUILocation));
     std::fprintf(out, "*%s\n", name.c_str());
 
     // Every "PageSize" group takes the listing's default page name, which the
