@@ -29,6 +29,13 @@ void WriteJclLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, std::s
   std::fprintf(out, fmt, Z(GetEscapedString(ofs, info, scratch)).c_str());
 }
 
+// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
+// above 0; nothing otherwise. The string is printed as stored, not decoded.
+void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info) {
+  if (!DesOffsetPresent(ofs)) return;
+  std::fprintf(out, "%-23s \"%s\"\n", keyword, Z(PlainText(info, ofs)).c_str());
+}
+
 const char* TrueFalse(int16_t flag) { return flag == 1 ? "True" : "False"; }
 
 // Entry i of the page-size block, when i names one of its entries.
@@ -39,11 +46,6 @@ bool PageSizeEntry(const UiBlock& pageSize, int16_t i, UiEntry* e) {
 }
 
 }  // namespace
-
-void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info) {
-  if (!DesOffsetPresent(ofs)) return;
-  std::fprintf(out, "%-23s \"%s\"\n", keyword, Z(PlainText(info, ofs)).c_str());
-}
 
 void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   // Only the V1.2 descriptor stores the TrueType flag; the older layouts

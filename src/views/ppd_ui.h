@@ -1,6 +1,5 @@
-// Pieces of the PPD listing (action P) that its two source files share: the
-// value line of the feature section, and the user-interface part (the
-// constraint lines and one group per UI block).
+// The user-interface part of the PPD listing (action P): the constraint
+// lines and one group per UI block.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +11,6 @@
 #include "devdata/byte_reader.h"
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
-
-// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
-// above 0; nothing otherwise. The string is printed as stored, not decoded.
-void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info);
 
 // One "*UIConstraints:" line for every pair of an entry selected in the first
 // block of a constraint record and one selected in the second, by entry of
