@@ -51,7 +51,7 @@ struct Lines {
   std::string pcFile = "*PCFileName:            \"\"\n";
   std::string features =
       "*PSVersion:             \"(10) 001\"\n"
-      "*Languagelevel:         \"0\"\n"
+      "*LanguageLevel:         \"0\"\n"
       "*ColorDevice:           False\n"
       "*FileSystem:            False\n";
   std::string invocations;  // Throughput to ExitServer
@@ -92,7 +92,7 @@ TEST(PpdListing, NoUiBlocksAndNoConstraints) {
       "*NickName:              \"Minimal Printer\"\n"
       "*PCFileName:            \"\"\n"
       "*PSVersion:             \"(10) 001\"\n"
-      "*Languagelevel:         \"0\"\n"
+      "*LanguageLevel:         \"0\"\n"
       "*ColorDevice:           False\n"
       "*FileSystem:            False\n"
       "*JCLBegin:              \"\"\n"
@@ -151,7 +151,7 @@ TEST(PpdListing, OnlyTheValueOneSetsAFlag) {
   const std::vector<FieldCase> cases = {
       {"fIsColorDevice 1", [](BlockBuilder& b) { b.Set("fIsColorDevice", 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           True\n"
                     "*FileSystem:            False\n"}},
       {"fIsColorDevice 2", [](BlockBuilder& b) { b.Set("fIsColorDevice", 2); }, same},
@@ -159,13 +159,13 @@ TEST(PpdListing, OnlyTheValueOneSetsAFlag) {
       {"fIsColorDevice -1", [](BlockBuilder& b) { b.Set("fIsColorDevice", -1); }, same},
       {"fIsFileSystem 1", [](BlockBuilder& b) { b.Set("fIsFileSystem", 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            True\n"}},
       {"fIsFileSystem 2", [](BlockBuilder& b) { b.Set("fIsFileSystem", 2); }, same},
       {"fTTSupport 1", [](BlockBuilder& b) { b.Set("fTTSupport", 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"
                     "*TTRasterizer:          Type42\n"}},
@@ -186,12 +186,12 @@ TEST(PpdListing, FeatureLineRules) {
   const std::vector<FieldCase> cases = {
       {"usLanguageLevel 1", [](BlockBuilder& b) { b.Set("usLanguageLevel", 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"1\"\n"
+                    "*LanguageLevel:         \"1\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"}},
       {"usLanguageLevel 3", [](BlockBuilder& b) { b.Set("usLanguageLevel", 3); },
        {.features = "*PSVersion:             \"(3010) 001\"\n"
-                    "*Languagelevel:         \"3\"\n"
+                    "*LanguageLevel:         \"3\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"}},
       {"ofsPCFileName -1", [](BlockBuilder& b) { b.Set("ofsPCFileName", -1); },
@@ -550,7 +550,7 @@ const char kFullHead[] = R"PPD(*PPD-Adobe:             "4.3"
 *NickName:              "Example Laser 600"
 *PCFileName:            "EXLASER.PPD"
 *PSVersion:             "(2010) 001"
-*Languagelevel:         "2"
+*LanguageLevel:         "2"
 *ColorDevice:           True
 *FileSystem:            True
 )PPD";

@@ -82,7 +82,7 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
                                                            : "PRINTER.PPD");
   const int level = items.usLanguageLevel;
   std::fprintf(out, "*PSVersion:             \"(%d) 001\"\n", level >= 2 ? 1000 * level + 10 : 10);
-  std::fprintf(out, "*Languagelevel:         \"%d\"\n", level);
+  std::fprintf(out, "*LanguageLevel:         \"%d\"\n", level);
   std::fprintf(out, "*ColorDevice:           %s\n", TrueFalse(items.fIsColorDevice));
   std::fprintf(out, "*FileSystem:            %s\n", TrueFalse(items.fIsFileSystem));
   if (hasTTSupport && items.fTTSupport == 1) std::fprintf(out, "*TTRasterizer:          Type42\n");
