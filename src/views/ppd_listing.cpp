@@ -24,9 +24,11 @@ void WriteDecodedLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, st
 
 // The JCL strings differ from the other invocations: offset 0 is the start
 // of the segment, the text is escaped, and the line stands even when empty.
+// PPD readers decode <XX> in these values, so '"' and '<' are escaped too: a
+// raw '"' would end the value and a raw '<' could open a hexadecimal run.
 void WriteJclLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, std::string& scratch) {
   if (!DesOffsetPresentAtZero(ofs)) return;
-  std::fprintf(out, fmt, Z(GetEscapedString(ofs, info, scratch)).c_str());
+  std::fprintf(out, fmt, Z(GetEscapedString(ofs, info, scratch, EscapeSet::PpdQuoted)).c_str());
 }
 
 // "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
@@ -129,7 +131,7 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
       // The translation comes from the record itself.
       UiEntry e;
       const std::string option = PageSizeEntry(*pageSize, rec.index, &e) ? Z(UiName(info, e.ofsOption)) : Z(kNone);
-      const std::string trans = rec.text.empty() ? option : Z(rec.text);
+      const std::string trans = PpdTranslation(rec.text.empty() ? option : rec.text);
       std::fprintf(out, "*ImageableArea %s/%s: \"%d %d %d %d\"\n", option.c_str(), trans.c_str(), rec.llx, rec.lly,
                    rec.urx, rec.ury);
     }
@@ -144,7 +146,8 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
       UiEntry e;
       const bool found = PageSizeEntry(*pageSize, rec.index, &e);
       const std::string option = found ? Z(UiName(info, e.ofsOption)) : Z(kNone);
-      const std::string trans = found && e.ofsTransString != 0 ? Z(PlainText(info, e.ofsTransString)) : option;
+      const std::string trans =
+          PpdTranslation(found && e.ofsTransString != 0 ? PlainText(info, e.ofsTransString) : option);
       std::fprintf(out, "*PaperDimension %s/%s: \"%d %d\"\n", option.c_str(), trans.c_str(), rec.width, rec.height);
     }
   }

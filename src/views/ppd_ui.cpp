@@ -2,6 +2,8 @@
 #include "views/ppd_ui.h"
 #include "views/text.h"
 
+#include <cstring>
+
 #include "devdata/decode.h"
 #include "devdata/ui_codes.h"
 
@@ -29,6 +31,12 @@ std::string_view EntryDefault(const UiBlock& b, ByteSpan info, std::string_view 
 
 }  // namespace
 
+std::string PpdTranslation(std::string_view text) {
+  std::string out(text);
+  EscapeBytes(out, EscapeSet::PpdTranslation);
+  return out;
+}
+
 void WritePpdConstraints(FILE* out, const UnpackedDescriptor& ud, const std::vector<UiBlock>& blocks, ByteSpan info) {
   const uint32_t n = UicCount(ud);
   for (uint32_t i = 0; i < n; ++i) {
@@ -55,9 +63,13 @@ void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector
   const int16_t iResDpi = ud.des.desItems.iResDpi;
   for (const UiBlock& b : blocks) {
     const std::string name = Z(UiName(info, b.ofsUIName));
+    // PPD readers take a job-control option only between *JCLOpenUI and
+    // *JCLCloseUI, and only there decode <XX> in its code.
+    const bool jcl = b.usUILocation == kJclSetupLocation;
 
     // A block without a translation shows "(none)" after the slash, not its name.
-    std::fprintf(out, "*OpenUI *%s/%s: ", name.c_str(), Z(UiName(info, b.ofsUITransString)).c_str());
+    std::fprintf(out, jcl ? "*JCLOpenUI *%s/%s: " : "*OpenUI *%s/%s: ", name.c_str(),
+                 PpdTranslation(UiName(info, b.ofsUITransString)).c_str());
     std::fprintf(out, "%s\n", SelectTypeKeyword(b.usSelectType));
 
     // The driver stores the order dependency one less than the PPD number;
@@ -85,15 +97,21 @@ void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector
       const UiEntry e = b.Entry(k);
       const std::string option = Z(UiName(info, e.ofsOption));
       // An option without a translation shows its own name again.
-      const std::string trans = e.ofsTransString != 0 ? Z(PlainText(info, e.ofsTransString)) : option;
+      const std::string trans = PpdTranslation(e.ofsTransString != 0 ? PlainText(info, e.ofsTransString) : option);
       std::fprintf(out, "*%s %s/%s: ", name.c_str(), option.c_str(), trans.c_str());
-      if (e.ofsValue != 0 && DecodeString(info.Sub(e.ofsValue), scratch) != 0)
-        std::fprintf(out, "\"%s\"\n", scratch.c_str());  // up to the first NUL of the decoded bytes
-      else
+      if (e.ofsValue != 0 && DecodeString(info.Sub(e.ofsValue), scratch) != 0) {
+        scratch.resize(std::strlen(scratch.c_str()));  // up to the first NUL of the decoded bytes
+        // PostScript code goes out raw (its readers decode no <XX> in it, and
+        // PostScript writes its own hexadecimal strings so); job-control code
+        // in the escaped form that the JCL lines use.
+        if (jcl) EscapeBytes(scratch, EscapeSet::PpdQuoted);
+        std::fprintf(out, "\"%s\"\n", scratch.c_str());
+      } else {
         std::fprintf(out, "\"\"\n");
+      }
     }
 
-    std::fprintf(out, "*CloseUI: *%s\n", name.c_str());
+    std::fprintf(out, jcl ? "*JCLCloseUI: *%s\n" : "*CloseUI: *%s\n", name.c_str());
     std::fprintf(out, "\n");
   }
 }

@@ -1,5 +1,6 @@
-// The user-interface part of the PPD listing (action P): the constraint
-// lines and one group per UI block.
+// Pieces of the PPD listing (action P) that its two source files share: the
+// form of a translation text, and the user-interface part (the constraint
+// lines and one group per UI block).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,12 @@
 #include "devdata/byte_reader.h"
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
+
+// A translation as the listing writes it after the '/': every byte below
+// 0x20, 0x7F, ':' and '<' as <XX>, which PPD readers decode in translations;
+// any other byte, high bytes included, as it is. Raw, a ':' would end the
+// translation and a control byte the line.
+std::string PpdTranslation(std::string_view text);
 
 // One "*UIConstraints:" line for every pair of an entry selected in the first
 // block of a constraint record and one selected in the second, by entry of
