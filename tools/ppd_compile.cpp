@@ -178,6 +178,29 @@ std::string ChoiceName(const Model& m, int option, int choice) {
   return "*" + o.keyword + " " + o.choices[static_cast<size_t>(choice)].keyword;
 }
 
+// The model as the block can hold it, with the losses that this takes:
+//  - libcups gives an option with *Custom<Option> and *ParamCustom<Option>
+//    lines a choice named "Custom" whose code is a template with parameter
+//    places; the block has no field for the parameters, so a driver would
+//    send the template unfilled. The choice is left out. (A choice that the
+//    PPD itself names Custom comes from libcups as "_Custom" and stays.)
+Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
+  Model m = original;
+  for (Option& o : m.options) {
+    if (o.customParams) {
+      for (auto it = o.choices.begin(); it != o.choices.end(); ++it)
+        if (it->keyword == "Custom") {
+          losses->push_back(Loss{"custom option", "*" + o.keyword +
+                                                      " Custom is the choice of a custom option, whose parameters "
+                                                      "the block has no field for; the choice is left out"});
+          o.choices.erase(it);
+          break;
+        }
+    }
+  }
+  return m;
+}
+
 }  // namespace
 
 int32_t StoredOrder(float order) {
@@ -198,8 +221,9 @@ const BuildProfile* ProfileByName(const std::string& name) {
   return nullptr;
 }
 
-CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const std::string& fallbackName) {
+CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy, const std::string& fallbackName) {
   CompiledPrinter out;
+  const Model m = AsTheBlockHoldsIt(original, &out.losses);
   Compiler c{m, layout, lossy, out};
 
   // ---- The printer's name in the directory ----------------------------------
@@ -220,7 +244,6 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   std::vector<Block> blocks;
   std::vector<int> blockOf(m.options.size(), -1);
   uint32_t listSize = 0;
-  int customOptions = 0;
   for (size_t i = 0; i < m.options.size(); ++i) {
     const Option& o = m.options[i];
     bool knownLocation = false, knownSelect = false;
@@ -243,13 +266,9 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       continue;
     }
     listSize += size;
-    if (o.customParams) ++customOptions;
     blockOf[i] = static_cast<int>(blocks.size());
     blocks.push_back(b);
   }
-  if (customOptions > 0)
-    c.Note(std::to_string(customOptions) +
-           " custom option(s) keep their \"Custom\" choice as a plain entry; their parameters have no field");
 
   // ---- Order dependencies: whole numbers from 1 ------------------------------
   // Rounding must keep the order in which a consumer sends the code: within
