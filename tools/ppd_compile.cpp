@@ -1,5 +1,7 @@
 #include "ppd_compile.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -178,14 +180,62 @@ std::string ChoiceName(const Model& m, int option, int choice) {
   return "*" + o.keyword + " " + o.choices[static_cast<size_t>(choice)].keyword;
 }
 
+// Texts in the driver's code page. libcups hands every translation over as
+// UTF-8, whatever the PPD's *LanguageEncoding; the driver reads the texts of
+// its PAK files in code page 850. One converter per compilation: an iconv
+// descriptor keeps state and is not shared between threads.
+class Cp850Converter {
+ public:
+  Cp850Converter() : cd_(iconv_open("CP850", "UTF-8")) {}
+  ~Cp850Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Cp850Converter(const Cp850Converter&) = delete;
+  Cp850Converter& operator=(const Cp850Converter&) = delete;
+
+  // The text in code page 850; nullopt when it holds a character that code
+  // page 850 lacks (or is no UTF-8, or the C library has no such converter).
+  std::optional<std::string> Convert(const std::string& utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<uint8_t>(ch) < 0x80; })) return utf8;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(utf8.size(), '\0');  // never longer than its UTF-8 form
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+    out.resize(out.size() - toLeft);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
 // The model as the block can hold it, with the losses that this takes:
 //  - libcups gives an option with *Custom<Option> and *ParamCustom<Option>
 //    lines a choice named "Custom" whose code is a template with parameter
 //    places; the block has no field for the parameters, so a driver would
 //    send the template unfilled. The choice is left out. (A choice that the
 //    PPD itself names Custom comes from libcups as "_Custom" and stays.)
+//  - every translation goes into code page 850; one with a character that
+//    the code page lacks is left out (the keyword stands for it, as in a PPD
+//    without a translation).
+// Command texts are bytes for the printer and are never converted.
 Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
   Model m = original;
+  Cp850Converter cp850;
+  auto translate = [&](std::string& text, const std::string& keyword, const std::string& what) {
+    if (auto converted = cp850.Convert(text)) {
+      text = std::move(*converted);
+      return;
+    }
+    losses->push_back(Loss{"translation that code page 850 cannot hold",
+                           "the translation \"" + text + "\" of " + what +
+                               " holds a character that code page 850 lacks; the translation is left out"});
+    text = keyword;
+  };
   for (Option& o : m.options) {
     if (o.customParams) {
       for (auto it = o.choices.begin(); it != o.choices.end(); ++it)
@@ -197,6 +247,8 @@ Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
           break;
         }
     }
+    translate(o.text, o.keyword, "*" + o.keyword);
+    for (Choice& ch : o.choices) translate(ch.text, ch.keyword, "*" + o.keyword + " " + ch.keyword);
   }
   return m;
 }

@@ -1,5 +1,5 @@
 // ppd2pak's compiler on PPDs written here: the custom choices it refuses or
-// leaves out.
+// leaves out, and the code page it stores translations in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -138,6 +138,54 @@ TEST(Compile, WhatNamesTheLeftOutCustomChoiceIsALossToo) {
             "*Duplex/Duplex\n"
             "  None/Off: \n"
             "  DuplexTumble/Short edge: \n");
+}
+
+// libcups converts translations from the PPD's encoding to UTF-8; the block
+// holds them in code page 850 (é is 0x82 there, ü 0x81, ß 0xE1). Code is
+// bytes for the printer and stays as the PPD has it.
+TEST(Compile, TranslationsAreStoredInCodePage850) {
+  const std::string ppd = Ppd("ISOLatin1",
+                              "*OpenUI *Quality/Qualit\xE9: PickOne\n"
+                              "*OrderDependency: 10 AnySetup *Quality\n"
+                              "*DefaultQuality: Thin\n"
+                              "*Quality Thin/D\xFCnn und gro\xDF: \"(\xE9) show\"\n"
+                              "*CloseUI: *Quality\n");
+  const ppdtool::CompiledPrinter p = Compile(ppd, false);
+  EXPECT_TRUE(p.compiled);
+  EXPECT_TRUE(p.losses.empty());
+  EXPECT_EQ(Blocks(p),
+            "*Quality/Qualit\x82\n"
+            "  Thin/D\x81nn und gro\xE1: (\xE9) show\n");
+}
+
+// WindowsANSI has the euro sign (0x80) and the ligature oe (0x9C); code page
+// 850 has neither.
+TEST(Compile, ATranslationThatCodePage850CannotHoldIsALoss) {
+  const std::string ppd = Ppd("WindowsANSI",
+                              "*OpenUI *Price/Price in \x80: PickOne\n"
+                              "*OrderDependency: 10 AnySetup *Price\n"
+                              "*DefaultPrice: Low\n"
+                              "*Price Low/Low \x9C: \"low\"\n"
+                              "*Price High/High \xE9: \"high\"\n"
+                              "*CloseUI: *Price\n");
+  const ppdtool::CompiledPrinter refused = Compile(ppd, false);
+  EXPECT_FALSE(refused.compiled);
+  EXPECT_EQ(Kinds(refused), (std::vector<std::string>{"translation that code page 850 cannot hold",
+                                                      "translation that code page 850 cannot hold"}));
+  ASSERT_EQ(refused.losses.size(), 2u);
+  EXPECT_EQ(refused.losses[0].text,
+            "the translation \"Price in \xE2\x82\xAC\" of *Price holds a character that code page 850 lacks; the "
+            "translation is left out");
+  EXPECT_EQ(refused.losses[1].text,
+            "the translation \"Low \xC5\x93\" of *Price Low holds a character that code page 850 lacks; the "
+            "translation is left out");
+
+  const ppdtool::CompiledPrinter lossy = Compile(ppd, true);
+  EXPECT_TRUE(lossy.compiled);
+  EXPECT_EQ(Blocks(lossy),
+            "*Price/Price\n"
+            "  Low/-: low\n"
+            "  High/High \x82: high\n");
 }
 
 }  // namespace
