@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "cli/command_line.h"
+#include "pak/pak_writer.h"
 #include "test_support.h"
 
 using namespace testpak;
@@ -41,6 +42,50 @@ void ExpectRun(const RunResult& r, const std::string& out, int status) {
   EXPECT_EQ(r.out, out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, status);
+}
+
+// ---- The writer --------------------------------------------------------------
+
+// Little-endian bytes of n-byte numbers, and a text padded with NULs to its field.
+void Put(Bytes& b, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutText(Bytes& b, std::string_view text, size_t field) {
+  b.insert(b.end(), text.begin(), text.end());
+  b.insert(b.end(), field - text.size(), 0);
+}
+
+TEST(Writer, PlacesTheBlocksAfterTheDirectoryAndStoresWhatItIsGiven) {
+  const Bytes first = {1, 2, 3}, second = {9};
+  PakImage image;
+  image.signature = "IBM DDPAK V1.2";
+  image.printers.push_back({.name = "A", .data = ByteSpan{first.data(), first.size()}, .ulFlags = 5});
+  image.printers.push_back({.name = std::string(40, 'B'), .data = ByteSpan{second.data(), second.size()},
+                            .ulDataSize = 100});
+  Bytes want;
+  PutText(want, "IBM DDPAK V1.2", 46);
+  Put(want, 2, 2);  // sNumOfPrinters
+  Put(want, 0, 4);
+  PutText(want, "A", 40);
+  Put(want, 52 + 2 * 56, 4);  // the first block right after the directory
+  Put(want, 3, 4);
+  Put(want, 5, 4);
+  Put(want, 0, 4);
+  PutText(want, std::string(40, 'B'), 40);  // all 40 bytes, no NUL
+  Put(want, 52 + 2 * 56 + 3, 4);
+  Put(want, 100, 4);  // as given, not the block's size
+  Put(want, 0, 4);
+  Put(want, 0, 4);
+  want.insert(want.end(), {1, 2, 3, 9});
+  EXPECT_EQ(WritePak(image), want);
+
+  image.sNumOfPrinters = -1;
+  image.printers[0].ulDataOffset = 0x80000000u;
+  want[46] = 0xFF;
+  want[47] = 0xFF;
+  want[52 + 40 + 3] = 0x80;
+  want[52 + 40] = 0;
+  EXPECT_EQ(WritePak(image), want);
 }
 
 TEST(CommandLine, NoArgumentsPrintsTheUsage) {
