@@ -120,6 +120,6 @@ Bytes BuildPak(const PakSpec& spec) {
   return WritePak(image);
 }
 
-std::string SignatureOf(Layout layout) { return layout == Layout::Kestrel ? "IBM DDPAK V1.2" : "IBM DDPAK V1.0"; }
+std::string SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
 }  // namespace testpak
