@@ -524,7 +524,7 @@ std::vector<DamagedBlock> Cases() {
          "*NickName:              \"(none)\"\n"
          "*PCFileName:            \"(none)\"\n"
          "*PSVersion:             \"(10) 001\"\n"
-         "*Languagelevel:         \"0\"\n"
+         "*LanguageLevel:         \"0\"\n"
          "*ColorDevice:           False\n"
          "*FileSystem:            False\n"
          "*Password:              \"(none)\"\n"

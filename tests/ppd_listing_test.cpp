@@ -51,7 +51,7 @@ struct Lines {
   std::string pcFile = "*PCFileName:            \"\"\n";
   std::string features =
       "*PSVersion:             \"(10) 001\"\n"
-      "*Languagelevel:         \"0\"\n"
+      "*LanguageLevel:         \"0\"\n"
       "*ColorDevice:           False\n"
       "*FileSystem:            False\n";
   std::string invocations;  // Throughput to ExitServer
@@ -92,7 +92,7 @@ TEST(PpdListing, NoUiBlocksAndNoConstraints) {
       "*NickName:              \"Minimal Printer\"\n"
       "*PCFileName:            \"\"\n"
       "*PSVersion:             \"(10) 001\"\n"
-      "*Languagelevel:         \"0\"\n"
+      "*LanguageLevel:         \"0\"\n"
       "*ColorDevice:           False\n"
       "*FileSystem:            False\n"
       "*JCLBegin:              \"\"\n"
@@ -151,7 +151,7 @@ TEST(PpdListing, OnlyTheValueOneSetsAFlag) {
   const std::vector<FieldCase> cases = {
       {"fIsColorDevice 1", [](BlockBuilder& b) { b.Set(DesField::fIsColorDevice, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           True\n"
                     "*FileSystem:            False\n"}},
       {"fIsColorDevice 2", [](BlockBuilder& b) { b.Set(DesField::fIsColorDevice, 2); }, same},
@@ -159,13 +159,13 @@ TEST(PpdListing, OnlyTheValueOneSetsAFlag) {
       {"fIsColorDevice -1", [](BlockBuilder& b) { b.Set(DesField::fIsColorDevice, -1); }, same},
       {"fIsFileSystem 1", [](BlockBuilder& b) { b.Set(DesField::fIsFileSystem, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            True\n"}},
       {"fIsFileSystem 2", [](BlockBuilder& b) { b.Set(DesField::fIsFileSystem, 2); }, same},
       {"fTTSupport 1", [](BlockBuilder& b) { b.Set(DesField::fTTSupport, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"
                     "*TTRasterizer:          Type42\n"}},
@@ -186,12 +186,12 @@ TEST(PpdListing, FeatureLineRules) {
   const std::vector<FieldCase> cases = {
       {"usLanguageLevel 1", [](BlockBuilder& b) { b.Set(DesField::usLanguageLevel, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"1\"\n"
+                    "*LanguageLevel:         \"1\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"}},
       {"usLanguageLevel 3", [](BlockBuilder& b) { b.Set(DesField::usLanguageLevel, 3); },
        {.features = "*PSVersion:             \"(3010) 001\"\n"
-                    "*Languagelevel:         \"3\"\n"
+                    "*LanguageLevel:         \"3\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"}},
       {"ofsPCFileName -1", [](BlockBuilder& b) { b.Set(DesField::ofsPCFileName, -1); },
@@ -233,10 +233,10 @@ TEST(PpdListing, GroupHeadsByLocationAndSelectionType) {
 *DefaultA: Unknown
 *CloseUI: *A
 
-*OpenUI *B/(none): PickMany
+*JCLOpenUI *B/(none): PickMany
 *OrderDependency: 2 JCLSetup *B
 *DefaultB: Unknown
-*CloseUI: *B
+*JCLCloseUI: *B
 
 *OpenUI *C/(none): Boolean
 *OrderDependency: 3 PageSetup *C
@@ -435,6 +435,90 @@ TEST(PpdListing, DefaultPageNameFromTheFirstPageSizeBlock) {
                                "\n"}));
 }
 
+// ---- Texts that mean something in PPD syntax ---------------------------------
+
+// PPD readers decode <XX> in the three JCL values, so a '"' (which would end
+// the value) and a '<' (which could open a run) are escaped there as well.
+// An encoded string that decodes to nothing is written as it is stored.
+TEST(PpdListing, JclLinesEscapeQuotesAndAngles) {
+  const std::string expected =
+      Listing({.jcl = "*JCLBegin:              \"<1B>%-12345X@PJL SET JOBNAME=<22>A<3C>B><22><0D><0A>\"\n"
+                      "*JCLToPSInterpreter:    \"@PJL ENTER LANGUAGE = POSTSCRIPT<0A><E9>\"\n"
+                      "*JCLEnd:                \"<>\"\n"});
+  for (Layout layout : kLayouts) {
+    SCOPED_TRACE(ProgramName(layout));
+    const Bytes block = Minimal(layout, [](BlockBuilder& b) {
+      b.SetEncoded(DesField::ofsInitString, "\x1B%-12345X@PJL SET JOBNAME=\"A<B>\"\r\n");
+      b.SetEncoded(DesField::ofsJCLToPS, "@PJL ENTER LANGUAGE = POSTSCRIPT\n\xE9");
+      b.Set(DesField::ofsTermString, b.AddRaw(std::string("<>\0", 3)));
+    });
+    EXPECT_EQ(ListingOf(block, layout), expected);
+  }
+}
+
+// A block in the JCL section opens with *JCLOpenUI and closes with
+// *JCLCloseUI, and its option values take the escaped form of the JCL lines;
+// PostScript code in any other section goes out as stored. Every text after a
+// '/' has its control bytes, 0x7F, ':' and '<' escaped (the fallbacks too),
+// and keeps its other bytes, high ones included; the keywords before the '/'
+// stay as stored.
+TEST(PpdListing, JclBlocksAndTranslationsInPpdSyntax) {
+  const std::string jobName = "\x1B%-12345X@PJL SET JOBNAME=\"<x>\"\r\n";
+  const auto setup = [&](BlockBuilder& b) {
+    b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 1, 2, 3, 4, "Letter\tarea:1"));
+    b.AddImageableArea(1, 5, 6, 7, 8, "");
+    b.Set(DesField::iImgpgpairs, 2);
+    b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842}));
+    b.Set(DesField::iDmpgpairs, 2);
+    b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", "US: Letter\n"}, {"A4:Rot", std::nullopt}}});
+    b.AddUiBlock({.name = "JCLJobName",
+                  .trans = "JCL: Job\x7FName <1>",
+                  .usOrderDep = 9,
+                  .usUILocation = 1,
+                  .entries = {{"Named", "Name: \"x\"\nQualit\x82", jobName},
+                              {"Plain", std::nullopt, "@PJL SET COPIES=1"},
+                              {"Cut", "Cut", std::string("AB\0CD", 5)},
+                              {"Empty", "Nothing", std::nullopt}}});
+    b.AddUiBlock({.name = "Setup", .trans = "Setup", .usUILocation = 2, .entries = {{"On", "On", jobName}}});
+  };
+  const std::string expected =
+      Listing({.paper = "*DefaultImageableArea: Letter\n"
+                        "*ImageableArea Letter/Letter<09>area<3A>1: \"1 2 3 4\"\n"
+                        "*ImageableArea A4:Rot/A4<3A>Rot: \"5 6 7 8\"\n"
+                        "\n"
+                        "*DefaultPaperDimension: Letter\n"
+                        "*PaperDimension Letter/US<3A> Letter<0A>: \"612 792\"\n"
+                        "*PaperDimension A4:Rot/A4<3A>Rot: \"595 842\"\n"
+                        "\n",
+               .groups = "*OpenUI *PageSize/(none): PickOne\n"
+                         "*OrderDependency: 1 AnySetup *PageSize\n"
+                         "*DefaultPageSize: Letter\n"
+                         "*PageSize Letter/US<3A> Letter<0A>: \"\"\n"
+                         "*PageSize A4:Rot/A4<3A>Rot: \"\"\n"
+                         "*CloseUI: *PageSize\n"
+                         "\n"
+                         "*JCLOpenUI *JCLJobName/JCL<3A> Job<7F>Name <3C>1>: PickOne\n"
+                         "*OrderDependency: 10 JCLSetup *JCLJobName\n"
+                         "*DefaultJCLJobName: Named\n"
+                         "*JCLJobName Named/Name<3A> \"x\"<0A>Qualit\x82: "
+                         "\"<1B>%-12345X@PJL SET JOBNAME=<22><3C>x><22><0D><0A>\"\n"
+                         "*JCLJobName Plain/Plain: \"@PJL SET COPIES=1\"\n"
+                         "*JCLJobName Cut/Cut: \"AB\"\n"
+                         "*JCLJobName Empty/Nothing: \"\"\n"
+                         "*JCLCloseUI: *JCLJobName\n"
+                         "\n"
+                         "*OpenUI *Setup/Setup: PickOne\n"
+                         "*OrderDependency: 1 PageSetup *Setup\n"
+                         "*DefaultSetup: On\n"
+                         "*Setup On/On: \"\x1B%-12345X@PJL SET JOBNAME=\"<x>\"\r\n\"\n"
+                         "*CloseUI: *Setup\n"
+                         "\n"});
+  for (Layout layout : kLayouts) {
+    SCOPED_TRACE(ProgramName(layout));
+    EXPECT_EQ(ListingOf(Minimal(layout, setup), layout), expected);
+  }
+}
+
 // ---- A full printer, in every profile --------------------------------------
 
 Bytes FullPrinter(Layout layout) {
@@ -550,7 +634,7 @@ const char kFullHead[] = R"PPD(*PPD-Adobe:             "4.3"
 *NickName:              "Example Laser 600"
 *PCFileName:            "EXLASER.PPD"
 *PSVersion:             "(2010) 001"
-*Languagelevel:         "2"
+*LanguageLevel:         "2"
 *ColorDevice:           True
 *FileSystem:            True
 )PPD";

@@ -1,14 +1,18 @@
 #include "ppd_compile.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <tuple>
 
 #include "devdata/block_writer.h"
 #include "devdata/encode.h"
+#include "devdata/ui_codes.h"
 #include "pak/pak_records.h"
 #include "pak/pak_writer.h"
 
@@ -85,39 +89,30 @@ bool IsPredefined(std::string_view keyword) {
   return false;
 }
 
-uint16_t LocationCode(int section, bool* known) {
-  *known = true;
-  switch (static_cast<Section>(section)) {
-    case Section::Any:
-      return 0;
-    case Section::Jcl:
-      return 1;
-    case Section::Page:
-      return 2;
-    case Section::Document:
-      return 4;
-    case Section::Prolog:
-      return 8;
-    case Section::Exit:
-      return 16;
-  }
+// The PPD keyword that each of libcups's sections and UI types stands for;
+// the block's code for the keyword comes from the table that the views read.
+constexpr std::pair<Section, const char*> kSectionKeywords[] = {
+    {Section::Any, "AnySetup"},           {Section::Jcl, "JCLSetup"},  {Section::Page, "PageSetup"},
+    {Section::Document, "DocumentSetup"}, {Section::Prolog, "Prolog"}, {Section::Exit, "ExitServer"},
+};
+constexpr std::pair<UiType, const char*> kUiTypeKeywords[] = {
+    {UiType::PickOne, "PickOne"}, {UiType::PickMany, "PickMany"}, {UiType::Boolean, "Boolean"}};
+
+template <typename Enum, size_t N>
+uint16_t CodeOf(const std::pair<Enum, const char*> (&keywords)[N], std::span<const UiCodeWord> codes, int value,
+                uint16_t other, bool* known) {
+  for (const auto& [e, keyword] : keywords)
+    if (static_cast<int>(e) == value)
+      if (const UiCodeWord* w = FindUiKeyword(codes, keyword)) {
+        *known = true;
+        return w->code;
+      }
   *known = false;
-  return 0;
+  return other;
 }
 
-uint16_t SelectCode(int ui, bool* known) {
-  *known = true;
-  switch (static_cast<UiType>(ui)) {
-    case UiType::PickOne:
-      return 1;
-    case UiType::PickMany:
-      return 2;
-    case UiType::Boolean:
-      return 4;
-  }
-  *known = false;
-  return 1;
-}
+uint16_t LocationCode(int section, bool* known) { return CodeOf(kSectionKeywords, kUiLocationWords, section, 0, known); }
+uint16_t SelectCode(int ui, bool* known) { return CodeOf(kUiTypeKeywords, kUiSelectTypeWords, ui, 1, known); }
 
 struct Compiler {
   const Model& m;
@@ -183,6 +178,79 @@ std::string ChoiceName(const Model& m, int option, int choice) {
   return "*" + o.keyword + " " + o.choices[static_cast<size_t>(choice)].keyword;
 }
 
+// Texts in the driver's code page. libcups hands every translation over as
+// UTF-8, whatever the PPD's *LanguageEncoding; the driver reads the texts of
+// its PAK files in code page 850. One converter per compilation: an iconv
+// descriptor keeps state and is not shared between threads.
+class Cp850Converter {
+ public:
+  Cp850Converter() : cd_(iconv_open("CP850", "UTF-8")) {}
+  ~Cp850Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Cp850Converter(const Cp850Converter&) = delete;
+  Cp850Converter& operator=(const Cp850Converter&) = delete;
+
+  // The text in code page 850; nullopt when it holds a character that code
+  // page 850 lacks (or is no UTF-8, or the C library has no such converter).
+  std::optional<std::string> Convert(const std::string& utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<uint8_t>(ch) < 0x80; })) return utf8;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(utf8.size(), '\0');  // never longer than its UTF-8 form
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+    out.resize(out.size() - toLeft);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// The model as the block can hold it, with the losses that this takes:
+//  - libcups gives an option with *Custom<Option> and *ParamCustom<Option>
+//    lines a choice named "Custom" whose code is a template with parameter
+//    places; the block has no field for the parameters, so a driver would
+//    send the template unfilled. The choice is left out. (A choice that the
+//    PPD itself names Custom comes from libcups as "_Custom" and stays.)
+//  - every translation goes into code page 850; one with a character that
+//    the code page lacks is left out (the keyword stands for it, as in a PPD
+//    without a translation).
+// Command texts are bytes for the printer and are never converted.
+Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
+  Model m = original;
+  Cp850Converter cp850;
+  auto translate = [&](std::string& text, const std::string& keyword, const std::string& what) {
+    if (auto converted = cp850.Convert(text)) {
+      text = std::move(*converted);
+      return;
+    }
+    losses->push_back(Loss{"translation that code page 850 cannot hold",
+                           "the translation \"" + text + "\" of " + what +
+                               " holds a character that code page 850 lacks; the translation is left out"});
+    text = keyword;
+  };
+  for (Option& o : m.options) {
+    if (o.customParams) {
+      for (auto it = o.choices.begin(); it != o.choices.end(); ++it)
+        if (it->keyword == "Custom") {
+          losses->push_back(Loss{"custom option", "*" + o.keyword +
+                                                      " Custom is the choice of a custom option, whose parameters "
+                                                      "the block has no field for; the choice is left out"});
+          o.choices.erase(it);
+          break;
+        }
+    }
+    translate(o.text, o.keyword, "*" + o.keyword);
+    for (Choice& ch : o.choices) translate(ch.text, ch.keyword, "*" + o.keyword + " " + ch.keyword);
+  }
+  return m;
+}
+
 }  // namespace
 
 int32_t StoredOrder(float order) {
@@ -203,8 +271,9 @@ const BuildProfile* ProfileByName(const std::string& name) {
   return nullptr;
 }
 
-CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const std::string& fallbackName) {
+CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy, const std::string& fallbackName) {
   CompiledPrinter out;
+  const Model m = AsTheBlockHoldsIt(original, &out.losses);
   Compiler c{m, layout, lossy, out};
 
   // ---- The printer's name in the directory ----------------------------------
@@ -225,7 +294,6 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   std::vector<Block> blocks;
   std::vector<int> blockOf(m.options.size(), -1);
   uint32_t listSize = 0;
-  int customOptions = 0;
   for (size_t i = 0; i < m.options.size(); ++i) {
     const Option& o = m.options[i];
     bool knownLocation = false, knownSelect = false;
@@ -248,13 +316,9 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       continue;
     }
     listSize += size;
-    if (o.customParams) ++customOptions;
     blockOf[i] = static_cast<int>(blocks.size());
     blocks.push_back(b);
   }
-  if (customOptions > 0)
-    c.Note(std::to_string(customOptions) +
-           " custom option(s) keep their \"Custom\" choice as a plain entry; their parameters have no field");
 
   // ---- Order dependencies: whole numbers from 1 ------------------------------
   // Rounding must keep the order in which a consumer sends the code: within

@@ -24,9 +24,18 @@ void WriteDecodedLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, st
 
 // The JCL strings differ from the other invocations: offset 0 is the start
 // of the segment, the text is escaped, and the line stands even when empty.
+// PPD readers decode <XX> in these values, so '"' and '<' are escaped too: a
+// raw '"' would end the value and a raw '<' could open a hexadecimal run.
 void WriteJclLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, std::string& scratch) {
   if (!DesOffsetPresentAtZero(ofs)) return;
-  std::fprintf(out, fmt, Terminated(GetEscapedString(ofs, info, scratch)).c_str());
+  std::fprintf(out, fmt, Terminated(GetEscapedString(ofs, info, scratch, EscapeSet::PpdQuoted)).c_str());
+}
+
+// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
+// above 0; nothing otherwise. The string is printed as stored, not decoded.
+void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info) {
+  if (!DesOffsetPresent(ofs)) return;
+  std::fprintf(out, "%-23s \"%s\"\n", keyword, Terminated(PlainText(info, ofs)).c_str());
 }
 
 const char* TrueFalse(int16_t flag) { return flag == 1 ? "True" : "False"; }
@@ -39,11 +48,6 @@ bool PageSizeEntry(const UiBlock& pageSize, int16_t i, UiEntry* e) {
 }
 
 }  // namespace
-
-void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info) {
-  if (!DesOffsetPresent(ofs)) return;
-  std::fprintf(out, "%-23s \"%s\"\n", keyword, Terminated(PlainText(info, ofs)).c_str());
-}
 
 void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   // Only the V1.2 descriptor stores the TrueType flag; the older layouts
@@ -80,7 +84,7 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
                                                            : "PRINTER.PPD");
   const int level = items.usLanguageLevel;
   std::fprintf(out, "*PSVersion:             \"(%d) 001\"\n", level >= 2 ? 1000 * level + 10 : 10);
-  std::fprintf(out, "*Languagelevel:         \"%d\"\n", level);
+  std::fprintf(out, "*LanguageLevel:         \"%d\"\n", level);
   std::fprintf(out, "*ColorDevice:           %s\n", TrueFalse(items.fIsColorDevice));
   std::fprintf(out, "*FileSystem:            %s\n", TrueFalse(items.fIsFileSystem));
   if (hasTTSupport && items.fTTSupport == 1) std::fprintf(out, "*TTRasterizer:          Type42\n");
@@ -126,9 +130,8 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
     while (NextImageableArea(walk, &rec)) {
       // The translation comes from the record itself.
       UiEntry e;
-      const std::string option =
-          PageSizeEntry(*pageSize, rec.index, &e) ? Terminated(UiName(info, e.ofsOption)) : Terminated(kNone);
-      const std::string trans = rec.text.empty() ? option : Terminated(rec.text);
+      const std::string option = PageSizeEntry(*pageSize, rec.index, &e) ? Terminated(UiName(info, e.ofsOption)) : Terminated(kNone);
+      const std::string trans = PpdTranslation(rec.text.empty() ? option : rec.text);
       std::fprintf(out, "*ImageableArea %s/%s: \"%d %d %d %d\"\n", option.c_str(), trans.c_str(), rec.llx, rec.lly,
                    rec.urx, rec.ury);
     }
@@ -143,7 +146,8 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
       UiEntry e;
       const bool found = PageSizeEntry(*pageSize, rec.index, &e);
       const std::string option = found ? Terminated(UiName(info, e.ofsOption)) : Terminated(kNone);
-      const std::string trans = found && e.ofsTransString != 0 ? Terminated(PlainText(info, e.ofsTransString)) : option;
+      const std::string trans =
+          PpdTranslation(found && e.ofsTransString != 0 ? PlainText(info, e.ofsTransString) : option);
       std::fprintf(out, "*PaperDimension %s/%s: \"%d %d\"\n", option.c_str(), trans.c_str(), rec.width, rec.height);
     }
   }

@@ -8,12 +8,14 @@
 // unpadded and keep that form.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devdata/decode.h"
 #include "devdata/layout.h"
+#include "devdata/ui_codes.h"
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
 #include "views/text.h"
@@ -21,30 +23,10 @@
 
 namespace {
 
-struct CodeWord {
-  unsigned value;
-  const char* word;  // with its line end
-};
-
-const CodeWord kLocationWords[] = {
-    {0, "Any\n"}, {1, "JCL\n"}, {2, "Page\n"}, {4, "Document\n"}, {8, "Prolog\n"}, {16, "ExitServer\n"},
-};
-const CodeWord kSelectTypeWords[] = {
-    {1, "PickOne\n"},
-    {2, "PickMany\n"},
-    {4, "Boolean\n"},
-};
-const CodeWord kPanelWords[] = {
-    {0, "IBM\n"},
-    {1, "OEM\n"},
-    {2, "Predefined\n"},
-};
-
-template <size_t N>
-const char* WordFor(const CodeWord (&table)[N], unsigned value) {
-  for (const CodeWord& c : table)
-    if (c.value == value) return c.word;
-  return "Unknown\n";
+// A coded field's word, or "Unknown" for a code the table does not list.
+const char* WordFor(std::span<const UiCodeWord> table, uint16_t code) {
+  const UiCodeWord* w = FindUiCode(table, code);
+  return w != nullptr ? w->readable : "Unknown";
 }
 
 // What every line of one report reads from: the stream, the information
@@ -201,12 +183,12 @@ void PrintUiBlock(Report& r, const UiBlock& b, int j) {
   std::fprintf(out, "   Order index value:                %d\n", b.usOrderDep);
   std::fprintf(out, "   Display order:                    %d\n", b.usDisplayOrder);
   std::fprintf(out, "   Location:                         ");
-  std::fprintf(out, "%s", WordFor(kLocationWords, b.usUILocation));
+  std::fprintf(out, "%s\n", WordFor(kUiLocationWords, b.usUILocation));
   std::fprintf(out, "   UI selection type:                ");
-  std::fprintf(out, "%s", WordFor(kSelectTypeWords, b.usSelectType));
+  std::fprintf(out, "%s\n", WordFor(kUiSelectTypeWords, b.usSelectType));
   std::fprintf(out, "   Scope:                            %s\n", b.ucGroupType == 1 ? "Printer property" : "Job property");
   std::fprintf(out, "   Panel ID:                         ");
-  std::fprintf(out, "%s", WordFor(kPanelWords, b.ucPanelID));
+  std::fprintf(out, "%s\n", WordFor(kUiPanelWords, b.ucPanelID));
   std::fprintf(out, "   Default value:                    %d\n", b.usDefaultEntry);
   std::fprintf(out, "   Number of values:                 %d\n", b.usNumOfEntries);
   for (uint32_t k = 0; k < b.EntryCount(); ++k) {
