@@ -29,7 +29,7 @@ std::string_view EncodedBytes(ByteSpan encoded) {
 
 // The bytes that stand for themselves when read: everything below 0x80 but
 // '<' (the NUL ends the string before it is looked at).
-inline bool IsAsciiButLessThan(uint8_t c) { return c < 0x80 && c != '<'; }
+inline bool IsAsciiExceptLessThanSign(uint8_t c) { return c < 0x80 && c != '<'; }
 
 }  // namespace
 
@@ -41,9 +41,9 @@ size_t DecodeString(ByteSpan encoded, std::string& out) {
   size_t i = 0;
   while (i < n) {
     const uint8_t c = u[i];
-    if (IsAsciiButLessThan(c)) {  // a run of plain bytes goes over at once
+    if (IsAsciiExceptLessThanSign(c)) {  // a run of plain bytes goes over at once
       size_t j = i + 1;
-      while (j < n && IsAsciiButLessThan(u[j])) ++j;
+      while (j < n && IsAsciiExceptLessThanSign(u[j])) ++j;
       out.append(s.data() + i, j - i);
       i = j;
     } else if (c == '<') {

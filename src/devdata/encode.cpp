@@ -38,7 +38,7 @@ std::string Token(int32_t n) {
 
 // The bytes written as themselves: tab, line feed, carriage return and 0x20
 // to 0x7F but '<'. Every other byte goes into a hexadecimal run.
-bool IsTabCrLfOr0x20To0x7FButLessThan(uint8_t c) {
+bool IsTabCrLfOrPrintableExceptLessThanSign(uint8_t c) {
   return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7F && c != '<');
 }
 
@@ -60,7 +60,7 @@ std::string EncodeString(std::string_view plain) {
       i += 1;
       continue;
     }
-    if (IsTabCrLfOr0x20To0x7FButLessThan(c)) {
+    if (IsTabCrLfOrPrintableExceptLessThanSign(c)) {
       int32_t best = -1;
       for (int32_t w : Words().byFirst[c]) {
         const std::string_view word = TokenWord(w);
@@ -84,7 +84,7 @@ std::string EncodeString(std::string_view plain) {
       const uint8_t b = static_cast<uint8_t>(plain[i]);
       const bool lone = b == '<' && !(i + 1 < n && (plain[i + 1] == '<' || plain[i + 1] == ' ' || plain[i + 1] == '\n' ||
                                                      plain[i + 1] == '\r' || plain[i + 1] == '\t'));
-      if (IsTabCrLfOr0x20To0x7FButLessThan(b) || (b == '<' && !lone)) break;
+      if (IsTabCrLfOrPrintableExceptLessThanSign(b) || (b == '<' && !lone)) break;
       out += kHexDigits[b >> 4];
       out += kHexDigits[b & 15];
       ++i;
