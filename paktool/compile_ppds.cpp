@@ -1,5 +1,6 @@
 #include "paktool/compile_ppds.h"
 
+#include "devdata/ascii.h"
 #include "paktool/common.h"
 #include "ppd_compile.h"
 #include "ppd_model.h"
@@ -18,7 +19,7 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-bool SameName(const std::string& a, const std::string& b) { return ppdtool::EqualsIgnoreAsciiCase(a, b); }
+bool SameName(const std::string& a, const std::string& b) { return AsciiFoldEqual(a, b); }
 
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
                 const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, bool* lossStopped) {
