@@ -317,8 +317,10 @@ struct BlockChecker {
                               },
                               [&] { return Num(ui.usNumOfBlocks) + " block heads inside usBlockListSize = " +
                                            Num(ui.usBlockListSize); });
+    // Bytes of the list that no block takes (a block that runs past the
+    // list is reported above).
     if (whole && ud.blockList.size() == ui.usBlockListSize)
-      Expect(end == ui.usBlockListSize, Severity::Warning, FieldOffset("usBlockListSize"), "stUIList.usBlockListSize",
+      Expect(end >= ui.usBlockListSize, Severity::Warning, FieldOffset("usBlockListSize"), "stUIList.usBlockListSize",
              [&] { return Num(ui.usBlockListSize) + " bytes, of which the blocks take " + Num(end); },
              [&] { return "the " + Num(end) + " bytes that the blocks take"; });
   }
@@ -475,6 +477,8 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 }
 
 }  // namespace
+
+std::string ShownText(std::string_view text) { return Shown(text); }
 
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paktool/pak_input.h"
@@ -36,6 +37,10 @@ struct BlockCheckCount {
 };
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
                            std::vector<Finding>* out);
+
+// A text as findings show it: in double quotes, every byte but printable
+// ASCII (and '"' and '<') as <XX>.
+std::string ShownText(std::string_view text);
 
 // "error" or "warning".
 const char* SeverityName(Severity severity);
