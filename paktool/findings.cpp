@@ -115,6 +115,12 @@ struct BlockChecker {
     return false;
   }
 
+  // A sign for layout detection only; never a finding.
+  void Hint(bool holds) {
+    ++count.hints;
+    if (!holds) ++count.hintsMissed;
+  }
+
   uint64_t FieldOffset(const char* name) const {
     const DesField* f = FindDesField(name);
     const int32_t pos = f != nullptr ? DesFieldPosition(layout, *f) : -1;
@@ -133,6 +139,8 @@ struct BlockChecker {
       return;
     const std::string_view text = *ReadCString(info, ofs);
     const uint64_t at = infoBase + static_cast<uint64_t>(ofs);
+    Hint(ofs == 0 || info.data[ofs - 1] == 0);
+    if (ofs > 0) Hint(!text.empty());
     Expect(static_cast<uint64_t>(ofs) + text.size() < info.size, Severity::Error, at, record,
            [&] { return "a text that runs to the end of the segment without its NUL"; },
            [] { return std::string("a text ending in a NUL inside the segment"); });
@@ -515,7 +523,7 @@ std::vector<Finding> CheckPak(const PakInput& in) {
     if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) continue;  // the directory's findings say why
     const size_t mark = out.size();
     if (in.layout && p.detected && *p.detected != *in.layout)
-      Add(&out, Severity::Warning, p.name, p.ulDataOffset, "DESPPD",
+      Add(&out, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
           std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
           std::string("a block of the file's layout, ") + LayoutName(*in.layout));
     CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &out);

@@ -34,6 +34,10 @@ struct BlockCheckCount {
   uint32_t checks = 0;       // things looked at
   uint32_t failed = 0;       // of them, found wrong
   std::string firstFailure;  // record and what was found, of the first
+  // Signs that are no damage but that the right layout shows almost always:
+  // strings that start right after a NUL, names that are not empty.
+  uint32_t hints = 0;
+  uint32_t hintsMissed = 0;
 };
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
                            std::vector<Finding>* out);
