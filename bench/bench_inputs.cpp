@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devdata/encode.h"
+#include "devdata/walk.h"
 
 namespace benchpak {
 
@@ -22,11 +23,6 @@ std::string Format(const char* fmt, long a, long b = 0) {
   char buf[256];
   std::snprintf(buf, sizeof buf, fmt, a, b);
   return buf;
-}
-
-void PutU16At(Bytes& bytes, size_t at, uint16_t v) {
-  bytes.at(at) = static_cast<uint8_t>(v);
-  bytes.at(at + 1) = static_cast<uint8_t>(v >> 8);
 }
 
 // Places strings in the information segment and knows its size, which
@@ -54,10 +50,6 @@ std::string PoolValue(int k) {
       return Format("currentpagedevice /Duplex known { <</Duplex true /Tumble false>> setpagedevice } if %% %ld", k);
   }
 }
-
-struct PoolEntry {
-  uint16_t option, trans, value;
-};
 
 }  // namespace
 
@@ -197,9 +189,9 @@ Bytes LargestBlock(Layout layout) {
   // entries; the last takes what room is left.
   constexpr size_t kMaxList = 65535;
   constexpr int kEntries = 32;
-  const size_t blockBytes = 18 + 6 * kEntries;
+  const size_t blockBytes = kUiBlockHeadSize + kUiEntrySize * kEntries;
   const int fullBlocks = static_cast<int>(kMaxList / blockBytes) - 1;
-  const size_t lastEntries = (kMaxList - fullBlocks * blockBytes - 18) / 6;
+  const size_t lastEntries = (kMaxList - fullBlocks * blockBytes - kUiBlockHeadSize) / kUiEntrySize;
   const int nBlocks = fullBlocks + 1;
 
   static const char* const kNamed[][2] = {{"PageSize", "Page Size"},     {"Resolution", "Resolution"},
@@ -218,16 +210,16 @@ Bytes LargestBlock(Layout layout) {
 
   // Entry strings, shared among the blocks, fill the segment up to the
   // 65,535 bytes that a UI offset reaches, less the room for the block names.
-  std::vector<PoolEntry> pool;
+  std::vector<UiEntry> pool;
   for (int k = 0;; ++k) {
     const std::string option = Format("Choice%ld", k);
     const std::string trans = Format("Choice number %ld", k);
     const std::string value = PoolValue(k);
     if (seg.Size() + option.size() + trans.size() + EncodeString(value).size() + 3 + namesBytes > kMaxList) break;
-    PoolEntry e;
-    e.option = seg.Plain(option);
-    e.trans = seg.Plain(trans);
-    e.value = seg.Encoded(value);
+    UiEntry e;
+    e.ofsOption = seg.Plain(option);
+    e.ofsTransString = seg.Plain(trans);
+    e.ofsValue = seg.Encoded(value);
     pool.push_back(e);
   }
 
@@ -260,21 +252,17 @@ Bytes LargestBlock(Layout layout) {
   }
 
   Bytes block = b.Build();
-  const size_t listBytes = fullBlocks * blockBytes + 18 + 6 * lastEntries;
-  if (block.size() - DesppdSize(layout) - listBytes - 12 * size_t{kUics} > kMaxList)
+  const size_t listBytes = fullBlocks * blockBytes + kUiBlockHeadSize + kUiEntrySize * lastEntries;
+  if (block.size() - DesppdSize(layout) - listBytes - kUicRecordSize * size_t{kUics} > kMaxList)
     throw std::logic_error("information segment past the reach of a UI offset");
   // Each entry names a pool entry: option, translation, invocation.
+  if (DesppdSize(layout) + listBytes > block.size()) throw std::logic_error("UI block list past the block");
   size_t at = DesppdSize(layout);
   size_t k = 0;
   for (int i = 0; i < nBlocks; ++i) {
     const size_t n = i < fullBlocks ? kEntries : lastEntries;
-    at += 18;
-    for (size_t j = 0; j < n; ++j, ++k, at += 6) {
-      const PoolEntry& e = pool[k % pool.size()];
-      PutU16At(block, at, e.option);
-      PutU16At(block, at + 2, e.trans);
-      PutU16At(block, at + 4, e.value);
-    }
+    at += kUiBlockHeadSize;
+    for (size_t j = 0; j < n; ++j, ++k, at += kUiEntrySize) WriteRecord(pool[k % pool.size()], block.data() + at);
   }
   return block;
 }

@@ -11,6 +11,7 @@
 
 #include "devdata/encode.h"
 #include "devdata/layout.h"
+#include "pak/pak_records.h"
 #include "pak_builder.h"
 
 using namespace testpak;
@@ -194,7 +195,7 @@ void WritePakSeeds(const fs::path& dir, Layout layout) {
   Write(dir / "name-without-nul.pak",
         Pak(layout, {{.name = std::string(40, 'N'), .data = full}, {.name = "Second", .data = full}}));
   Bytes cut = Pak(layout, {{.name = "A", .data = full}, {.name = "B", .data = full}});
-  cut.resize(52 + 56 + 20);
+  cut.resize(kPakHeaderSize + kPrinterEntrySize + 20);  // inside the second record
   Write(dir / "directory-cut.pak", cut);
   Write(dir / "other-version.pak", [&] {
     PakSpec spec;

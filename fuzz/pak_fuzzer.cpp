@@ -17,6 +17,7 @@
 
 #include "cli/command_line.h"
 #include "devdata/layout.h"
+#include "pak/pak_records.h"
 #include "pak/result.h"
 
 #ifndef KESTREL_FUZZ_PROFILE_INDEX
@@ -68,11 +69,10 @@ std::string FoldCase(std::string_view s) {
 }
 
 // The name in directory record k, up to its NUL or the end of its field.
-std::string_view RecordName(const uint8_t* data, int64_t k) {
-  const char* field = reinterpret_cast<const char*>(data + 52 + 56 * k);
-  size_t n = 0;
-  while (n < 40 && field[n] != '\0') ++n;
-  return std::string_view(field, n);
+std::string RecordName(ByteSpan file, int64_t k) {
+  PrinterEntry e{};
+  ReadRecord(file, kPakHeaderSize + int64_t{kPrinterEntrySize} * k, &e);
+  return std::string(PrinterName(e));
 }
 
 // A printer name the directory holds: that of its last record within the
@@ -81,18 +81,20 @@ std::string_view RecordName(const uint8_t* data, int64_t k) {
 // the search ends at the first record, which the runs without a name show.
 std::string NameToFind(const uint8_t* data, size_t size, bool* same) {
   *same = false;
-  if (size < 52) return "x";
-  const int16_t count = static_cast<int16_t>(data[46] | data[47] << 8);
-  const int64_t records = static_cast<int64_t>((size - 52) / 56);
+  const ByteSpan file{data, size};
+  PakHeader header{};
+  if (!ReadRecord(file, 0, &header)) return "x";
+  const int16_t count = header.sNumOfPrinters;
+  const int64_t records = static_cast<int64_t>((size - kPakHeaderSize) / kPrinterEntrySize);
   const int64_t k = (count < records ? count : records) - 1;
   if (k < 0) return "x";
   std::string name;
-  for (char c : RecordName(data, k)) {
+  for (char c : RecordName(file, k)) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     name += c;
   }
-  *same = FoldCase(RecordName(data, 0)) == FoldCase(name);
+  *same = FoldCase(RecordName(file, 0)) == FoldCase(name);
   return name;
 }
 

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"angle last", "x<", "x"},
         DecodeCase{"0xFF last", "x\xFF", "x"},
         DecodeCase{"0xFF then NUL", std::string("x\xFF\0y", 4), "x"},
-        DecodeCase{"word beyond the dictionary", "a\xFF\xFF\xFF\x10z", "az"}));
+        DecodeCase{"word beyond the dictionary", "a\xFF\xFF\xFF\x10z", "az"}),
+    [](const ::testing::TestParamInfo<DecodeCase>& p) { return testpak::CaseName(p.param.what); });
 
 TEST(Decoder, StopsAtTheEndOfTheSegmentWithoutANul) {
   const std::string bytes = "ab\xC1";  // no NUL: the span ends the string
@@ -132,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "<1B>%-12345X"},
         PresentCase{"text after a NUL", std::string("\0ab<00>cd\0", 10), 1, "\"ab\"", "ab"},
         PresentCase{"offset past the segment", std::string("\0ab\0", 4), 9, "(none)", ""},
-        PresentCase{"tokens", std::string("\0\xC1\0", 3), 1, "\"PageSize\"", "PageSize"}));
+        PresentCase{"tokens", std::string("\0\xC1\0", 3), 1, "\"PageSize\"", "PageSize"}),
+    [](const ::testing::TestParamInfo<PresentCase>& p) { return testpak::CaseName(p.param.what); });
 
 TEST(Presentation, AbsentSegmentGivesTheConstantTexts) {
   std::string scratch;

@@ -7,10 +7,6 @@
 // so that a read past it is caught by AddressSanitizer in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -763,40 +759,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Damaged, ::testing::ValuesIn(Cases()),
 
 // ---- Damaged files: through the built programs -------------------------------
 
-struct Spawned {
-  std::string out;
-  int status = -1;
-};
-
-// Runs a program with its address space limited, so that an allocation of
-// gigabytes fails where a sound program asks for none.
-Spawned RunLimited(const std::string& program, const std::vector<std::string>& args, rlim_t bytes) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    rlimit lim{bytes, bytes};
-    setrlimit(RLIMIT_AS, &lim);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  Spawned r;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -812,7 +774,7 @@ constexpr bool kAddressSanitizer = false;
 // A directory record that gives a block of 4 GiB in a file of a few bytes.
 Bytes HugeBlockFile() {
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.2";
+  pak.signature = SignatureOf(Layout::Kestrel);
   pak.printers.push_back({.name = "Huge", .data = {1, 2, 3}, .ulDataSize = 0xFFFFFFFFu});
   return BuildPak(pak);
 }
@@ -833,13 +795,14 @@ TEST(DamagedFile, ABlockSizeTheFileCannotHoldReservesNoMemory) {
   // block would report the failed allocation instead.
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
   TempFile f(HugeBlockFile());
-  const Spawned r = RunLimited(ProgramFor(Layout::Kestrel), {f.path(), "X"}, rlim_t{256} << 20);
+  const RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path(), "X"}, {.addressSpace = uint64_t{256} << 20});
   EXPECT_EQ(r.out, kBlockPastTheEnd);
   EXPECT_EQ(r.status, 38);
 }
 
 TEST(DamagedFile, ASignatureWithoutItsNulEndsAtItsField) {
-  const std::string signature = "IBM DDPAK V1.2" + std::string(32, 'Z');  // all 46 bytes
+  const std::string expected = SignatureOf(Layout::Kestrel);
+  const std::string signature = expected + std::string(46 - expected.size(), 'Z');  // all 46 bytes
   PakSpec pak;
   pak.signature = signature;
   pak.printers.push_back({.name = "Any", .data = {1}});
@@ -847,17 +810,17 @@ TEST(DamagedFile, ASignatureWithoutItsNulEndsAtItsField) {
   const RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path()});
   EXPECT_EQ(r.out,
             "Invalid PAK file signature!\n"
-            " - Expected signature: IBM DDPAK V1.2\n"
-            " - Found signature:    IBM DDPAK V1.2ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\n"
-            "This PAK file seems to have been created for a different printer driver.\n"
-            "Error reading file (error 13)\n");
+            " - Expected signature: " + expected + "\n" +
+                " - Found signature:    " + signature + "\n" +
+                "This PAK file seems to have been created for a different printer driver.\n"
+                "Error reading file (error 13)\n");
   EXPECT_EQ(r.status, 13);
 }
 
 TEST(DamagedFile, TheDumpsShowADamagedBlockAsItIs) {
   // Three bytes where a descriptor of 152 should be.
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.2";
+  pak.signature = SignatureOf(Layout::Kestrel);
   pak.printers.push_back({.name = "Short", .data = {0xFF, 0x7F, 0x00}});
   TempFile f(BuildPak(pak));
   RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path(), "X"});

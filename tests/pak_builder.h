@@ -109,7 +109,7 @@ struct PrinterSpec {
 };
 
 struct PakSpec {
-  std::string signature = "IBM DDPAK V1.2";  // up to 46 bytes
+  std::string signature = kKestrelProfile.szSignature;  // up to 46 bytes
   std::optional<int16_t> sNumOfPrinters;     // default: printers.size()
   std::vector<PrinterSpec> printers;
 };

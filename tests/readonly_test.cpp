@@ -229,7 +229,7 @@ TEST(ReadOnly, AFileThatCannotBeWrittenGivesTheSameOutput) {
 
 TEST(ReadOnly, AFileHeldOpenForWritingIsReadAsFound) {
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.0";
+  pak.signature = SignatureOf(Layout::Plover);  // plover's and bittern's
   pak.printers.push_back({.name = "Alpha", .data = {'a', 'b', 'c'}});
   pak.printers.push_back({.name = "Beta", .data = {'x', 'y'}});
   TempFile f(BuildPak(pak));
@@ -252,9 +252,10 @@ TEST(ReadOnly, AFileHeldOpenForWritingIsReadAsFound) {
     SCOPED_TRACE(ProgramName(layout));
     RunResult r = RunProgram(ProgramFor(layout), {f.path()});
     EXPECT_EQ(r.out,
-              "IBM DDPAK V1.0\n==============\n2 printers defined:\n"
-              " - Alpha (offset 0xA4, 3 bytes, flags=0x0)\n"
-              " - Gamma (offset 0xA7, 2 bytes, flags=0x0)\n");
+              SignatureOf(layout) +
+                  "\n==============\n2 printers defined:\n"
+                  " - Alpha (offset 0xA4, 3 bytes, flags=0x0)\n"
+                  " - Gamma (offset 0xA7, 2 bytes, flags=0x0)\n");
     EXPECT_EQ(r.status, 0);
     r = RunProgram(ProgramFor(layout), {f.path(), "D"});
     EXPECT_EQ(r.out, "ABC");

@@ -7,7 +7,10 @@
 #include <map>
 #include <tuple>
 
+#include "devdata/block_writer.h"
 #include "devdata/encode.h"
+#include "pak/pak_records.h"
+#include "pak/pak_writer.h"
 
 namespace ppdtool {
 
@@ -15,16 +18,11 @@ namespace {
 
 constexpr int64_t kS16Max = 32767;   // reach of a DESPPD offset
 constexpr int64_t kU16Max = 65535;   // reach of a UI block offset, size of the UI block list
-constexpr uint32_t kBlockHead = 18;  // a UI block without its entries
-constexpr uint32_t kEntrySize = 6;
-constexpr size_t kNameField = 40;  // szPrinterName, NUL included
+constexpr size_t kNameField = sizeof(PrinterEntry::szPrinterName);  // NUL included
 
 void PutU16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // The information segment as it grows. Identical strings are stored once:
@@ -243,7 +241,7 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       c.Lose("option defined twice", "*" + o.keyword + " is defined twice; its second definition is left out");
       continue;
     }
-    const uint32_t size = kBlockHead + kEntrySize * static_cast<uint32_t>(o.choices.size());
+    const uint32_t size = kUiBlockHeadSize + kUiEntrySize * static_cast<uint32_t>(o.choices.size());
     if (listSize + size > kU16Max) {
       c.Lose("offset past its reach", "the UI block of *" + o.keyword +
                                           " would end past byte 65535 of the UI block list; the option is left out");
@@ -675,62 +673,43 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
     const Block& b = blocks[bi];
     const Option& o = m.options[static_cast<size_t>(b.option)];
-    PutU16(blockList, blockName[bi]);
-    PutU16(blockList, blockTrans[bi]);
-    PutU16(blockList, static_cast<uint32_t>(b.order - 1));
-    PutU16(blockList, static_cast<uint32_t>(bi));
-    PutU16(blockList, b.location);
-    PutU16(blockList, b.select);
-    blockList.push_back(o.group == "InstallableOptions" ? 1 : 0);
-    blockList.push_back(IsPredefined(o.keyword) ? 2 : 1);
-    PutU16(blockList, b.defaultEntry);
-    PutU16(blockList, static_cast<uint32_t>(o.choices.size()));
-    for (const EntryOffsets& e : entries[bi]) {
-      PutU16(blockList, e.option);
-      PutU16(blockList, e.trans);
-      PutU16(blockList, e.value);
-    }
+    UiBlock head{};
+    head.ofsUIName = static_cast<uint16_t>(blockName[bi]);
+    head.ofsUITransString = static_cast<uint16_t>(blockTrans[bi]);
+    head.usOrderDep = static_cast<uint16_t>(b.order - 1);
+    head.usDisplayOrder = static_cast<uint16_t>(bi);
+    head.usUILocation = static_cast<uint16_t>(b.location);
+    head.usSelectType = static_cast<uint16_t>(b.select);
+    head.ucGroupType = o.group == "InstallableOptions" ? 1 : 0;
+    head.ucPanelID = IsPredefined(o.keyword) ? 2 : 1;
+    head.usDefaultEntry = static_cast<uint16_t>(b.defaultEntry);
+    head.usNumOfEntries = static_cast<uint16_t>(o.choices.size());
+    std::vector<UiEntry> stored;
+    for (const EntryOffsets& e : entries[bi])
+      stored.push_back(UiEntry{static_cast<uint16_t>(e.option), static_cast<uint16_t>(e.trans),
+                               static_cast<uint16_t>(e.value)});
+    AppendUiBlock(blockList, head, stored);
   }
   std::vector<uint8_t> uics;
-  for (const Record& r : records) {
-    PutU16(uics, r.block1);
-    PutU32(uics, r.mask1);
-    PutU16(uics, r.block2);
-    PutU32(uics, r.mask2);
-  }
+  for (const Record& r : records) AppendRecord(uics, UIC{{r.block1, r.mask1}, {r.block2, r.mask2}});
   c.Set("usNumOfBlocks", static_cast<int64_t>(blocks.size()), "the number of UI blocks");
   c.Set("usBlockListSize", static_cast<int64_t>(blockList.size()), "the size of the UI block list");
   c.Set("usNumOfUICs", static_cast<int64_t>(records.size()), "the number of constraint records");
   c.Set("iSizeBuffer", static_cast<int64_t>(c.sizeBuffer), "the scratch buffer that the longest text needs");
 
-  out.block.resize(DesppdSize(layout));
-  WriteDesppd(c.des, layout, out.block.data());
-  out.block.insert(out.block.end(), blockList.begin(), blockList.end());
-  out.block.insert(out.block.end(), uics.begin(), uics.end());
-  out.block.insert(out.block.end(), c.info.Bytes().begin(), c.info.Bytes().end());
+  out.block = WriteDeviceData(c.des, layout, ByteSpan{blockList.data(), blockList.size()},
+                              ByteSpan{uics.data(), uics.size()}, ByteSpan{c.info.Bytes().data(), c.info.Size()});
   out.compiled = lossy || out.losses.empty();
   if (!out.compiled) out.block.clear();
   return out;
 }
 
 std::vector<uint8_t> BuildPakFile(const BuildProfile& profile, const std::vector<PakPrinter>& printers) {
-  std::vector<uint8_t> out(52, 0);
-  std::memcpy(out.data(), profile.szSignature, std::strlen(profile.szSignature));
-  out[46] = static_cast<uint8_t>(printers.size());
-  out[47] = static_cast<uint8_t>(printers.size() >> 8);
-  uint32_t at = static_cast<uint32_t>(52 + 56 * printers.size());
-  for (const PakPrinter& p : printers) {
-    std::vector<uint8_t> rec(kNameField, 0);
-    std::memcpy(rec.data(), p.name.data(), std::min(p.name.size(), kNameField - 1));
-    PutU32(rec, at);
-    PutU32(rec, static_cast<uint32_t>(p.block.size()));
-    PutU32(rec, 0);
-    PutU32(rec, 0);
-    out.insert(out.end(), rec.begin(), rec.end());
-    at += static_cast<uint32_t>(p.block.size());
-  }
-  for (const PakPrinter& p : printers) out.insert(out.end(), p.block.begin(), p.block.end());
-  return out;
+  PakImage image;
+  image.signature = profile.szSignature;
+  for (const PakPrinter& p : printers)
+    image.printers.push_back({.name = p.name.substr(0, kNameField - 1), .data = ByteSpan{p.block.data(), p.block.size()}});
+  return WritePak(image);
 }
 
 }  // namespace ppdtool

@@ -17,16 +17,13 @@ inline constexpr std::string_view kNone = "(none)";
 
 // ---- UI blocks -------------------------------------------------------------
 
-constexpr uint32_t kUiBlockHeadSize = 18;
-constexpr uint32_t kUiEntrySize = 6;
-constexpr uint32_t kUicRecordSize = 12;
-
 struct UiEntry {
   uint16_t ofsOption;       // option keyword, plain; 0 = none
   uint16_t ofsTransString;  // its translation, plain; 0 = none
   uint16_t ofsValue;        // invocation code, encoded; 0 = none
 };
 
+// A UI block: its stored head and where its entries lie.
 struct UiBlock {
   uint32_t position;  // of its head within the block list
   uint16_t ofsUIName;
@@ -42,7 +39,7 @@ struct UiBlock {
   ByteSpan entries;         // the entry bytes that the list holds, at most 6 * usNumOfEntries
 
   // Entries that lie wholly inside the list: usNumOfEntries for a sound block.
-  uint32_t EntryCount() const { return static_cast<uint32_t>(entries.size / kUiEntrySize); }
+  uint32_t EntryCount() const;
   UiEntry Entry(uint32_t k) const;  // k below EntryCount()
   // Whether bit k of a constraint mask names an entry of this block: only
   // entries 0 to 31 can be named, and only those the block has.
@@ -53,14 +50,6 @@ struct UiBlock {
   uint32_t SelectableEntries() const { return EntryCount() < 32 ? EntryCount() : 32; }
 };
 
-// The blocks that the driver's walk visits, in list order: while the list
-// is not empty and fewer than usNumOfBlocks blocks have been visited, the
-// next block starts 18 + 6 * usNumOfEntries bytes after the one before. A
-// block whose 18-byte head does not fit in the list ends the walk.
-std::vector<UiBlock> WalkUiBlocks(const UnpackedDescriptor& ud);
-
-// ---- Constraints -----------------------------------------------------------
-
 struct UIC_ENTRY {
   uint16_t ofsUIBlock;  // a block index, not a byte offset
   uint32_t bOption;     // bit k names entry k of that block
@@ -69,6 +58,23 @@ struct UIC {
   UIC_ENTRY uicEntry1;
   UIC_ENTRY uicEntry2;
 };
+
+#define FIXED_RECORD_LIST "devdata/block_records.def"
+#include "devdata/fixed_record_expand.h"
+
+constexpr uint32_t kUiBlockHeadSize = kRecordSize<UiBlock>;
+constexpr uint32_t kUiEntrySize = kRecordSize<UiEntry>;
+constexpr uint32_t kUicRecordSize = kRecordSize<UIC>;
+
+inline uint32_t UiBlock::EntryCount() const { return static_cast<uint32_t>(entries.size / kUiEntrySize); }
+
+// The blocks that the driver's walk visits, in list order: while the list
+// is not empty and fewer than usNumOfBlocks blocks have been visited, the
+// next block starts 18 + 6 * usNumOfEntries bytes after the one before. A
+// block whose 18-byte head does not fit in the list ends the walk.
+std::vector<UiBlock> WalkUiBlocks(const UnpackedDescriptor& ud);
+
+// ---- Constraints -----------------------------------------------------------
 
 // Records that lie wholly inside the copy, at most usNumOfUICs.
 uint32_t UicCount(const UnpackedDescriptor& ud);

@@ -17,19 +17,6 @@ struct HeaderRead {
   size_t got = 0;
 };
 
-// A text field up to its NUL, never past the field.
-std::string_view FieldText(const char* field, size_t width) { return std::string_view(field, strnlen(field, width)); }
-
-PrinterEntry ParseEntry(const uint8_t* raw) {
-  PrinterEntry e{};
-  std::memcpy(e.szPrinterName, raw, sizeof e.szPrinterName);
-  const ByteSpan s{raw, kPrinterEntrySize};
-  ReadU32(s, 40, &e.ulDataOffset);
-  ReadU32(s, 44, &e.ulDataSize);
-  ReadU32(s, 48, &e.ulFlags);
-  return e;
-}
-
 // Opens the file as the driver does, printing the message for the three
 // codes that have one.
 ResultCode OpenPak(const char* path, HostFile* file, FILE* out) {
@@ -56,8 +43,7 @@ ResultCode ReadHeader(HostFile* file, HeaderRead* h) {
   uint8_t raw[kPakHeaderSize] = {};
   ResultCode rc = DosRead(file, raw, sizeof raw, &h->got);
   if (rc != NO_ERROR) return rc;
-  std::memcpy(h->header.szSignature, raw, sizeof h->header.szSignature);
-  ReadS16(ByteSpan{raw, sizeof raw}, 46, &h->header.sNumOfPrinters);
+  ReadRecord(ByteSpan{raw, sizeof raw}, 0, &h->header);
   return NO_ERROR;
 }
 
@@ -90,7 +76,7 @@ ResultCode ReadEntry(HostFile* file, PrinterEntry* e) {
   ResultCode rc = DosRead(file, raw, sizeof raw, &got);
   if (rc != NO_ERROR) return rc;
   if (got < sizeof raw) return ERROR_HANDLE_EOF;
-  *e = ParseEntry(raw);
+  ReadRecord(ByteSpan{raw, sizeof raw}, 0, e);
   return NO_ERROR;
 }
 
@@ -234,10 +220,6 @@ ResultCode LoadAndRender(HostFile* file, const PrinterEntry& entry, View view, c
 }
 
 }  // namespace
-
-std::string_view PrinterName(const PrinterEntry& entry) {
-  return FieldText(entry.szPrinterName, sizeof entry.szPrinterName);
-}
 
 ResultCode ListPrinters(const char* path, const BuildProfile& profile, FILE* out) {
   HostFile file;
