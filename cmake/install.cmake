@@ -175,9 +175,16 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  find_program(KESTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(KESTREL_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The dependencies are written out rather than looked up: the lookup runs
+  # only where dpkg-dev (and the file program it needs) is installed, so the
+  # same package would declare none elsewhere. These are what the lookup
+  # gives on Debian 12 for the programs built here.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
+  if(TARGET paktool)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcups2 (>= 2.3) | libcups2t64")
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "\npaktool checks, inspects, extracts, compiles and edits PAK files of every\ngeneration.")
   endif()
   set(CPACK_SOURCE_GENERATOR TGZ)
   set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
