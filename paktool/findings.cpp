@@ -13,6 +13,7 @@
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
 #include "pak/pak.h"
+#include "paktool/parallel.h"
 
 namespace {
 
@@ -518,16 +519,19 @@ std::vector<Finding> CheckPak(const PakInput& in) {
         "--layout plover or --layout bittern to check its blocks");
     return out;
   }
-  for (size_t i = 0; i < in.printers.size(); ++i) {
+  // The blocks are checked on all cores, each into its own list.
+  std::vector<std::vector<Finding>> perPrinter(in.printers.size());
+  ParallelFor(in.printers.size(), [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
-    if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) continue;  // the directory's findings say why
-    const size_t mark = out.size();
+    if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) return;  // the directory's findings say why
+    std::vector<Finding>& mine = perPrinter[i];
     if (in.layout && p.detected && *p.detected != *in.layout)
-      Add(&out, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
+      Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
           std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
           std::string("a block of the file's layout, ") + LayoutName(*in.layout));
-    CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &out);
-    for (size_t k = mark; k < out.size(); ++k) out[k].index = static_cast<int32_t>(i);
-  }
+    CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &mine);
+    for (Finding& f : mine) f.index = static_cast<int32_t>(i);
+  });
+  for (std::vector<Finding>& v : perPrinter) out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   return out;
 }

@@ -1,6 +1,7 @@
 // paktool json: one file's contents as one JSON document, for scripts. The
 // document is made and written by nlohmann-json; doc/paktool-json.md
 // describes it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
+#include "paktool/parallel.h"
 #include "paktool/pak_input.h"
 
 using nlohmann::ordered_json;
@@ -112,7 +114,7 @@ struct PrinterDoc {
       v["type"] = DesTypeName(f.type);
       v["value"] = f.get(stored);
       if (!p.block.Has(pos, DesTypeWidth(f.type))) v["inBlock"] = false;
-      j[f.name] = v;
+      j[f.name] = std::move(v);
     }
     return j;
   }
@@ -141,12 +143,24 @@ struct PrinterDoc {
       if (s.atZero ? ofs < 0 : ofs <= 0) continue;
       ordered_json t = Text(ofs, s.encoded);
       t["encoded"] = s.encoded;
-      j[s.field] = t;
+      j[s.field] = std::move(t);
     }
     return j;
   }
 
-  ordered_json UiName(uint16_t ofs) { return ofs == 0 ? ordered_json(nullptr) : Text(ofs, false); }
+  // A UI text under key, as a plain string: its file offset is that of the
+  // information segment plus the ofs... field beside it. null for offset 0
+  // and for an offset outside the segment.
+  void UiText(ordered_json& j, const char* key, uint16_t ofs, bool encoded) {
+    if (ofs == 0 || !info.Has(ofs, 1)) {
+      j[key] = nullptr;
+    } else if (encoded) {
+      DecodeString(info.Sub(ofs), scratch);
+      PutText(j, key, scratch);
+    } else {
+      PutText(j, key, *ReadCString(info, ofs));
+    }
+  }
 
   ordered_json UiBlocks() {
     const uint64_t listBase = p.ulDataOffset + DesppdSize(layout);
@@ -166,8 +180,8 @@ struct PrinterDoc {
       j["ucPanelID"] = b.ucPanelID;
       j["usDefaultEntry"] = b.usDefaultEntry;
       j["usNumOfEntries"] = b.usNumOfEntries;
-      j["name"] = UiName(b.ofsUIName);
-      j["translation"] = UiName(b.ofsUITransString);
+      UiText(j, "name", b.ofsUIName, false);
+      UiText(j, "translation", b.ofsUITransString, false);
       ordered_json entries = ordered_json::array();
       for (uint32_t i = 0; i < b.EntryCount(); ++i) {
         const UiEntry e = b.Entry(i);
@@ -176,13 +190,13 @@ struct PrinterDoc {
         ej["ofsOption"] = e.ofsOption;
         ej["ofsTransString"] = e.ofsTransString;
         ej["ofsValue"] = e.ofsValue;
-        ej["keyword"] = UiName(e.ofsOption);
-        ej["translation"] = UiName(e.ofsTransString);
-        ej["value"] = e.ofsValue == 0 ? ordered_json(nullptr) : Text(e.ofsValue, true);
-        entries.push_back(ej);
+        UiText(ej, "keyword", e.ofsOption, false);
+        UiText(ej, "translation", e.ofsTransString, false);
+        UiText(ej, "value", e.ofsValue, true);
+        entries.push_back(std::move(ej));
       }
-      j["entries"] = entries;
-      list.push_back(j);
+      j["entries"] = std::move(entries);
+      list.push_back(std::move(j));
     }
     return list;
   }
@@ -211,8 +225,8 @@ struct PrinterDoc {
                                  {"option1", Name(a->Entry(k).ofsOption)},
                                  {"block2", Name(b->ofsUIName)},
                                  {"option2", Name(b->Entry(l).ofsOption)}});
-      j["pairs"] = pairs;
-      list.push_back(j);
+      j["pairs"] = std::move(pairs);
+      list.push_back(std::move(j));
     }
     return list;
   }
@@ -226,7 +240,7 @@ struct PrinterDoc {
         if (!ResolutionAt(info, d.desItems.ResList.uResOffset, i, &dpi)) break;
         res.push_back(dpi);
       }
-    j["resolutions"] = res;
+    j["resolutions"] = std::move(res);
 
     ordered_json dims = ordered_json::array();
     PaperDimension pd;
@@ -235,7 +249,7 @@ struct PrinterDoc {
                       {"index", pd.index},
                       {"width", pd.width},
                       {"height", pd.height}});
-    j["paperDimensions"] = dims;
+    j["paperDimensions"] = std::move(dims);
 
     ordered_json areas = ordered_json::array();
     ImageableAreaWalk w = BeginImageableAreas(info, d.desPage.ofsImgblPgsz, d.desPage.iImgpgpairs);
@@ -246,9 +260,9 @@ struct PrinterDoc {
       ordered_json aj = {{"offset", infoBase + static_cast<uint64_t>(at)}, {"index", a.index}, {"llx", a.llx},
                          {"lly", a.lly}, {"urx", a.urx}, {"ury", a.ury}};
       PutText(aj, "text", a.text);
-      areas.push_back(aj);
+      areas.push_back(std::move(aj));
     }
-    j["imageableAreas"] = areas;
+    j["imageableAreas"] = std::move(areas);
 
     ordered_json fonts = ordered_json::array();
     if (d.desFonts.ofsFontnames > 0) {
@@ -257,10 +271,10 @@ struct PrinterDoc {
       while (NextFontName(fw, &name)) {
         ordered_json fj;
         PutText(fj, "name", name);
-        fonts.push_back(fj);
+        fonts.push_back(std::move(fj));
       }
     }
-    j["fonts"] = fonts;
+    j["fonts"] = std::move(fonts);
 
     ordered_json forms = ordered_json::array();
     for (int32_t k = 0; k < d.desForms.usFormCount; ++k) {
@@ -268,9 +282,9 @@ struct PrinterDoc {
       if (!FormNameOffsetAt(info, d.desForms.ofsFormIndex, k, &ofsName)) break;
       ordered_json fj = {{"offset", infoBase + d.desForms.ofsFormIndex + 4 * k}, {"ofsName", ofsName}};
       fj["name"] = ofsName > 0 ? Text(ofsName, true) : ordered_json(nullptr);
-      forms.push_back(fj);
+      forms.push_back(std::move(fj));
     }
-    j["forms"] = forms;
+    j["forms"] = std::move(forms);
   }
 };
 
@@ -304,7 +318,7 @@ ordered_json PrinterJson(const PakInput& in, size_t index, const std::vector<Fin
   ordered_json fj = ordered_json::array();
   for (const Finding& f : findings)
     if (f.index == static_cast<int32_t>(index)) fj.push_back(FindingJson(f));
-  j["findings"] = fj;
+  j["findings"] = std::move(fj);
   return j;
 }
 
@@ -355,7 +369,7 @@ int CmdJson(int argc, char** argv) {
   ordered_json fileFindings = ordered_json::array();
   for (const Finding& f : findings)
     if (f.index < 0) fileFindings.push_back(FindingJson(f));
-  doc["findings"] = fileFindings;
+  doc["findings"] = std::move(fileFindings);
   doc["printers"] = ordered_json::array();
   // The printers are made and written one at a time, so that a file of
   // thousands never stands in memory as one tree; the library writes every
@@ -363,10 +377,17 @@ int CmdJson(int argc, char** argv) {
   std::string head = doc.dump(1);
   const size_t cut = head.rfind(']');
   std::fwrite(head.data(), 1, cut, stdout);
-  for (size_t k = 0; k < chosen.size(); ++k) {
-    std::fputs(k == 0 ? "\n" : ",\n", stdout);
-    const std::string one = PrinterJson(in, chosen[k], findings).dump();
-    std::fwrite(one.data(), 1, one.size(), stdout);
+  // Batches of printers are made on all cores and written in order.
+  constexpr size_t kBatch = 256;
+  std::vector<std::string> done(std::min(kBatch, chosen.size()));
+  for (size_t start = 0; start < chosen.size(); start += kBatch) {
+    const size_t n = std::min(kBatch, chosen.size() - start);
+    ParallelFor(n, [&](size_t k) { done[k] = PrinterJson(in, chosen[start + k], findings).dump(); });
+    for (size_t k = 0; k < n; ++k) {
+      std::fputs(start + k == 0 ? "\n" : ",\n", stdout);
+      std::fwrite(done[k].data(), 1, done[k].size(), stdout);
+      std::string().swap(done[k]);
+    }
   }
   std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", stdout);
   return status;

@@ -11,6 +11,7 @@
 #include "pak/pak.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"
+#include "paktool/parallel.h"
 
 namespace {
 
@@ -63,8 +64,9 @@ std::string Describe(Layout layout, const BlockCheckCount& c) {
 // The V1.0 file as a whole: the layout its blocks read consistently with.
 void DetectFileLayout(PakInput* in) {
   size_t plover = 0, bittern = 0, undecided = 0;
-  for (PakInputPrinter& p : in->printers) {
-    p.detected = DetectBlockLayout(p.block, &p.evidence);
+  ParallelFor(in->printers.size(),
+              [&](size_t i) { in->printers[i].detected = DetectBlockLayout(in->printers[i].block, &in->printers[i].evidence); });
+  for (const PakInputPrinter& p : in->printers) {
     if (!p.detected)
       ++undecided;
     else if (*p.detected == Layout::Plover)
@@ -165,7 +167,9 @@ int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) 
     in.layoutForced = true;
     in.layoutEvidence = std::string("given by --layout ") + LayoutName(*forced);
     if (known->layout != Layout::Kestrel)
-      for (PakInputPrinter& p : in.printers) p.detected = DetectBlockLayout(p.block, &p.evidence);
+      ParallelFor(in.printers.size(), [&](size_t i) {
+        in.printers[i].detected = DetectBlockLayout(in.printers[i].block, &in.printers[i].evidence);
+      });
   } else if (known->layout == Layout::Kestrel) {
     in.layout = Layout::Kestrel;
     in.layoutEvidence = "told by the signature";

@@ -118,10 +118,10 @@ TEST(JsonDocument, HoldsTheBlocksPartsAsDescribed) {
   EXPECT_EQ(p["strings"]["ofsPrType"]["text"], "Caf\xC3\xA9");
   EXPECT_EQ(p["strings"]["ofsPrType"]["textHex"], "43616682");
   ASSERT_EQ(p["uiBlocks"].size(), 2u);
-  EXPECT_EQ(p["uiBlocks"][0]["name"]["text"], "PageSize");
-  EXPECT_EQ(p["uiBlocks"][0]["entries"][1]["keyword"]["text"], "A4");
-  EXPECT_EQ(p["uiBlocks"][0]["entries"][1]["value"]["text"], "<</PageSize [595 842]>>setpagedevice");
-  EXPECT_EQ(p["uiBlocks"][1]["translation"]["text"], "Two-sided");
+  EXPECT_EQ(p["uiBlocks"][0]["name"], "PageSize");
+  EXPECT_EQ(p["uiBlocks"][0]["entries"][1]["keyword"], "A4");
+  EXPECT_EQ(p["uiBlocks"][0]["entries"][1]["value"], "<</PageSize [595 842]>>setpagedevice");
+  EXPECT_EQ(p["uiBlocks"][1]["translation"], "Two-sided");
   ASSERT_EQ(p["constraints"].size(), 1u);
   EXPECT_EQ(p["constraints"][0]["pairs"],
             json::parse(R"([{"block1":"PageSize","option1":"A4","block2":"Duplex","option2":"DuplexNoTumble"}])"));
