@@ -52,10 +52,7 @@ int CmdCheck(int argc, char** argv) {
       kHelp,
       [&](int c, const char* arg) {
         switch (c) {
-          case 'l':
-            layout = LayoutByName(arg);
-            if (!layout) return UsageError("check", std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
-            break;
+          case 'l': return LayoutOption("check", arg, &layout);
           case 'q': quiet = true; break;
           case 'v': verbose = true; break;
           case 'W': warnings = true; break;

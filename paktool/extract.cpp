@@ -158,10 +158,7 @@ int CmdExtract(int argc, char** argv) {
               return UsageError("extract", std::string("unknown encoding '") + arg + "' (ISOLatin1)");
             latin1 = true;
             break;
-          case 'l':
-            if (!(layout = LayoutByName(arg)))
-              return UsageError("extract", std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
-            break;
+          case 'l': return LayoutOption("extract", arg, &layout);
         }
         return 0;
       },

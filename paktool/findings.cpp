@@ -41,17 +41,9 @@ std::string Shown(std::string_view text) {
   return s + "\"";
 }
 
-enum class TextKind : uint8_t { Plain, Encoded };
-enum class Presence : uint8_t { Positive, AtZero, Always };
+}  // namespace
 
-struct DesString {
-  const char* field;
-  TextKind kind;
-  Presence presence;
-};
-
-// The descriptor's string offsets, with how the views read each.
-constexpr DesString kDesStrings[] = {
+const DesString kDesStrings[] = {
     {"ofsPswrd", TextKind::Plain, Presence::Positive},
     {"ofsPrType", TextKind::Plain, Presence::Positive},
     {"ofsPrName", TextKind::Plain, Presence::Always},
@@ -75,6 +67,15 @@ constexpr DesString kDesStrings[] = {
     {"ofsDefoutputbin", TextKind::Plain, Presence::Positive},
     {"ofsDeffont", TextKind::Plain, Presence::Positive},
 };
+const size_t kDesStringCount = sizeof kDesStrings / sizeof kDesStrings[0];
+
+bool DesStringPresent(const DesString& s, int16_t ofs) {
+  return s.presence == Presence::Always   ? true
+         : s.presence == Presence::AtZero ? DesOffsetPresentAtZero(ofs)
+                                          : DesOffsetPresent(ofs);
+}
+
+namespace {
 
 // Offsets of tables that no view reads: they need only lie in the segment.
 constexpr const char* kUnreadOffsets[] = {"ofsLspgCmnds", "ofsCmInpbins", "ofsPageSizes", "ofsFormTable",
@@ -181,13 +182,11 @@ struct BlockChecker {
   }
 
   void DescriptorStrings() {
-    for (const DesString& s : kDesStrings) {
+    for (size_t i = 0; i < kDesStringCount; ++i) {
+      const DesString& s = kDesStrings[i];
       if (!Has(s.field)) continue;
       const int16_t ofs = static_cast<int16_t>(Field(s.field));
-      const bool present = s.presence == Presence::Always   ? true
-                           : s.presence == Presence::AtZero ? DesOffsetPresentAtZero(ofs)
-                                                            : DesOffsetPresent(ofs);
-      if (present) Text(s.field, FieldOffset(s.field), ofs, s.kind);
+      if (DesStringPresent(s, ofs)) Text(s.field, FieldOffset(s.field), ofs, s.kind);
     }
     for (const char* field : kUnreadOffsets) {
       if (!Has(field)) continue;

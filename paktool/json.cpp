@@ -121,28 +121,15 @@ struct PrinterDoc {
 
   ordered_json Strings() {
     // The descriptor's string offsets, each read as the views read it.
-    struct S {
-      const char* field;
-      bool encoded;
-      bool atZero;
-    };
-    static constexpr S kStrings[] = {
-        {"ofsPswrd", false, false},        {"ofsPrType", false, false},         {"ofsPrName", false, true},
-        {"ofsReset", true, false},         {"ofsExitserver", true, false},      {"ofsTransferNor", true, false},
-        {"ofsTransferInv", true, false},   {"ofsInitString", true, true},       {"ofsJCLToPS", true, true},
-        {"ofsTermString", true, true},     {"ofsPCFileName", false, true},      {"ofsDfpgsz", false, false},
-        {"ofsDefimagearea", false, false}, {"ofsDefpaperdim", false, false},    {"ofsCustomPageSize", true, false},
-        {"ofsManualtrue", true, false},    {"ofsManualfalse", true, false},     {"ofsDefinputslot", false, false},
-        {"ofsOrdernormal", true, false},   {"ofsOrderreverse", true, false},    {"ofsDefoutputbin", false, false},
-        {"ofsDeffont", false, false},
-    };
     ordered_json j = ordered_json::object();
-    for (const S& s : kStrings) {
+    for (size_t i = 0; i < kDesStringCount; ++i) {
+      const DesString& s = kDesStrings[i];
       if (!HasDesField(layout, s.field)) continue;
-      const int64_t ofs = FindDesField(s.field)->get(ud.des);
-      if (s.atZero ? ofs < 0 : ofs <= 0) continue;
-      ordered_json t = Text(ofs, s.encoded);
-      t["encoded"] = s.encoded;
+      const int16_t ofs = static_cast<int16_t>(FindDesField(s.field)->get(ud.des));
+      if (!DesStringPresent(s, ofs)) continue;
+      const bool encoded = s.kind == TextKind::Encoded;
+      ordered_json t = Text(ofs, encoded);
+      t["encoded"] = encoded;
       j[s.field] = std::move(t);
     }
     return j;
@@ -330,9 +317,7 @@ int CmdJson(int argc, char** argv) {
   const int rc = ParseOptions(
       argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}}, kHelp,
       [&](int c, const char* arg) {
-        if (c == 'l' && !(layout = LayoutByName(arg)))
-          return UsageError("json", std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
-        return 0;
+        return c == 'l' ? LayoutOption("json", arg, &layout) : 0;
       },
       &first);
   if (rc >= 0) return rc;
