@@ -217,6 +217,21 @@ const std::vector<Damage>& Damages() {
                                        "the walk ends after 2 of 3 UI blocks", "3 block heads inside usBlockListSize = 60"}};
        },
        4},
+      // The same damage in the two V1.0 layouts, whose layout is detected from the damaged block.
+      {"UiBlockWalkCutShortInPloversLayout",
+       [] { return PakOf(Layout::Plover, {SoundBlock(Layout::Plover).Set("usNumOfBlocks", 3).Build()}); },
+       [] {
+         return std::vector<Expected>{{"error", "\"Printer 0\"", BlockAt(1) + 150 + kList, "stUIList.usNumOfBlocks",
+                                       "the walk ends after 2 of 3 UI blocks", "3 block heads inside usBlockListSize = 60"}};
+       },
+       4},
+      {"UiBlockWalkCutShortInBitternsLayout",
+       [] { return PakOf(Layout::Bittern, {SoundBlock(Layout::Bittern).Set("usNumOfBlocks", 3).Build()}); },
+       [] {
+         return std::vector<Expected>{{"error", "\"Printer 0\"", BlockAt(1) + 144 + kList, "stUIList.usNumOfBlocks",
+                                       "the walk ends after 2 of 3 UI blocks", "3 block heads inside usBlockListSize = 60"}};
+       },
+       4},
       {"UiEntriesPastTheList", [] { return OnePrinter(Patched(Sound(), kDes + 30 + 16, 5)); },
        [] {
          return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + kDes + 30 + 16, "pBlockList[1].usNumOfEntries",
