@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "devdata/ascii.h"
 #include "devdata/layout.h"
 #include "pak/pak_records.h"
 #include "pak/result.h"
@@ -61,13 +62,6 @@ void WriteFile(const uint8_t* data, size_t size) {
   }
 }
 
-std::string FoldCase(std::string_view s) {
-  std::string folded(s);
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return folded;
-}
-
 // The name in directory record k, up to its NUL or the end of its field.
 std::string RecordName(ByteSpan file, int64_t k) {
   PrinterEntry e{};
@@ -89,12 +83,8 @@ std::string NameToFind(const uint8_t* data, size_t size, bool* same) {
   const int64_t k = (count < records ? count : records) - 1;
   if (k < 0) return "x";
   std::string name;
-  for (char c : RecordName(file, k)) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    name += c;
-  }
-  *same = FoldCase(RecordName(file, 0)) == FoldCase(name);
+  for (char c : RecordName(file, k)) name += AsciiUpper(c) != c ? AsciiUpper(c) : AsciiLower(c);
+  *same = AsciiFoldEqual(RecordName(file, 0), name);
   return name;
 }
 

@@ -136,6 +136,35 @@ INSTANTIATE_TEST_SUITE_P(
         PresentCase{"tokens", std::string("\0\xC1\0", 3), 1, "\"PageSize\"", "PageSize"}),
     [](const ::testing::TestParamInfo<PresentCase>& p) { return testpak::CaseName(p.param.what); });
 
+// The three byte sets at their edges: the readable form of a JCL text, the
+// quoted PPD value whose readers decode <XX>, and the PPD translation.
+TEST(Presentation, EachEscapeSetWritesItsOwnBytes) {
+  struct Case {
+    EscapeSet set;
+    const char* name;
+    std::string escaped;
+  };
+  const std::string text = std::string("\x00\x1F \"09:;<>~\x7F\x80\xFF", 14);
+  const Case cases[] = {
+      {EscapeSet::Control, "Control", "<00><1F> \"09:;<>~\x7F<80><FF>"},
+      {EscapeSet::PpdQuoted, "PpdQuoted", "<00><1F> <22>09:;<3C>>~\x7F<80><FF>"},
+      {EscapeSet::PpdTranslation, "PpdTranslation", "<00><1F> \"09<3A>;<3C>>~<7F>\x80\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string s = text;
+    EscapeBytes(s, c.set);
+    EXPECT_EQ(s, c.escaped);
+  }
+  // GetEscapedString takes the set too; a string that decodes to nothing is
+  // still given as stored.
+  const std::string segment = std::string("\0<22>\"<3C>\0<>\0", 14);
+  std::string scratch;
+  EXPECT_EQ(GetEscapedString(1, Span(segment), scratch), "\"\"<");
+  EXPECT_EQ(GetEscapedString(1, Span(segment), scratch, EscapeSet::PpdQuoted), "<22><22><3C>");
+  EXPECT_EQ(GetEscapedString(11, Span(segment), scratch, EscapeSet::PpdQuoted), "<>");
+}
+
 TEST(Presentation, AbsentSegmentGivesTheConstantTexts) {
   std::string scratch;
   EXPECT_EQ(GetQuotedString(5, ByteSpan{}, scratch), "(none)");

@@ -113,7 +113,7 @@ TEST(Layout, EveryFieldSitsAtTheDriversPosition) {
     ReadDesppd(ByteSpan{raw.data(), raw.size()}, layout, &d);
     for (const KnownPosition& k : kKnownPositions) {
       SCOPED_TRACE(std::string(k.name) + " in layout " + std::to_string(static_cast<int>(layout)));
-      const DesField* f = FindDesField(k.name);
+      const DesFieldInfo* f = FindDesField(k.name);
       ASSERT_NE(f, nullptr);
       const int want = k.position[static_cast<int>(layout)];
       EXPECT_EQ(DesFieldPosition(layout, *f), want);
@@ -262,9 +262,9 @@ TEST(Records, ARecordThatTheSpanCutsIsNotRead) {
 TEST(Unpack, SplitsTheBlockInEveryLayout) {
   for (Layout layout : kLayouts) {
     BlockBuilder b(layout);
-    b.Set("iSizeBuffer", 300).Set("fIsVariablePaper", 1).Set("iCustomPageSizeMaxHeight", 1400);
-    b.Set("ofsFormIndex", 7).Set("iManualfeed", -2);
-    b.SetPlain("ofsPrName", "Model");
+    b.Set(DesField::iSizeBuffer, 300).Set(DesField::fIsVariablePaper, 1).Set(DesField::iCustomPageSizeMaxHeight, 1400);
+    b.Set(DesField::ofsFormIndex, 7).Set(DesField::iManualfeed, -2);
+    b.SetPlain(DesField::ofsPrName, "Model");
     b.AddUiBlock({.name = "PageSize", .entries = {{"A4", std::nullopt, "x"}}});
     b.AddUic({.block1 = 0, .mask1 = 1, .block2 = 0, .mask2 = 1});
     const Bytes block = b.Build();
@@ -288,7 +288,8 @@ TEST(Unpack, SplitsTheBlockInEveryLayout) {
 
 TEST(Unpack, BitternReadsAPloverBlockAtItsOwnPositions) {
   BlockBuilder b(Layout::Plover);
-  b.Set("ofsDfpgsz", 11).Set("fIsVariablePaper", 22).Set("iCustomPageSizeMaxWidth", 44).Set("iManualfeed", 33);
+  b.Set(DesField::ofsDfpgsz, 11).Set(DesField::fIsVariablePaper, 22).Set(DesField::iCustomPageSizeMaxWidth, 44);
+  b.Set(DesField::iManualfeed, 33);
   const Bytes block = b.Build();
   const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{block.data(), block.size()}, Layout::Bittern);
   EXPECT_EQ(ud.des.desPage.fIsVariablePaper, 11);  // bittern's position 62 holds plover's ofsDfpgsz
@@ -298,7 +299,7 @@ TEST(Unpack, BitternReadsAPloverBlockAtItsOwnPositions) {
 
 TEST(Unpack, ADescriptorLongerThanTheBlockIsCutAtItsEnd) {
   BlockBuilder b(Layout::Kestrel);
-  b.Set("usBlockListSize", 1000).Set("usNumOfUICs", 10).Set("usNumOfBlocks", 4);
+  b.Set(DesField::usBlockListSize, 1000).Set(DesField::usNumOfUICs, 10).Set(DesField::usNumOfBlocks, 4);
   Bytes block = b.Build();
   block.resize(152 + 20);  // the fixed part and 20 bytes of the list
   const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{block.data(), block.size()}, Layout::Kestrel);
@@ -309,7 +310,7 @@ TEST(Unpack, ADescriptorLongerThanTheBlockIsCutAtItsEnd) {
   EXPECT_EQ(InformationSegmentSize(static_cast<uint32_t>(block.size()), ud), 172 - 1272);
 
   // A block shorter than the fixed part: the missing fields read as 0.
-  Bytes shortBlock(BlockBuilder(Layout::Kestrel).Set("iSizeBuffer", 5).Set("ofsFormIndex", 9).Build());
+  Bytes shortBlock(BlockBuilder(Layout::Kestrel).Set(DesField::iSizeBuffer, 5).Set(DesField::ofsFormIndex, 9).Build());
   shortBlock.resize(10);
   const UnpackedDescriptor cut = UnpackDescriptor(ByteSpan{shortBlock.data(), shortBlock.size()}, Layout::Kestrel);
   EXPECT_EQ(cut.des.desItems.iSizeBuffer, 5);
@@ -350,10 +351,11 @@ TEST(Walk, UiBlocksFollowEachOtherByTheirEntryCount) {
 TEST(Walk, VisitsAtMostTheStoredNumberOfBlocksAndNoneOfAnEmptyList) {
   BlockBuilder b(Layout::Plover);
   b.AddUiBlock({.name = "A"}).AddUiBlock({.name = "B"}).AddUiBlock({.name = "C"});
-  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set("usNumOfBlocks", 2).Build(), Layout::Plover)).size(), 2u);
-  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set("usBlockListSize", 0).Build(), Layout::Plover)).size(), 0u);
+  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set(DesField::usNumOfBlocks, 2).Build(), Layout::Plover)).size(), 2u);
+  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set(DesField::usBlockListSize, 0).Build(), Layout::Plover)).size(),
+            0u);
   // More blocks claimed than the list holds: the walk ends with the list.
-  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set("usNumOfBlocks", 9).Build(), Layout::Plover)).size(), 3u);
+  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set(DesField::usNumOfBlocks, 9).Build(), Layout::Plover)).size(), 3u);
 }
 
 TEST(Walk, ABlockRunningPastTheListKeepsTheEntriesThatFit) {
@@ -397,7 +399,7 @@ TEST(Walk, ConstraintMasksNameOnlyEntriesTheBlockHas) {
 TEST(Walk, ConstraintRecordsStopAtTheEndOfTheirList) {
   BlockBuilder b(Layout::Bittern);
   b.AddUic({}).AddUic({});
-  Bytes block = b.Set("usNumOfUICs", 5).Build();
+  Bytes block = b.Set(DesField::usNumOfUICs, 5).Build();
   block.resize(144 + 12 + 6);
   EXPECT_EQ(UicCount(Unpacked(block, Layout::Bittern)), 1u);
   EXPECT_EQ(UicCount(Unpacked(BlockBuilder(Layout::Bittern).Build(), Layout::Bittern)), 0u);

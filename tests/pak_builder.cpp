@@ -24,12 +24,11 @@ BlockBuilder::BlockBuilder(Layout layout, bool padStart) : layout_(layout) {
   if (padStart) info_.push_back(0);
 }
 
-BlockBuilder& BlockBuilder::Set(std::string_view field, int64_t value) {
-  const DesField* f = FindDesField(field);
-  if (f == nullptr || !HasDesField(layout_, *f))
-    throw std::invalid_argument("no such field in this layout: " + std::string(field));
-  f->set(des_, value);
-  explicit_[std::string(field)] = true;
+BlockBuilder& BlockBuilder::Set(DesField field, int64_t value) {
+  if (!HasDesField(layout_, field))
+    throw std::invalid_argument(std::string("no such field in this layout: ") + Des(field).name);
+  Des(field).set(des_, value);
+  explicit_.insert(field);
   return *this;
 }
 
@@ -60,11 +59,11 @@ uint16_t BlockBuilder::AddImageableArea(int16_t index, int16_t llx, int16_t lly,
   return at;
 }
 
-BlockBuilder& BlockBuilder::SetPlain(std::string_view field, std::string_view text) {
+BlockBuilder& BlockBuilder::SetPlain(DesField field, std::string_view text) {
   return Set(field, AddPlain(text));
 }
 
-BlockBuilder& BlockBuilder::SetEncoded(std::string_view field, std::string_view plain) {
+BlockBuilder& BlockBuilder::SetEncoded(DesField field, std::string_view plain) {
   return Set(field, AddEncoded(plain));
 }
 
@@ -101,12 +100,12 @@ BlockBuilder& BlockBuilder::AddUic(const UicSpec& uic) {
 
 Bytes BlockBuilder::Build() const {
   DESPPD d = des_;
-  auto fill = [&](const char* name, int64_t value) {
-    if (!explicit_.count(name)) FindDesField(name)->set(d, value);
+  auto fill = [&](DesField field, int64_t value) {
+    if (!explicit_.count(field)) Des(field).set(d, value);
   };
-  fill("usNumOfBlocks", numBlocks_);
-  fill("usBlockListSize", static_cast<int64_t>(blockList_.size()));
-  fill("usNumOfUICs", static_cast<int64_t>(uics_.size() / kUicRecordSize));
+  fill(DesField::usNumOfBlocks, numBlocks_);
+  fill(DesField::usBlockListSize, static_cast<int64_t>(blockList_.size()));
+  fill(DesField::usNumOfUICs, static_cast<int64_t>(uics_.size() / kUicRecordSize));
   return WriteDeviceData(d, layout_, SpanOf(blockList_), SpanOf(uics_), SpanOf(info_));
 }
 

@@ -18,7 +18,7 @@ using testpak::BlockBuilder;
 using testpak::Bytes;
 using testpak::ProfileOf;
 
-bool Stores(Layout layout, const char* field) { return HasDesField(layout, *FindDesField(field)); }
+bool Stores(Layout layout, DesField field) { return HasDesField(layout, field); }
 
 std::string Readable(Layout layout, const char* printerName, const Bytes& block) {
   PrinterEntry entry{};
@@ -148,9 +148,9 @@ struct SparseCase {
 Bytes OffsetsAtZero() {
   BlockBuilder b(Layout::Plover, /*padStart=*/false);
   b.AddPlain("START");
-  b.Set("ResList.uNumOfRes", 2);  // a count without a list
-  b.Set("iFonts", 3);             // and no font list: the one name "(none)"
-  b.Set("usNumOfBlocks", 2);      // with an empty block list
+  b.Set(DesField::ResList_uNumOfRes, 2);  // a count without a list
+  b.Set(DesField::iFonts, 3);             // and no font list: the one name "(none)"
+  b.Set(DesField::usNumOfBlocks, 2);      // with an empty block list
   return b.Build();
 }
 
@@ -188,37 +188,38 @@ std::string SparseReport() {
 // its offset points, so that a count taken as unsigned would show it.
 Bytes NegativeEverything() {
   BlockBuilder b(Layout::Bittern);
-  for (const char* field :
-       {"ofsPswrd", "ofsPrType", "ofsPrName", "ofsPCFileName", "ofsReset", "ofsExitserver", "ofsTransferNor",
-        "ofsTransferInv", "ofsInitString", "ofsJCLToPS", "ofsTermString", "ofsCustomPageSize", "ofsManualtrue",
-        "ofsManualfalse", "ofsDefinputslot", "ofsOrdernormal", "ofsOrderreverse", "ofsDefoutputbin", "ofsDeffont",
-        "ofsFontnames", "ofsFormIndex"})
+  for (DesField field :
+       {DesField::ofsPswrd, DesField::ofsPrType, DesField::ofsPrName, DesField::ofsPCFileName, DesField::ofsReset,
+        DesField::ofsExitserver, DesField::ofsTransferNor, DesField::ofsTransferInv, DesField::ofsInitString,
+        DesField::ofsJCLToPS, DesField::ofsTermString, DesField::ofsCustomPageSize, DesField::ofsManualtrue,
+        DesField::ofsManualfalse, DesField::ofsDefinputslot, DesField::ofsOrdernormal, DesField::ofsOrderreverse,
+        DesField::ofsDefoutputbin, DesField::ofsDeffont, DesField::ofsFontnames, DesField::ofsFormIndex})
     b.Set(field, -1);
-  b.Set("usLanguageLevel", 65535);
-  b.Set("iPpm", -5);
-  b.Set("lFreeVM", -70000);
-  b.Set("fIsColorDevice", -1);
-  b.Set("fIsFileSystem", 2);
-  b.Set("iResDpi", -300);
-  b.Set("ResList.uNumOfRes", -3);
-  b.Set("ResList.uResOffset", b.AddS16({300, 600, 1200}));
-  b.Set("iScreenAngle", -4500);
-  b.Set("lScrFreq", -6000);
-  b.Set("fIsVariablePaper", -1);
-  b.Set("iDmpgpairs", -1);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792}));
-  b.Set("iImgpgpairs", -2);
-  b.Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
-  b.Set("iCustomPageSizeMinWidth", -72);
-  b.Set("iCustomPageSizeMaxWidth", 32767);
-  b.Set("iCustomPageSizeMinHeight", -32768);
-  b.Set("iManualfeed", -1);
-  b.Set("iInpbinpairs", -1);
-  b.Set("iNumOfPageSizes", -2);
-  b.Set("fIsDefoutorder", -1);
-  b.Set("iOutbinpairs", -3);
-  b.Set("iFonts", -1);
-  b.Set("usFormCount", 40000);  // unsigned; the index at -1 holds no record
+  b.Set(DesField::usLanguageLevel, 65535);
+  b.Set(DesField::iPpm, -5);
+  b.Set(DesField::lFreeVM, -70000);
+  b.Set(DesField::fIsColorDevice, -1);
+  b.Set(DesField::fIsFileSystem, 2);
+  b.Set(DesField::iResDpi, -300);
+  b.Set(DesField::ResList_uNumOfRes, -3);
+  b.Set(DesField::ResList_uResOffset, b.AddS16({300, 600, 1200}));
+  b.Set(DesField::iScreenAngle, -4500);
+  b.Set(DesField::lScrFreq, -6000);
+  b.Set(DesField::fIsVariablePaper, -1);
+  b.Set(DesField::iDmpgpairs, -1);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792}));
+  b.Set(DesField::iImgpgpairs, -2);
+  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
+  b.Set(DesField::iCustomPageSizeMinWidth, -72);
+  b.Set(DesField::iCustomPageSizeMaxWidth, 32767);
+  b.Set(DesField::iCustomPageSizeMinHeight, -32768);
+  b.Set(DesField::iManualfeed, -1);
+  b.Set(DesField::iInpbinpairs, -1);
+  b.Set(DesField::iNumOfPageSizes, -2);
+  b.Set(DesField::fIsDefoutorder, -1);
+  b.Set(DesField::iOutbinpairs, -3);
+  b.Set(DesField::iFonts, -1);
+  b.Set(DesField::usFormCount, 40000);  // unsigned; the index at -1 holds no record
   return b.Build();
 }
 
@@ -286,65 +287,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadableSparse,
 
 Bytes FullPrinter() {
   BlockBuilder b(Layout::Kestrel);
-  b.Set("iSizeBuffer", 1024);
-  b.Set("usLanguageLevel", 3);
-  b.SetPlain("ofsPswrd", "0");
-  b.Set("iPpm", 24);
-  b.Set("lFreeVM", 4194304);
-  b.SetPlain("ofsPrType", "PostScript");
-  b.SetPlain("ofsPrName", "Example Laser 600");
-  b.Set("fIsColorDevice", 1);
-  b.SetPlain("ofsPCFileName", "EXLASER.PPD");
-  b.Set("iResDpi", 600);
-  b.Set("fTTSupport", 1);
-  b.Set("ResList.uNumOfRes", 3);
-  b.Set("ResList.uResOffset", b.AddS16({300, 600, 1200}));
-  b.Set("ResList.bIsJCLResolution", 0x10000);  // only the upper half set
-  b.Set("iScreenAngle", 4500);
-  b.Set("lScrFreq", 106000);
-  b.SetPlain("ofsReset", "\xFE reset");  // the token byte stays as stored
-  b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver\r\n");
-  b.SetPlain("ofsTransferInv", "<>");  // decodes to nothing: the stored bytes
-  b.SetEncoded("ofsInitString", "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
-  b.SetPlain("ofsJCLToPS", "");
-  b.SetEncoded("ofsTermString", "\x1B%-12345X");
+  b.Set(DesField::iSizeBuffer, 1024);
+  b.Set(DesField::usLanguageLevel, 3);
+  b.SetPlain(DesField::ofsPswrd, "0");
+  b.Set(DesField::iPpm, 24);
+  b.Set(DesField::lFreeVM, 4194304);
+  b.SetPlain(DesField::ofsPrType, "PostScript");
+  b.SetPlain(DesField::ofsPrName, "Example Laser 600");
+  b.Set(DesField::fIsColorDevice, 1);
+  b.SetPlain(DesField::ofsPCFileName, "EXLASER.PPD");
+  b.Set(DesField::iResDpi, 600);
+  b.Set(DesField::fTTSupport, 1);
+  b.Set(DesField::ResList_uNumOfRes, 3);
+  b.Set(DesField::ResList_uResOffset, b.AddS16({300, 600, 1200}));
+  b.Set(DesField::ResList_bIsJCLResolution, 0x10000);  // only the upper half set
+  b.Set(DesField::iScreenAngle, 4500);
+  b.Set(DesField::lScrFreq, 106000);
+  b.SetPlain(DesField::ofsReset, "\xFE reset");  // the token byte stays as stored
+  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver\r\n");
+  b.SetPlain(DesField::ofsTransferInv, "<>");  // decodes to nothing: the stored bytes
+  b.SetEncoded(DesField::ofsInitString, "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+  b.SetPlain(DesField::ofsJCLToPS, "");
+  b.SetEncoded(DesField::ofsTermString, "\x1B%-12345X");
 
-  b.Set("fIsVariablePaper", 1);
-  b.Set("iDmpgpairs", 3);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792, 1, 595, 842, 12, 2384, 3370}));
-  b.Set("iImgpgpairs", 3);
-  b.Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
+  b.Set(DesField::fIsVariablePaper, 1);
+  b.Set(DesField::iDmpgpairs, 3);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842, 12, 2384, 3370}));
+  b.Set(DesField::iImgpgpairs, 3);
+  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
   b.AddImageableArea(1, 13, 12, 582, 830, "");
   b.AddImageableArea(12, -5, 0, 2380, 3366, "A0 oversize");
-  b.SetEncoded("ofsCustomPageSize", "pop pop pop pop pop");
-  b.Set("iCustomPageSizeMinWidth", 72);
-  b.Set("iCustomPageSizeMaxWidth", 1224);
-  b.Set("iCustomPageSizeMinHeight", 144);
-  b.Set("iCustomPageSizeMaxHeight", 1584);
+  b.SetEncoded(DesField::ofsCustomPageSize, "pop pop pop pop pop");
+  b.Set(DesField::iCustomPageSizeMinWidth, 72);
+  b.Set(DesField::iCustomPageSizeMaxWidth, 1224);
+  b.Set(DesField::iCustomPageSizeMinHeight, 144);
+  b.Set(DesField::iCustomPageSizeMaxHeight, 1584);
 
-  b.Set("iManualfeed", 1);
-  b.SetEncoded("ofsManualtrue", "statusdict /manualfeed true put");
-  b.SetPlain("ofsDefinputslot", "Upper");
-  b.Set("iInpbinpairs", 2);
-  b.Set("iNumOfPageSizes", 4);
+  b.Set(DesField::iManualfeed, 1);
+  b.SetEncoded(DesField::ofsManualtrue, "statusdict /manualfeed true put");
+  b.SetPlain(DesField::ofsDefinputslot, "Upper");
+  b.Set(DesField::iInpbinpairs, 2);
+  b.Set(DesField::iNumOfPageSizes, 4);
 
-  b.Set("fIsDefoutorder", 2);
-  b.SetEncoded("ofsOrdernormal", "false setoutputorder");
-  b.Set("ofsOrderreverse", -1);
-  b.SetPlain("ofsDefoutputbin", "Top");
-  b.Set("iOutbinpairs", 1);
+  b.Set(DesField::fIsDefoutorder, 2);
+  b.SetEncoded(DesField::ofsOrdernormal, "false setoutputorder");
+  b.Set(DesField::ofsOrderreverse, -1);
+  b.SetPlain(DesField::ofsDefoutputbin, "Top");
+  b.Set(DesField::iOutbinpairs, 1);
 
-  b.SetPlain("ofsDeffont", "Courier");
-  b.Set("iFonts", 5);
-  b.Set("ofsFontnames", b.AddPlain("Courier"));
+  b.SetPlain(DesField::ofsDeffont, "Courier");
+  b.Set(DesField::iFonts, 5);
+  b.Set(DesField::ofsFontnames, b.AddPlain("Courier"));
   b.AddPlain("Helvetica");
   b.AddPlain("");  // ends the list early
   b.AddPlain("Times-Roman");
 
   const int16_t letter = static_cast<int16_t>(b.AddEncoded("Letter"));
   const int16_t a4 = static_cast<int16_t>(b.AddEncoded("A4"));
-  b.Set("usFormCount", 3);
-  b.Set("ofsFormIndex", b.AddS16({letter, 7, a4, 7, 0, 7}));
+  b.Set(DesField::usFormCount, 3);
+  b.Set(DesField::ofsFormIndex, b.AddS16({letter, 7, a4, 7, 0, 7}));
 
   b.AddUiBlock({.name = "PageSize",
                 .trans = "Page Size",
@@ -620,42 +621,42 @@ TEST(Readable, OnlyTheFirst32EntriesOfABlockCanBeNamed) {
 // kestrel's fTTSupport.
 Bytes ProfilePrinter(Layout layout) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 256);
-  b.SetPlain("ofsPrName", "Desk Jet 3");
-  b.SetPlain("ofsPCFileName", "DESKJET3.PPD");
-  b.Set("iResDpi", 300);
-  b.Set("ofsDuplexTumble", 77);
-  if (Stores(layout, "fTTSupport")) b.Set("fTTSupport", 1);
-  if (Stores(layout, "ofsDfpgsz")) {
-    b.Set("ofsDfpgsz", 11);
-    b.Set("ofsDefimagearea", 12);
-    b.Set("ofsDefpaperdim", 13);
-    b.Set("iCmpgpairs", 14);
-    b.Set("ofsLspgCmnds", 15);
+  b.Set(DesField::iSizeBuffer, 256);
+  b.SetPlain(DesField::ofsPrName, "Desk Jet 3");
+  b.SetPlain(DesField::ofsPCFileName, "DESKJET3.PPD");
+  b.Set(DesField::iResDpi, 300);
+  b.Set(DesField::ofsDuplexTumble, 77);
+  if (Stores(layout, DesField::fTTSupport)) b.Set(DesField::fTTSupport, 1);
+  if (Stores(layout, DesField::ofsDfpgsz)) {
+    b.Set(DesField::ofsDfpgsz, 11);
+    b.Set(DesField::ofsDefimagearea, 12);
+    b.Set(DesField::ofsDefpaperdim, 13);
+    b.Set(DesField::iCmpgpairs, 14);
+    b.Set(DesField::ofsLspgCmnds, 15);
   } else {
-    b.Set("sReserved1", 21);
-    b.Set("sReserved2", 22);
+    b.Set(DesField::sReserved1, 21);
+    b.Set(DesField::sReserved2, 22);
   }
-  b.Set("fIsVariablePaper", 1);
-  b.Set("iDmpgpairs", 1);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792}));
-  b.Set("iImgpgpairs", 1);
-  b.Set("ofsImgblPgsz", b.AddImageableArea(0, 12, 12, 600, 780, "Letter"));
-  b.Set("iCustomPageSizeMaxHeight", 1008);
-  b.Set("iManualfeed", 2);
-  b.SetEncoded("ofsManualtrue", "true");
-  b.SetPlain("ofsDefinputslot", "Lower");
-  b.Set("iInpbinpairs", 3);
-  b.Set("iNumOfPageSizes", 5);
-  b.Set("fIsDefoutorder", 1);
-  b.SetEncoded("ofsOrderreverse", "false");
-  b.SetPlain("ofsDefoutputbin", "Rear");
-  b.Set("iOutbinpairs", 4);
-  b.Set("ofsDeffont", b.AddPlain("Helvetica"));
-  b.Set("iFonts", 1);
-  b.Set("ofsFontnames", b.AddPlain("Helvetica"));
-  b.Set("usFormCount", 1);
-  b.Set("ofsFormIndex", b.AddS16({static_cast<int16_t>(b.AddEncoded("A4")), 0}));
+  b.Set(DesField::fIsVariablePaper, 1);
+  b.Set(DesField::iDmpgpairs, 1);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792}));
+  b.Set(DesField::iImgpgpairs, 1);
+  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 12, 12, 600, 780, "Letter"));
+  b.Set(DesField::iCustomPageSizeMaxHeight, 1008);
+  b.Set(DesField::iManualfeed, 2);
+  b.SetEncoded(DesField::ofsManualtrue, "true");
+  b.SetPlain(DesField::ofsDefinputslot, "Lower");
+  b.Set(DesField::iInpbinpairs, 3);
+  b.Set(DesField::iNumOfPageSizes, 5);
+  b.Set(DesField::fIsDefoutorder, 1);
+  b.SetEncoded(DesField::ofsOrderreverse, "false");
+  b.SetPlain(DesField::ofsDefoutputbin, "Rear");
+  b.Set(DesField::iOutbinpairs, 4);
+  b.Set(DesField::ofsDeffont, b.AddPlain("Helvetica"));
+  b.Set(DesField::iFonts, 1);
+  b.Set(DesField::ofsFontnames, b.AddPlain("Helvetica"));
+  b.Set(DesField::usFormCount, 1);
+  b.Set(DesField::ofsFormIndex, b.AddS16({static_cast<int16_t>(b.AddEncoded("A4")), 0}));
   b.AddUiBlock({.name = "InputSlot",
                 .trans = "Paper Source",
                 .usUILocation = 2,
@@ -734,7 +735,7 @@ constexpr Layout kLayouts[] = {Layout::Kestrel, Layout::Plover, Layout::Bittern}
 // segment is shown, not taken for a negative (absent) offset.
 TEST(Readable, OptionValuesBeyond32KAreFound) {
   BlockBuilder b(Layout::Kestrel);
-  b.SetPlain("ofsPrName", "Far");
+  b.SetPlain(DesField::ofsPrName, "Far");
   b.AddRaw(std::string(40000, 'p'));
   b.AddUiBlock({.name = "Far", .entries = {{"Here", std::nullopt, "far away"}}});
   const std::string report = Readable(Layout::Kestrel, "Far", b.Build());

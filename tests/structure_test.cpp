@@ -155,79 +155,79 @@ std::string StructureView(const Structure& s) {
 // that an offset cell would print in hexadecimal.
 Bytes DemoBlock(Layout layout) {
   BlockBuilder b(layout);
-  auto set = [&](std::string_view field, int64_t v) {
-    if (HasDesField(layout, *FindDesField(field))) b.Set(field, v);
+  auto set = [&](DesField field, int64_t v) {
+    if (HasDesField(layout, field)) b.Set(field, v);
   };
-  b.SetPlain("ofsPrName", "Demo");  // offset 1, after the segment's leading NUL
+  b.SetPlain(DesField::ofsPrName, "Demo");  // offset 1, after the segment's leading NUL
 
-  set("iSizeBuffer", 1024);
-  set("ofsPswrd", 0);
-  set("iPpm", 12);
-  set("lFreeVM", 123456789);
-  set("ofsPrType", -1);
-  set("iResDpi", 600);
-  set("ResList.uNumOfRes", 2);
-  set("ResList.uResOffset", 300);
-  set("ResList.bIsJCLResolution", 1);
-  set("lScrFreq", 6000);
-  set("fIsColorDevice", 0);
-  set("fIsFileSystem", 1);
-  set("ofsReset", 26);
-  set("ofsExitserver", 300);
-  set("iScreenAngle", 4500);
-  set("usLanguageLevel", 3);
-  set("ofsTransferNor", -300);
-  set("ofsTransferInv", 32767);
-  set("ofsInitString", 0);
-  set("ofsJCLToPS", -32768);
-  set("ofsTermString", 5);
-  set("sDefaultDuplex", -2);
-  set("ofsDuplexFalse", 21);
-  set("ofsDuplexNoTumble", 32);
-  set("ofsDuplexTumble", -5);
-  set("ofsPCFileName", 4096);
-  set("fTTSupport", 1);
+  set(DesField::iSizeBuffer, 1024);
+  set(DesField::ofsPswrd, 0);
+  set(DesField::iPpm, 12);
+  set(DesField::lFreeVM, 123456789);
+  set(DesField::ofsPrType, -1);
+  set(DesField::iResDpi, 600);
+  set(DesField::ResList_uNumOfRes, 2);
+  set(DesField::ResList_uResOffset, 300);
+  set(DesField::ResList_bIsJCLResolution, 1);
+  set(DesField::lScrFreq, 6000);
+  set(DesField::fIsColorDevice, 0);
+  set(DesField::fIsFileSystem, 1);
+  set(DesField::ofsReset, 26);
+  set(DesField::ofsExitserver, 300);
+  set(DesField::iScreenAngle, 4500);
+  set(DesField::usLanguageLevel, 3);
+  set(DesField::ofsTransferNor, -300);
+  set(DesField::ofsTransferInv, 32767);
+  set(DesField::ofsInitString, 0);
+  set(DesField::ofsJCLToPS, -32768);
+  set(DesField::ofsTermString, 5);
+  set(DesField::sDefaultDuplex, -2);
+  set(DesField::ofsDuplexFalse, 21);
+  set(DesField::ofsDuplexNoTumble, 32);
+  set(DesField::ofsDuplexTumble, -5);
+  set(DesField::ofsPCFileName, 4096);
+  set(DesField::fTTSupport, 1);
 
-  set("ofsDfpgsz", 34);
-  set("fIsVariablePaper", 1);
-  set("ofsDefimagearea", 40);
-  set("ofsDefpaperdim", 0);
-  set("iCmpgpairs", 3);
-  set("ofsLspgCmnds", 50);
-  set("iDmpgpairs", 4);
-  set("ofsDimxyPgsz", 60);
-  set("iImgpgpairs", 5);
-  set("ofsImgblPgsz", 70);
-  set("ofsCustomPageSize", -1);
-  set("iCustomPageSizeMinWidth", 72);
-  set("iCustomPageSizeMaxWidth", 612);
-  set("iCustomPageSizeMinHeight", 144);
-  set("iCustomPageSizeMaxHeight", 1008);
-  set("sReserved1", 7);
-  set("sReserved2", -8);
+  set(DesField::ofsDfpgsz, 34);
+  set(DesField::fIsVariablePaper, 1);
+  set(DesField::ofsDefimagearea, 40);
+  set(DesField::ofsDefpaperdim, 0);
+  set(DesField::iCmpgpairs, 3);
+  set(DesField::ofsLspgCmnds, 50);
+  set(DesField::iDmpgpairs, 4);
+  set(DesField::ofsDimxyPgsz, 60);
+  set(DesField::iImgpgpairs, 5);
+  set(DesField::ofsImgblPgsz, 70);
+  set(DesField::ofsCustomPageSize, -1);
+  set(DesField::iCustomPageSizeMinWidth, 72);
+  set(DesField::iCustomPageSizeMaxWidth, 612);
+  set(DesField::iCustomPageSizeMinHeight, 144);
+  set(DesField::iCustomPageSizeMaxHeight, 1008);
+  set(DesField::sReserved1, 7);
+  set(DesField::sReserved2, -8);
 
-  set("iManualfeed", 1);
-  set("ofsManualtrue", 80);
-  set("ofsManualfalse", 90);
-  set("ofsDefinputslot", 100);
-  set("iInpbinpairs", 3);
-  set("ofsCmInpbins", 110);
-  set("iNumOfPageSizes", 6);
-  set("ofsPageSizes", 120);
+  set(DesField::iManualfeed, 1);
+  set(DesField::ofsManualtrue, 80);
+  set(DesField::ofsManualfalse, 90);
+  set(DesField::ofsDefinputslot, 100);
+  set(DesField::iInpbinpairs, 3);
+  set(DesField::ofsCmInpbins, 110);
+  set(DesField::iNumOfPageSizes, 6);
+  set(DesField::ofsPageSizes, 120);
 
-  set("fIsDefoutorder", 1);
-  set("ofsOrdernormal", 130);
-  set("ofsOrderreverse", 0);
-  set("ofsDefoutputbin", 140);
-  set("iOutbinpairs", 2);
-  set("ofsCmOutbins", -1);
+  set(DesField::fIsDefoutorder, 1);
+  set(DesField::ofsOrdernormal, 130);
+  set(DesField::ofsOrderreverse, 0);
+  set(DesField::ofsDefoutputbin, 140);
+  set(DesField::iOutbinpairs, 2);
+  set(DesField::ofsCmOutbins, -1);
 
-  set("ofsDeffont", 150);
-  set("iFonts", 35);
-  set("ofsFontnames", 160);
-  set("usFormCount", 40000);  // unsigned: not -25536
-  set("ofsFormTable", 170);
-  set("ofsFormIndex", 180);
+  set(DesField::ofsDeffont, 150);
+  set(DesField::iFonts, 35);
+  set(DesField::ofsFontnames, 160);
+  set(DesField::usFormCount, 40000);  // unsigned: not -25536
+  set(DesField::ofsFormTable, 170);
+  set(DesField::ofsFormIndex, 180);
 
   // Strings at 6 ("Duplex"), 13, 21, 26, 30, 32, 37; then 39 ("Res") and 43.
   b.AddUiBlock({.name = "Duplex", .trans = "2-Sided", .usOrderDep = 19, .usDisplayOrder = 2, .usUILocation = 4,
@@ -400,7 +400,7 @@ void PutU16(Bytes& bytes, size_t at, uint16_t v) {
 // A count of blocks with no block list, no constraint records, and an
 // information segment of 0 bytes.
 Bytes EmptyListsBlock() {
-  return BlockBuilder(Layout::Kestrel, /*padStart=*/false).Set("usNumOfBlocks", 3).Build();
+  return BlockBuilder(Layout::Kestrel, /*padStart=*/false).Set(DesField::usNumOfBlocks, 3).Build();
 }
 
 // The descriptor claims a block list and two constraint records that the
@@ -408,9 +408,9 @@ Bytes EmptyListsBlock() {
 // nothing is dumped.
 Bytes DescriptorLongerThanBlock() {
   return BlockBuilder(Layout::Kestrel, /*padStart=*/false)
-      .Set("usNumOfBlocks", 1)
-      .Set("usBlockListSize", 40)
-      .Set("usNumOfUICs", 2)
+      .Set(DesField::usNumOfBlocks, 1)
+      .Set(DesField::usBlockListSize, 40)
+      .Set(DesField::usNumOfUICs, 2)
       .Build();
 }
 

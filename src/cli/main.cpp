@@ -3,14 +3,9 @@
 #include <cstdlib>
 
 #include "cli/command_line.h"
-
-#define BUILD_PROFILE(name, sig, lay) {#name, sig, Layout::lay}
-static const BuildProfile kProfile =
-#include KESTREL_PROFILE_FILE
-    ;
-#undef BUILD_PROFILE
+#include "devdata/build_profile.h"
 
 int main(int argc, char** argv) {
-  const ResultCode rc = RunCommandLine(argc, argv, kProfile, stdout);
+  const ResultCode rc = RunCommandLine(argc, argv, *kAllProfiles[KESTREL_PROFILE_INDEX], stdout);
   std::exit(ExitStatusFor(rc));  // exit flushes standard output
 }

@@ -9,7 +9,7 @@
 
 #include "devdata/byte_reader.h"
 #include "devdata/layout.h"
-#include "devdata/walk.h"
+#include "devdata/block_records.h"
 
 // Appends a UI block to a UI block list: its head as given (usNumOfEntries
 // as it is to be stored, which may differ from entries.size()), then its

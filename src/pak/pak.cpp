@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "devdata/ascii.h"
 #include "dump/dump.h"
 #include "pak/host_file.h"
 #include "views/views.h"
@@ -111,7 +112,7 @@ class DirectoryLines {
 
  private:
   // The name (40 bytes at most), three numbers (10 digits at most) and the text around them.
-  static constexpr size_t kLongestLine = 3 + 40 + 11 + 8 + 2 + 10 + 16 + 8 + 2;
+  static constexpr size_t kLongestLine = 3 + sizeof(PrinterEntry::szPrinterName) + 11 + 8 + 2 + 10 + 16 + 8 + 2;
 
   template <size_t N>
   static char* Append(char* p, const char (&text)[N]) {
@@ -123,7 +124,7 @@ class DirectoryLines {
     char digits[8];
     size_t n = 0;
     do {
-      digits[n++] = "0123456789ABCDEF"[v & 15];
+      digits[n++] = kHexDigits[v & 15];
       v >>= 4;
     } while (v != 0);
     while (n != 0) *p++ = digits[--n];
@@ -145,17 +146,6 @@ class DirectoryLines {
   size_t used_ = 0;
   char buf_[size_t{1} << 16];
 };
-
-bool AsciiFoldEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Finds the printer's record: the first of the directory without a name,
 // else the first whose name matches.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "devdata/layout.h"
+#include "devdata/build_profile.h"
 #include "pak/pak_records.h"
 #include "pak/result.h"
 
