@@ -31,13 +31,13 @@ constexpr char kHelp[] =
     "2 a file could not be opened or read, 3 not a PAK file of a known generation,\n"
     "4 damage found; with several files, the highest of them.\n";
 
-}  // namespace
-
 void PrintFinding(FILE* out, const std::string& path, const Finding& f) {
   std::fprintf(out, "%s: %s: %s: 0x%08" PRIX64 ": %s: %s (fits: %s)\n", path.c_str(), SeverityName(f.severity),
-               f.printer.empty() ? "(file)" : ("\"" + f.printer + "\"").c_str(), f.offset, f.record.c_str(),
-               f.found.c_str(), f.fits.c_str());
+               f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), f.offset, f.record.c_str(), f.found.c_str(),
+               f.fits.c_str());
 }
+
+}  // namespace
 
 int CmdCheck(int argc, char** argv) {
   std::optional<Layout> layout;
@@ -52,10 +52,7 @@ int CmdCheck(int argc, char** argv) {
       kHelp,
       [&](int c, const char* arg) {
         switch (c) {
-          case 'l':
-            layout = LayoutByName(arg);
-            if (!layout) return UsageError("check", std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
-            break;
+          case 'l': return LayoutOption("check", arg, &layout);
           case 'q': quiet = true; break;
           case 'v': verbose = true; break;
           case 'W': warnings = true; break;
@@ -86,7 +83,7 @@ int CmdCheck(int argc, char** argv) {
                   in.layout ? LayoutName(*in.layout) : "no", in.layoutEvidence.c_str());
       for (const PakInputPrinter& p : in.printers)
         if (!p.evidence.empty())
-          std::printf("%s: \"%s\": %s: %s\n", in.path.c_str(), p.name.c_str(),
+          std::printf("%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
                       p.detected ? LayoutName(*p.detected) : "cannot tell", p.evidence.c_str());
     }
     for (const Finding& f : findings) PrintFinding(stdout, in.path, f);

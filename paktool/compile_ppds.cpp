@@ -57,16 +57,21 @@ int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& se
       fail(kExitRefused);
       continue;
     }
+    // A second printer of a name is one the lookup never finds: like a
+    // loss, it stops the run, or with --lossy is left out.
     bool clash = false;
     for (const std::string& other : names)
       if (SameName(other, p.name)) {
-        Message(path, "the printer name \"" + p.name + "\" is already taken by \"" + other +
-                          "\"; a search by name would find only the first");
+        Message(path, (settings.lossy ? "left out: the printer name \"" : "the printer name \"") + p.name +
+                          "\" is already taken by \"" + other + "\"; a search by name would find only the first");
         clash = true;
         break;
       }
     if (clash) {
-      fail(kExitRefused);
+      if (!settings.lossy) {
+        *lossStopped = true;
+        fail(kExitRefused);
+      }
       continue;
     }
     names.push_back(p.name);

@@ -22,11 +22,11 @@ struct CompileSettings {
 // Compiles each PPD in turn. Losses and notes go to standard error as
 // "paktool: PPD: ...". A printer name that a search by name could not tell
 // apart (ASCII case folded) from one of `taken` or from an earlier PPD's is
-// refused. Every PPD is tried, so that all faults are reported; the status
-// is that of the first that failed: kExitInput (cannot be opened or read, also
-// with --lossy), kExitFormat (not a PPD, or nothing but the header line),
-// kExitRefused (a loss without --lossy, a name used twice); kExitOk when all
-// compiled. *lossStopped tells whether a loss without --lossy was among the
+// a loss: refused, or with --lossy left out. Every PPD is tried, so that all
+// faults are reported; the status is that of the first that failed:
+// kExitInput (cannot be opened or read, also with --lossy), kExitFormat (not
+// a PPD, or nothing but the header line), kExitRefused (a loss without
+// --lossy); kExitOk when all compiled or were left out. *lossStopped tells whether a loss without --lossy was among the
 // reasons.
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
                 const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, bool* lossStopped);

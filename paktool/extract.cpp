@@ -3,6 +3,7 @@
 // plain file name that no other printer of the run takes, else from the
 // printer name made safe; nothing a file names can place a file outside
 // the folder.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/options.h"
+#include "paktool/parallel.h"
 #include "paktool/pak_input.h"
 #include "views/views.h"
 
@@ -92,40 +94,39 @@ std::string Listing(const PakInputPrinter& p, Layout layout) {
   return s;
 }
 
-// Writes the file whole or not at all: a temporary file in the folder,
-// flushed to disk, then moved to its name (never over an existing file
-// unless force). Returns 0 or an errno value.
-int WriteWhole(int dirfd, const std::string& name, const std::string& data, bool force) {
-  char tmp[] = ".paktool-XXXXXX";
+// A file written to a temporary name in the folder, to be moved to its
+// own name once it is on disk.
+struct Pending {
+  size_t index;       // of the printer
+  std::string temp;   // its temporary name
+};
+
+// Writes data to a new temporary file in the folder. Returns 0 or an errno
+// value.
+int WriteTemp(int dirfd, const std::string& data, std::string* temp) {
+  static unsigned serial = 0;  // one name after the other; one a foreign file holds is stepped over
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    std::snprintf(tmp, sizeof tmp, ".paktool-%06d", static_cast<int>((getpid() * 7919 + attempt * 104729) % 1000000));
-    fd = openat(dirfd, tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno != EEXIST) return errno;
+  for (unsigned tries = 0; fd < 0; ++tries) {
+    char name[48];
+    std::snprintf(name, sizeof name, ".paktool-%ld-%u.tmp", static_cast<long>(getpid()), serial++);
+    fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && (errno != EEXIST || tries > 1000)) return errno == EEXIST ? EAGAIN : errno;
+    if (fd >= 0) *temp = name;
   }
-  if (fd < 0) return EEXIST;
-  size_t done = 0;
-  while (done < data.size()) {
+  for (size_t done = 0; done < data.size();) {
     const ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int e = errno;
       close(fd);
-      unlinkat(dirfd, tmp, 0);
+      unlinkat(dirfd, temp->c_str(), 0);
       return e;
     }
     done += static_cast<size_t>(n);
   }
-  if (fsync(fd) != 0 || close(fd) != 0) {
+  if (close(fd) != 0) {
     const int e = errno;
-    unlinkat(dirfd, tmp, 0);
-    return e;
-  }
-  const int moved = force ? renameat(dirfd, tmp, dirfd, name.c_str())
-                          : renameat2(dirfd, tmp, dirfd, name.c_str(), RENAME_NOREPLACE);
-  if (moved != 0) {
-    const int e = errno;
-    unlinkat(dirfd, tmp, 0);
+    unlinkat(dirfd, temp->c_str(), 0);
     return e;
   }
   return 0;
@@ -157,10 +158,7 @@ int CmdExtract(int argc, char** argv) {
               return UsageError("extract", std::string("unknown encoding '") + arg + "' (ISOLatin1)");
             latin1 = true;
             break;
-          case 'l':
-            if (!(layout = LayoutByName(arg)))
-              return UsageError("extract", std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
-            break;
+          case 'l': return LayoutOption("extract", arg, &layout);
         }
         return 0;
       },
@@ -226,9 +224,28 @@ int CmdExtract(int argc, char** argv) {
     return kExitOutput;
   }
   const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
+  // Every file goes to a temporary name first; one flush of the file system
+  // puts them all on disk (a flush per file costs more than the rest of the
+  // run), and only then does each get its own name. A file is thus there
+  // whole or not at all.
+  std::vector<Pending> pending;
+  auto failed = [&](const std::string& shown, int e) {
+    Message(shown, e == EEXIST ? std::string("exists; kept (--force replaces it)") : std::strerror(e));
+    status = std::max(status, static_cast<int>(kExitOutput));
+  };
+  // The listings are made on all cores, a batch at a time, and written in order.
+  constexpr size_t kBatch = 256;
+  std::vector<std::string> listings(std::min(kBatch, chosen.size()));
   for (size_t i = 0; i < chosen.size(); ++i) {
-    std::string data = Listing(*chosen[i], *in.layout);
+    if (i % kBatch == 0)
+      ParallelFor(std::min(kBatch, chosen.size() - i),
+                  [&, i](size_t k) { listings[k] = Listing(*chosen[i + k], *in.layout); });
+    std::string data = std::move(listings[i % kBatch]);
     const std::string shown = prefix + names[i];
+    if (!force && faccessat(dirfd, names[i].c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      failed(shown, EEXIST);
+      continue;
+    }
     if (latin1) {
       size_t lost = 0;
       data = Cp850ToLatin1(data, &lost);
@@ -239,19 +256,32 @@ int CmdExtract(int argc, char** argv) {
         Message(shown, std::to_string(lost) + " character" + (lost == 1 ? "" : "s") +
                            " of code page 850 that ISO 8859-1 lacks, written as '?'");
     }
-    const int e = WriteWhole(dirfd, names[i], data, force);
-    if (e == EEXIST) {
-      Message(shown, "exists; kept (--force replaces it)");
-      status = std::max(status, static_cast<int>(kExitOutput));
-      continue;
-    }
+    Pending p{i, {}};
+    const int e = WriteTemp(dirfd, data, &p.temp);
     if (e != 0) {
-      Message(shown, std::strerror(e));
-      status = std::max(status, static_cast<int>(kExitOutput));
+      failed(shown, e);
       continue;
     }
-    std::printf("%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
+    pending.push_back(std::move(p));
   }
+  if (!pending.empty() && syncfs(dirfd) != 0) {
+    Message(dir, std::strerror(errno));
+    for (const Pending& p : pending) unlinkat(dirfd, p.temp.c_str(), 0);
+    close(dirfd);
+    return kExitOutput;
+  }
+  for (const Pending& p : pending) {
+    const std::string shown = prefix + names[p.index];
+    const int moved = force ? renameat(dirfd, p.temp.c_str(), dirfd, names[p.index].c_str())
+                            : renameat2(dirfd, p.temp.c_str(), dirfd, names[p.index].c_str(), RENAME_NOREPLACE);
+    if (moved != 0) {
+      failed(shown, errno);
+      unlinkat(dirfd, p.temp.c_str(), 0);
+      continue;
+    }
+    std::printf("%s\t%s\n", shown.c_str(), chosen[p.index]->name.c_str());
+  }
+  if (!pending.empty()) fsync(dirfd);  // the new names, too
   close(dirfd);
   return status;
 }

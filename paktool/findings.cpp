@@ -4,8 +4,6 @@
 #include "paktool/findings.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <cinttypes>
 #include <cstdio>
 #include <string_view>
@@ -15,6 +13,7 @@
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
 #include "pak/pak.h"
+#include "paktool/parallel.h"
 
 namespace {
 
@@ -42,17 +41,9 @@ std::string Shown(std::string_view text) {
   return s + "\"";
 }
 
-enum class TextKind : uint8_t { Plain, Encoded };
-enum class Presence : uint8_t { Positive, AtZero, Always };
+}  // namespace
 
-struct DesString {
-  const char* field;
-  TextKind kind;
-  Presence presence;
-};
-
-// The descriptor's string offsets, with how the views read each.
-constexpr DesString kDesStrings[] = {
+const DesString kDesStrings[] = {
     {"ofsPswrd", TextKind::Plain, Presence::Positive},
     {"ofsPrType", TextKind::Plain, Presence::Positive},
     {"ofsPrName", TextKind::Plain, Presence::Always},
@@ -76,6 +67,15 @@ constexpr DesString kDesStrings[] = {
     {"ofsDefoutputbin", TextKind::Plain, Presence::Positive},
     {"ofsDeffont", TextKind::Plain, Presence::Positive},
 };
+const size_t kDesStringCount = sizeof kDesStrings / sizeof kDesStrings[0];
+
+bool DesStringPresent(const DesString& s, int16_t ofs) {
+  return s.presence == Presence::Always   ? true
+         : s.presence == Presence::AtZero ? DesOffsetPresentAtZero(ofs)
+                                          : DesOffsetPresent(ofs);
+}
+
+namespace {
 
 // Offsets of tables that no view reads: they need only lie in the segment.
 constexpr const char* kUnreadOffsets[] = {"ofsLspgCmnds", "ofsCmInpbins", "ofsPageSizes", "ofsFormTable",
@@ -117,6 +117,12 @@ struct BlockChecker {
     return false;
   }
 
+  // A sign for layout detection only; never a finding.
+  void Hint(bool holds) {
+    ++count.hints;
+    if (!holds) ++count.hintsMissed;
+  }
+
   uint64_t FieldOffset(const char* name) const {
     const DesField* f = FindDesField(name);
     const int32_t pos = f != nullptr ? DesFieldPosition(layout, *f) : -1;
@@ -135,6 +141,8 @@ struct BlockChecker {
       return;
     const std::string_view text = *ReadCString(info, ofs);
     const uint64_t at = infoBase + static_cast<uint64_t>(ofs);
+    Hint(ofs == 0 || info.data[ofs - 1] == 0);
+    if (ofs > 0) Hint(!text.empty());
     Expect(static_cast<uint64_t>(ofs) + text.size() < info.size, Severity::Error, at, record,
            [&] { return "a text that runs to the end of the segment without its NUL"; },
            [] { return std::string("a text ending in a NUL inside the segment"); });
@@ -174,13 +182,11 @@ struct BlockChecker {
   }
 
   void DescriptorStrings() {
-    for (const DesString& s : kDesStrings) {
+    for (size_t i = 0; i < kDesStringCount; ++i) {
+      const DesString& s = kDesStrings[i];
       if (!Has(s.field)) continue;
       const int16_t ofs = static_cast<int16_t>(Field(s.field));
-      const bool present = s.presence == Presence::Always   ? true
-                           : s.presence == Presence::AtZero ? DesOffsetPresentAtZero(ofs)
-                                                            : DesOffsetPresent(ofs);
-      if (present) Text(s.field, FieldOffset(s.field), ofs, s.kind);
+      if (DesStringPresent(s, ofs)) Text(s.field, FieldOffset(s.field), ofs, s.kind);
     }
     for (const char* field : kUnreadOffsets) {
       if (!Has(field)) continue;
@@ -319,8 +325,10 @@ struct BlockChecker {
                               },
                               [&] { return Num(ui.usNumOfBlocks) + " block heads inside usBlockListSize = " +
                                            Num(ui.usBlockListSize); });
+    // Bytes of the list that no block takes (a block that runs past the
+    // list is reported above).
     if (whole && ud.blockList.size() == ui.usBlockListSize)
-      Expect(end == ui.usBlockListSize, Severity::Warning, FieldOffset("usBlockListSize"), "stUIList.usBlockListSize",
+      Expect(end >= ui.usBlockListSize, Severity::Warning, FieldOffset("usBlockListSize"), "stUIList.usBlockListSize",
              [&] { return Num(ui.usBlockListSize) + " bytes, of which the blocks take " + Num(end); },
              [&] { return "the " + Num(end) + " bytes that the blocks take"; });
   }
@@ -478,6 +486,8 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 
 }  // namespace
 
+std::string ShownText(std::string_view text) { return Shown(text); }
+
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 
 bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount) {
@@ -508,31 +518,19 @@ std::vector<Finding> CheckPak(const PakInput& in) {
         "--layout plover or --layout bittern to check its blocks");
     return out;
   }
-  // Each block is checked on its own, so the blocks are shared out among a
-  // few threads (a file of thousands of printers is checked before every
-  // edit); the findings are put together in directory order.
-  std::vector<std::vector<Finding>> found(in.printers.size());
-  auto checkOne = [&](size_t i) {
+  // The blocks are checked on all cores, each into its own list.
+  std::vector<std::vector<Finding>> perPrinter(in.printers.size());
+  ParallelFor(in.printers.size(), [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
     if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) return;  // the directory's findings say why
-    std::vector<Finding>& mine = found[i];
+    std::vector<Finding>& mine = perPrinter[i];
     if (in.layout && p.detected && *p.detected != *in.layout)
-      Add(&mine, Severity::Warning, p.name, p.ulDataOffset, "DESPPD",
+      Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
           std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
           std::string("a block of the file's layout, ") + LayoutName(*in.layout));
     CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &mine);
     for (Finding& f : mine) f.index = static_cast<int32_t>(i);
-  };
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < in.printers.size();) checkOne(i);
-  };
-  const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8,
-                                           (in.printers.size() + 255) / 256});
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  for (std::vector<Finding>& f : found) out.insert(out.end(), std::make_move_iterator(f.begin()), std::make_move_iterator(f.end()));
+  });
+  for (std::vector<Finding>& v : perPrinter) out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paktool/pak_input.h"
@@ -33,9 +34,31 @@ struct BlockCheckCount {
   uint32_t checks = 0;       // things looked at
   uint32_t failed = 0;       // of them, found wrong
   std::string firstFailure;  // record and what was found, of the first
+  // Signs that are no damage but that the right layout shows almost always:
+  // strings that start right after a NUL, names that are not empty.
+  uint32_t hints = 0;
+  uint32_t hintsMissed = 0;
 };
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
                            std::vector<Finding>* out);
+
+// A text as findings show it: in double quotes, every byte but printable
+// ASCII (and '"' and '<') as <XX>.
+std::string ShownText(std::string_view text);
+
+// The descriptor's string offsets and how the views read each: plain or
+// encoded, and from which offset on it is present.
+enum class TextKind : uint8_t { Plain, Encoded };
+enum class Presence : uint8_t { Positive, AtZero, Always };
+struct DesString {
+  const char* field;
+  TextKind kind;
+  Presence presence;
+};
+extern const DesString kDesStrings[];
+extern const size_t kDesStringCount;
+// Whether a descriptor string's offset names a string.
+bool DesStringPresent(const DesString& s, int16_t ofs);
 
 // "error" or "warning".
 const char* SeverityName(Severity severity);

@@ -136,9 +136,7 @@ int CmdInfo(int argc, char** argv) {
   const int rc = ParseOptions(
       argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}}, kHelp,
       [&](int c, const char* arg) {
-        if (c == 'l' && !(layout = LayoutByName(arg)))
-          return UsageError("info", std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
-        return 0;
+        return c == 'l' ? LayoutOption("info", arg, &layout) : 0;
       },
       &first);
   if (rc >= 0) return rc;

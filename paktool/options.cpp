@@ -4,6 +4,7 @@
 #include <string>
 
 #include "paktool/common.h"
+#include "paktool/pak_input.h"
 
 namespace {
 constexpr int kHelp = 0x100;
@@ -13,6 +14,12 @@ constexpr int kVersion = 0x101;
 int UsageError(const char* command, const std::string& reason) {
   Message(command, reason + "; try 'paktool " + command + " --help'");
   return kExitUsage;
+}
+
+int LayoutOption(const char* command, const char* arg, std::optional<Layout>* layout) {
+  *layout = LayoutByName(arg);
+  if (*layout) return 0;
+  return UsageError(command, std::string("unknown layout '") + arg + "' (kestrel, plover, bittern)");
 }
 
 int ParseOptions(int argc, char** argv, const char* shortOptions, std::vector<option> longOptions, const char* help,

@@ -6,7 +6,10 @@
 #include <functional>
 #include <string>
 #include <getopt.h>
+#include <optional>
 #include <vector>
+
+#include "devdata/layout.h"
 
 // Parses the options of a command (argv[0] is the command's name). `help`
 // is the command's whole help text. Each option other than --help and
@@ -16,6 +19,9 @@
 // --version, kExitUsage after a bad option).
 int ParseOptions(int argc, char** argv, const char* shortOptions, std::vector<option> longOptions, const char* help,
                  const std::function<int(int, const char*)>& onOption, int* first);
+
+// The argument of --layout: 0 with *layout set, or the usage error.
+int LayoutOption(const char* command, const char* arg, std::optional<Layout>* layout);
 
 // "paktool: COMMAND: REASON; try 'paktool COMMAND --help'", and kExitUsage.
 int UsageError(const char* command, const std::string& reason);

@@ -11,6 +11,7 @@
 #include "pak/pak.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"
+#include "paktool/parallel.h"
 
 namespace {
 
@@ -53,15 +54,19 @@ const BuildProfile* KnownSignature(const std::vector<uint8_t>& bytes) {
 
 std::string Describe(Layout layout, const BlockCheckCount& c) {
   std::string s = std::string(LayoutName(layout)) + ": ";
-  if (c.failed == 0) return s + std::to_string(c.checks) + " checks hold";
-  return s + std::to_string(c.failed) + " of " + std::to_string(c.checks) + " checks fail (" + c.firstFailure + ")";
+  if (c.failed == 0)
+    s += std::to_string(c.checks) + " checks hold";
+  else
+    s += std::to_string(c.failed) + " of " + std::to_string(c.checks) + " checks fail (" + c.firstFailure + ")";
+  return s + ", " + std::to_string(c.hints - c.hintsMissed) + " of " + std::to_string(c.hints) + " texts look right";
 }
 
 // The V1.0 file as a whole: the layout its blocks read consistently with.
 void DetectFileLayout(PakInput* in) {
   size_t plover = 0, bittern = 0, undecided = 0;
-  for (PakInputPrinter& p : in->printers) {
-    p.detected = DetectBlockLayout(p.block, &p.evidence);
+  ParallelFor(in->printers.size(),
+              [&](size_t i) { in->printers[i].detected = DetectBlockLayout(in->printers[i].block, &in->printers[i].evidence); });
+  for (const PakInputPrinter& p : in->printers) {
     if (!p.detected)
       ++undecided;
     else if (*p.detected == Layout::Plover)
@@ -105,18 +110,20 @@ std::optional<Layout> DetectBlockLayout(ByteSpan block, std::string* evidence) {
   const BlockCheckCount b = CheckBlock(block, Layout::Bittern, 0, std::string(), nullptr);
   const std::string both = Describe(Layout::Plover, p) + "; " + Describe(Layout::Bittern, b);
   // A reading that holds up against one that does not decides. When both
-  // fail (a damaged block), the one that fails far less often still does;
-  // when both hold, nothing in the block tells them apart.
-  std::optional<Layout> pick;
-  auto rate = [](const BlockCheckCount& c) { return c.checks == 0 ? 0.0 : double(c.failed) / c.checks; };
-  if (p.failed == 0 && b.failed > 0)
-    pick = Layout::Plover;
-  else if (b.failed == 0 && p.failed > 0)
-    pick = Layout::Bittern;
-  else if (p.failed > 0 && b.failed > 0 && rate(p) * 4 <= rate(b) && p.failed < b.failed)
-    pick = Layout::Plover;
-  else if (p.failed > 0 && b.failed > 0 && rate(b) * 4 <= rate(p) && b.failed < p.failed)
-    pick = Layout::Bittern;
+  // fail (a damaged block), the one that fails far less often still does.
+  // When both hold, the hints decide the same way; else nothing in the
+  // block tells the layouts apart.
+  auto decide = [](uint32_t failedP, uint32_t checksP, uint32_t failedB, uint32_t checksB) -> std::optional<Layout> {
+    const double rp = checksP == 0 ? 0.0 : double(failedP) / checksP;
+    const double rb = checksB == 0 ? 0.0 : double(failedB) / checksB;
+    if (failedP == 0 && failedB > 0) return Layout::Plover;
+    if (failedB == 0 && failedP > 0) return Layout::Bittern;
+    if (failedP > 0 && failedB > 0 && rp * 4 <= rb && failedP < failedB) return Layout::Plover;
+    if (failedP > 0 && failedB > 0 && rb * 4 <= rp && failedB < failedP) return Layout::Bittern;
+    return std::nullopt;
+  };
+  std::optional<Layout> pick = decide(p.failed, p.checks, b.failed, b.checks);
+  if (!pick && p.failed == 0 && b.failed == 0) pick = decide(p.hintsMissed, p.hints, b.hintsMissed, b.hints);
   if (evidence != nullptr) *evidence = both;
   return pick;
 }
@@ -160,7 +167,9 @@ int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) 
     in.layoutForced = true;
     in.layoutEvidence = std::string("given by --layout ") + LayoutName(*forced);
     if (known->layout != Layout::Kestrel)
-      for (PakInputPrinter& p : in.printers) p.detected = DetectBlockLayout(p.block, &p.evidence);
+      ParallelFor(in.printers.size(), [&](size_t i) {
+        in.printers[i].detected = DetectBlockLayout(in.printers[i].block, &in.printers[i].evidence);
+      });
   } else if (known->layout == Layout::Kestrel) {
     in.layout = Layout::Kestrel;
     in.layoutEvidence = "told by the signature";

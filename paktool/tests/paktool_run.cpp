@@ -12,7 +12,7 @@
 
 namespace paktest {
 
-RunResult Paktool(const std::vector<std::string>& args) { return testpak::RunProgram(KESTREL_BIN_paktool, args); }
+RunResult Paktool(const std::vector<std::string>& args) { return testpak::RunProgram(PAKTOOL_BIN, args); }
 
 RunResult Inspect(Layout layout, const std::string& file, const std::string& action, const std::string& printer) {
   std::vector<std::string> args = {file, action};

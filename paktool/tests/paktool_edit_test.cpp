@@ -248,12 +248,12 @@ const std::string k4200Taken =
 
 const Refusal kRefusals[] = {
     {"NameTakenByAnAddedPrinter", Layout::Kestrel, {"lx4200", "cx5600"}, {"add", "-q", "{FILE}", "{PPD:lx2100}", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed\n"},
+     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
     {"NameTakenInAnotherCase", Layout::Kestrel, {"lx4200", "cx5600"}, {"rename", "{FILE}", "Fieldfare CX 5600", "FIELDFARE lx 4200"}, 4,
      "paktool: {FILE}: the printer name \"FIELDFARE lx 4200\" is already taken by \"Fieldfare LX 4200\"; a search by "
      "name would find only the first\n"},
     {"NameTakenByAReplacement", Layout::Plover, {"lx4200", "cx5600"}, {"replace", "-q", "{FILE}", "Fieldfare CX 5600", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed\n"},
+     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
     {"NameTakenInAMerge", Layout::Bittern, {"lx4200", "cx5600"}, {"merge", "-o", "{OUT}", "{FILE}", "{FILE}"}, 4,
      "paktool: {FILE}: " + k4200Taken},
     {"NameWiderThanItsField", Layout::Kestrel, {"lx4200"}, {"rename", "{FILE}", "Fieldfare LX 4200", std::string(40, 'N')}, 4,
@@ -378,7 +378,7 @@ TEST(EditOptions, StandardInputIsReadWithAnOutput) {
   Workspace ws(Layout::Kestrel);
   const std::string file = ws.Make("edited.pak", {"lx4200", "cx5600"});
   const std::string out = ws.dir() / "out.pak";
-  const RunResult r = testpak::RunProgram("/bin/sh", {"-c", std::string(KESTREL_BIN_paktool) + " remove -o '" + out +
+  const RunResult r = testpak::RunProgram("/bin/sh", {"-c", std::string(PAKTOOL_BIN) + " remove -o '" + out +
                                                              "' - 'Fieldfare LX 4200' < '" + file + "'"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadBytes(out) == ReadBytes(ws.Make("direct.pak", {"cx5600"})));

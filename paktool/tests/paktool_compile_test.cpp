@@ -73,13 +73,13 @@ const CompileCase kCases[] = {
     {"MissingFileFailsAlsoWhenLossy", "", {"--lossy", "-o", "{OUT}", "{PPD}"}, 2,
      "paktool: {PPD}: cannot be read: No such file or directory\npaktool: {OUT}: not written\n", false},
     {"NameUsedTwice", Ppd(""), {"-o", "{OUT}", "{PPD}", "{PPD}"}, 4,
-     "paktool: {PPD}: the printer name \"Test Printer\" is already taken by \"Test Printer\"; a search by name would "
-     "find only the first\npaktool: {OUT}: not written\n",
+     std::string("paktool: {PPD}: the printer name \"Test Printer\" is already taken by \"Test Printer\"; a search by "
+                 "name would find only the first\n") + kNotWritten,
      false},
-    {"NameUsedTwiceAlsoWhenLossy", Ppd(""), {"--lossy", "-o", "{OUT}", "{PPD}", "{PPD}"}, 4,
-     "paktool: {PPD}: the printer name \"Test Printer\" is already taken by \"Test Printer\"; a search by name would "
-     "find only the first\npaktool: {OUT}: not written\n",
-     false},
+    {"NameUsedTwiceLeftOut", Ppd(""), {"--lossy", "-o", "{OUT}", "{PPD}", "{PPD}"}, 0,
+     "paktool: {PPD}: left out: the printer name \"Test Printer\" is already taken by \"Test Printer\"; a search by "
+     "name would find only the first\n",
+     true},
     {"OutputFolderMissing", Ppd(""), {"-o", "/nonexistent-folder/out.pak", "{PPD}"}, 5,
      "paktool: /nonexistent-folder/out.pak: cannot make a temporary file in /nonexistent-folder: No such file or "
      "directory\n",
@@ -132,7 +132,7 @@ TEST(CompileInput, StandardInputGivesWhatTheFileGives) {
   const std::string ppd = Example("fieldfare-lx2100.ppd");
   ASSERT_EQ(Paktool({"compile", "-q", "-o", dir / "file.pak", ppd}).status, 0);
   const RunResult r = testpak::RunProgram(
-      "/bin/sh", {"-c", std::string(KESTREL_BIN_paktool) + " compile -q -o '" + dir / "stdin.pak" + "' - < '" + ppd + "'"});
+      "/bin/sh", {"-c", std::string(PAKTOOL_BIN) + " compile -q -o '" + dir / "stdin.pak" + "' - < '" + ppd + "'"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadBytes(dir / "file.pak") == ReadBytes(dir / "stdin.pak"));
 }
