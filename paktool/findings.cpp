@@ -44,28 +44,28 @@ std::string Shown(std::string_view text) {
 }  // namespace
 
 const DesString kDesStrings[] = {
-    {"ofsPswrd", TextKind::Plain, Presence::Positive},
-    {"ofsPrType", TextKind::Plain, Presence::Positive},
-    {"ofsPrName", TextKind::Plain, Presence::Always},
-    {"ofsReset", TextKind::Encoded, Presence::Positive},
-    {"ofsExitserver", TextKind::Encoded, Presence::Positive},
-    {"ofsTransferNor", TextKind::Encoded, Presence::Positive},
-    {"ofsTransferInv", TextKind::Encoded, Presence::Positive},
-    {"ofsInitString", TextKind::Encoded, Presence::AtZero},
-    {"ofsJCLToPS", TextKind::Encoded, Presence::AtZero},
-    {"ofsTermString", TextKind::Encoded, Presence::AtZero},
-    {"ofsPCFileName", TextKind::Plain, Presence::AtZero},
-    {"ofsDfpgsz", TextKind::Plain, Presence::Positive},
-    {"ofsDefimagearea", TextKind::Plain, Presence::Positive},
-    {"ofsDefpaperdim", TextKind::Plain, Presence::Positive},
-    {"ofsCustomPageSize", TextKind::Encoded, Presence::Positive},
-    {"ofsManualtrue", TextKind::Encoded, Presence::Positive},
-    {"ofsManualfalse", TextKind::Encoded, Presence::Positive},
-    {"ofsDefinputslot", TextKind::Plain, Presence::Positive},
-    {"ofsOrdernormal", TextKind::Encoded, Presence::Positive},
-    {"ofsOrderreverse", TextKind::Encoded, Presence::Positive},
-    {"ofsDefoutputbin", TextKind::Plain, Presence::Positive},
-    {"ofsDeffont", TextKind::Plain, Presence::Positive},
+    {DesField::ofsPswrd, TextKind::Plain, Presence::Positive},
+    {DesField::ofsPrType, TextKind::Plain, Presence::Positive},
+    {DesField::ofsPrName, TextKind::Plain, Presence::Always},
+    {DesField::ofsReset, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsExitserver, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsTransferNor, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsTransferInv, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsInitString, TextKind::Encoded, Presence::AtZero},
+    {DesField::ofsJCLToPS, TextKind::Encoded, Presence::AtZero},
+    {DesField::ofsTermString, TextKind::Encoded, Presence::AtZero},
+    {DesField::ofsPCFileName, TextKind::Plain, Presence::AtZero},
+    {DesField::ofsDfpgsz, TextKind::Plain, Presence::Positive},
+    {DesField::ofsDefimagearea, TextKind::Plain, Presence::Positive},
+    {DesField::ofsDefpaperdim, TextKind::Plain, Presence::Positive},
+    {DesField::ofsCustomPageSize, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsManualtrue, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsManualfalse, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsDefinputslot, TextKind::Plain, Presence::Positive},
+    {DesField::ofsOrdernormal, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsOrderreverse, TextKind::Encoded, Presence::Positive},
+    {DesField::ofsDefoutputbin, TextKind::Plain, Presence::Positive},
+    {DesField::ofsDeffont, TextKind::Plain, Presence::Positive},
 };
 const size_t kDesStringCount = sizeof kDesStrings / sizeof kDesStrings[0];
 
@@ -78,8 +78,8 @@ bool DesStringPresent(const DesString& s, int16_t ofs) {
 namespace {
 
 // Offsets of tables that no view reads: they need only lie in the segment.
-constexpr const char* kUnreadOffsets[] = {"ofsLspgCmnds", "ofsCmInpbins", "ofsPageSizes", "ofsFormTable",
-                                          "ofsCmOutbins"};
+constexpr DesField kUnreadOffsets[] = {DesField::ofsLspgCmnds, DesField::ofsCmInpbins, DesField::ofsPageSizes,
+                                       DesField::ofsFormTable, DesField::ofsCmOutbins};
 
 const char* FaultText(EncodingFault f) {
   switch (f) {
@@ -123,13 +123,12 @@ struct BlockChecker {
     if (!holds) ++count.hintsMissed;
   }
 
-  uint64_t FieldOffset(const char* name) const {
-    const DesField* f = FindDesField(name);
-    const int32_t pos = f != nullptr ? DesFieldPosition(layout, *f) : -1;
+  uint64_t FieldOffset(DesField f) const {
+    const int32_t pos = DesFieldPosition(layout, f);
     return base + static_cast<uint64_t>(pos < 0 ? 0 : pos);
   }
-  int64_t Field(const char* name) const { return FindDesField(name)->get(ud.des); }
-  bool Has(const char* name) const { return HasDesField(layout, name); }
+  int64_t Field(DesField f) const { return Des(f).get(ud.des); }
+  bool Has(DesField f) const { return HasDesField(layout, f); }
   std::string SegmentBound() const { return "an offset below " + Hex(info.size) + ", the segment's size"; }
 
   // A text of the information segment at ofs, which `record` holds and the
@@ -172,7 +171,7 @@ struct BlockChecker {
     Expect(block.size >= fixed, Severity::Error, base + block.size, "DESPPD",
            [&] { return "a block of " + Num(block.size) + " bytes"; },
            [&] { return "at least the " + Num(fixed) + " bytes of the " + LayoutName(layout) + " descriptor"; });
-    Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset("usBlockListSize"),
+    Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset(DesField::usBlockListSize),
            "stUIList.usBlockListSize",
            [&] {
              return "a descriptor segment of " + Num(ud.cbDescriptorSegment) + " bytes (" + Num(fixed) + " + " +
@@ -186,29 +185,29 @@ struct BlockChecker {
       const DesString& s = kDesStrings[i];
       if (!Has(s.field)) continue;
       const int16_t ofs = static_cast<int16_t>(Field(s.field));
-      if (DesStringPresent(s, ofs)) Text(s.field, FieldOffset(s.field), ofs, s.kind);
+      if (DesStringPresent(s, ofs)) Text(Des(s.field).name, FieldOffset(s.field), ofs, s.kind);
     }
-    for (const char* field : kUnreadOffsets) {
+    for (DesField field : kUnreadOffsets) {
       if (!Has(field)) continue;
       const int64_t ofs = Field(field);
       if (ofs > 0)
-        Expect(info.Has(ofs, 1), Severity::Warning, FieldOffset(field), field,
+        Expect(info.Has(ofs, 1), Severity::Warning, FieldOffset(field), Des(field).name,
                [&] { return "offset " + Hex(static_cast<uint64_t>(ofs)) + " outside the information segment"; },
                [&] { return SegmentBound(); });
     }
   }
 
   // A table of n records of `width` bytes at ofs.
-  void Table(const char* countField, const char* ofsField, int64_t n, int64_t ofs, uint32_t width) {
-    if (!Expect(n >= 0, Severity::Error, FieldOffset(countField), countField,
+  void Table(DesField countField, DesField ofsField, int64_t n, int64_t ofs, uint32_t width) {
+    if (!Expect(n >= 0, Severity::Error, FieldOffset(countField), Des(countField).name,
                 [&] { return "a count of " + Num(n); }, [] { return std::string("a count from 0 up"); }))
       return;
     if (n == 0) return;
-    if (!Expect(ofs > 0, Severity::Warning, FieldOffset(ofsField), ofsField,
+    if (!Expect(ofs > 0, Severity::Warning, FieldOffset(ofsField), Des(ofsField).name,
                 [&] { return "offset " + Num(ofs) + " for " + Num(n) + " records: none is read"; },
                 [] { return std::string("the offset of the records"); }))
       return;
-    Expect(info.Has(ofs, static_cast<uint64_t>(n) * width), Severity::Error, FieldOffset(ofsField), ofsField,
+    Expect(info.Has(ofs, static_cast<uint64_t>(n) * width), Severity::Error, FieldOffset(ofsField), Des(ofsField).name,
            [&] {
              return Num(n) + " records of " + Num(width) + " bytes at " + Hex(static_cast<uint64_t>(ofs)) +
                     " run past the segment's end";
@@ -232,8 +231,8 @@ struct BlockChecker {
   void Tables() {
     const DESPPD& d = ud.des;
     if (d.desItems.ResList.uNumOfRes != 0)
-      Table("ResList.uNumOfRes", "ResList.uResOffset", d.desItems.ResList.uNumOfRes, d.desItems.ResList.uResOffset, 2);
-    Table("iDmpgpairs", "ofsDimxyPgsz", d.desPage.iDmpgpairs, d.desPage.ofsDimxyPgsz, 6);
+      Table(DesField::ResList_uNumOfRes, DesField::ResList_uResOffset, d.desItems.ResList.uNumOfRes, d.desItems.ResList.uResOffset, 2);
+    Table(DesField::iDmpgpairs, DesField::ofsDimxyPgsz, d.desPage.iDmpgpairs, d.desPage.ofsDimxyPgsz, 6);
     const UiBlock* pageSize = PageSizeBlock();
     if (d.desPage.iDmpgpairs > 0 && d.desPage.ofsDimxyPgsz > 0) {
       PaperDimension rec;
@@ -241,7 +240,7 @@ struct BlockChecker {
         PageIndex(pageSize, "paper dimension", infoBase + d.desPage.ofsDimxyPgsz + 6 * i, rec.index);
     }
 
-    if (Expect(d.desPage.iImgpgpairs >= 0, Severity::Error, FieldOffset("iImgpgpairs"), "iImgpgpairs",
+    if (Expect(d.desPage.iImgpgpairs >= 0, Severity::Error, FieldOffset(DesField::iImgpgpairs), "iImgpgpairs",
                [&] { return "a count of " + Num(d.desPage.iImgpgpairs); },
                [] { return std::string("a count from 0 up"); }) &&
         d.desPage.iImgpgpairs > 0) {
@@ -258,26 +257,26 @@ struct BlockChecker {
                [] { return std::string("a translation without its NUL"); },
                [] { return std::string("a text ending in a NUL inside the segment"); });
       }
-      Expect(seen == d.desPage.iImgpgpairs, Severity::Error, FieldOffset("ofsImgblPgsz"), "ofsImgblPgsz",
+      Expect(seen == d.desPage.iImgpgpairs, Severity::Error, FieldOffset(DesField::ofsImgblPgsz), "ofsImgblPgsz",
              [&] { return "the walk ends after " + Num(seen) + " of " + Num(d.desPage.iImgpgpairs) + " imageable areas"; },
              [&] { return Num(d.desPage.iImgpgpairs) + " records inside the segment"; });
     }
 
     if (d.desFonts.iFonts > 0 || d.desFonts.ofsFontnames > 0) {
-      if (Expect(d.desFonts.ofsFontnames > 0 || d.desFonts.iFonts == 0, Severity::Warning, FieldOffset("ofsFontnames"),
+      if (Expect(d.desFonts.ofsFontnames > 0 || d.desFonts.iFonts == 0, Severity::Warning, FieldOffset(DesField::ofsFontnames),
                  "ofsFontnames", [&] { return "offset " + Num(d.desFonts.ofsFontnames) + " for " + Num(d.desFonts.iFonts) + " fonts"; },
                  [] { return std::string("the offset of the font names"); })) {
         FontNameWalk w = BeginFontNames(info, d.desFonts.ofsFontnames, d.desFonts.iFonts);
         std::string_view name;
         int32_t seen = 0;
         while (NextFontName(w, &name)) ++seen;
-        Expect(seen == d.desFonts.iFonts, Severity::Error, FieldOffset("ofsFontnames"), "ofsFontnames",
+        Expect(seen == d.desFonts.iFonts, Severity::Error, FieldOffset(DesField::ofsFontnames), "ofsFontnames",
                [&] { return "the walk ends after " + Num(seen) + " of " + Num(d.desFonts.iFonts) + " font names"; },
                [&] { return Num(d.desFonts.iFonts) + " names inside the segment"; });
       }
     }
 
-    Table("usFormCount", "ofsFormIndex", d.desForms.usFormCount, d.desForms.ofsFormIndex, 4);
+    Table(DesField::usFormCount, DesField::ofsFormIndex, d.desForms.usFormCount, d.desForms.ofsFormIndex, 4);
     for (int32_t j = 0; j < d.desForms.usFormCount; ++j) {
       int16_t ofsName;
       if (!FormNameOffsetAt(info, d.desForms.ofsFormIndex, j, &ofsName)) break;
@@ -328,7 +327,7 @@ struct BlockChecker {
     // Bytes of the list that no block takes (a block that runs past the
     // list is reported above).
     if (whole && ud.blockList.size() == ui.usBlockListSize)
-      Expect(end >= ui.usBlockListSize, Severity::Warning, FieldOffset("usBlockListSize"), "stUIList.usBlockListSize",
+      Expect(end >= ui.usBlockListSize, Severity::Warning, FieldOffset(DesField::usBlockListSize), "stUIList.usBlockListSize",
              [&] { return Num(ui.usBlockListSize) + " bytes, of which the blocks take " + Num(end); },
              [&] { return "the " + Num(end) + " bytes that the blocks take"; });
   }

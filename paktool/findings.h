@@ -51,7 +51,7 @@ std::string ShownText(std::string_view text);
 enum class TextKind : uint8_t { Plain, Encoded };
 enum class Presence : uint8_t { Positive, AtZero, Always };
 struct DesString {
-  const char* field;
+  DesField field;
   TextKind kind;
   Presence presence;
 };

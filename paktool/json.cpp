@@ -106,7 +106,7 @@ struct PrinterDoc {
     ReadDesppd(p.block, layout, &stored);  // the run-time addresses as stored, too
     ordered_json j = ordered_json::object();
     for (size_t i = 0; i < kDesFieldCount; ++i) {
-      const DesField& f = kDesFields[i];
+      const DesFieldInfo& f = kDesFields[i];
       const int32_t pos = DesFieldPosition(layout, f);
       if (pos < 0) continue;
       ordered_json v;
@@ -125,12 +125,12 @@ struct PrinterDoc {
     for (size_t i = 0; i < kDesStringCount; ++i) {
       const DesString& s = kDesStrings[i];
       if (!HasDesField(layout, s.field)) continue;
-      const int16_t ofs = static_cast<int16_t>(FindDesField(s.field)->get(ud.des));
+      const int16_t ofs = static_cast<int16_t>(Des(s.field).get(ud.des));
       if (!DesStringPresent(s, ofs)) continue;
       const bool encoded = s.kind == TextKind::Encoded;
       ordered_json t = Text(ofs, encoded);
       t["encoded"] = encoded;
-      j[s.field] = std::move(t);
+      j[Des(s.field).name] = std::move(t);
     }
     return j;
   }

@@ -35,7 +35,7 @@ std::string Hex(uint64_t v) {
   return s;
 }
 
-uint32_t Pos(const char* field) { return static_cast<uint32_t>(DesFieldPosition(Layout::Kestrel, *FindDesField(field))); }
+uint32_t Pos(DesField field) { return static_cast<uint32_t>(DesFieldPosition(Layout::Kestrel, field)); }
 
 // One finding line; printer empty for the file as a whole.
 struct Expected {
@@ -79,7 +79,7 @@ const std::string kCutFits = "a text ending in a NUL inside the segment";
 const std::string kMalformed = "a malformed encoded string: ";
 
 // The sound block with raw bytes placed for an encoded field.
-Bytes WithRaw(const char* field, const std::string& raw, uint16_t* at) {
+Bytes WithRaw(DesField field, const std::string& raw, uint16_t* at) {
   BlockBuilder b = SoundBlock(Layout::Kestrel);
   *at = b.AddRaw(raw);
   b.Set(field, *at);
@@ -204,14 +204,14 @@ const std::vector<Damage>& Damages() {
        },
        4},
       {"DescriptorLongerThanTheBlock",
-       [] { return OnePrinter(SoundBlock(Layout::Kestrel).Set("usNumOfUICs", 200).Build()); },
+       [] { return OnePrinter(SoundBlock(Layout::Kestrel).Set(DesField::usNumOfUICs, 200).Build()); },
        [] {
-         return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + Pos("usBlockListSize"), "stUIList.usBlockListSize",
+         return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + Pos(DesField::usBlockListSize), "stUIList.usBlockListSize",
                                        "a descriptor segment of 2612 bytes (152 + 60 + 12 x 200)",
                                        "at most the block's " + std::to_string(SoundSize()) + " bytes"}};
        },
        4, false},
-      {"UiBlockWalkCutShort", [] { return OnePrinter(SoundBlock(Layout::Kestrel).Set("usNumOfBlocks", 3).Build()); },
+      {"UiBlockWalkCutShort", [] { return OnePrinter(SoundBlock(Layout::Kestrel).Set(DesField::usNumOfBlocks, 3).Build()); },
        [] {
          return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + kDes + kList, "stUIList.usNumOfBlocks",
                                        "the walk ends after 2 of 3 UI blocks", "3 block heads inside usBlockListSize = 60"}};
@@ -219,14 +219,14 @@ const std::vector<Damage>& Damages() {
        4},
       // The same damage in the two V1.0 layouts, whose layout is detected from the damaged block.
       {"UiBlockWalkCutShortInPloversLayout",
-       [] { return PakOf(Layout::Plover, {SoundBlock(Layout::Plover).Set("usNumOfBlocks", 3).Build()}); },
+       [] { return PakOf(Layout::Plover, {SoundBlock(Layout::Plover).Set(DesField::usNumOfBlocks, 3).Build()}); },
        [] {
          return std::vector<Expected>{{"error", "\"Printer 0\"", BlockAt(1) + 150 + kList, "stUIList.usNumOfBlocks",
                                        "the walk ends after 2 of 3 UI blocks", "3 block heads inside usBlockListSize = 60"}};
        },
        4},
       {"UiBlockWalkCutShortInBitternsLayout",
-       [] { return PakOf(Layout::Bittern, {SoundBlock(Layout::Bittern).Set("usNumOfBlocks", 3).Build()}); },
+       [] { return PakOf(Layout::Bittern, {SoundBlock(Layout::Bittern).Set(DesField::usNumOfBlocks, 3).Build()}); },
        [] {
          return std::vector<Expected>{{"error", "\"Printer 0\"", BlockAt(1) + 144 + kList, "stUIList.usNumOfBlocks",
                                        "the walk ends after 2 of 3 UI blocks", "3 block heads inside usBlockListSize = 60"}};
@@ -241,7 +241,7 @@ const std::vector<Damage>& Damages() {
       {"TextWithoutItsNul",
        [] {
          BlockBuilder b = SoundBlock(Layout::Kestrel);
-         b.Set("ofsDeffont", b.AddPlain("Courier"));
+         b.Set(DesField::ofsDeffont, b.AddPlain("Courier"));
          Bytes block = b.Build();
          block.back() = 'X';
          return OnePrinter(block);
@@ -252,9 +252,9 @@ const std::vector<Damage>& Damages() {
          return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + kDes + kList + kUic + at, "ofsDeffont", kCut, kCutFits}};
        },
        4},
-      {"ReadOutsideTheSegment", [] { return OnePrinter(SoundBlock(Layout::Kestrel).Set("ofsPrType", 0x7000).Build()); },
+      {"ReadOutsideTheSegment", [] { return OnePrinter(SoundBlock(Layout::Kestrel).Set(DesField::ofsPrType, 0x7000).Build()); },
        [] {
-         return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + Pos("ofsPrType"), "ofsPrType",
+         return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + Pos(DesField::ofsPrType), "ofsPrType",
                                        "offset 0x7000 outside the information segment",
                                        "an offset below " + Hex(SoundSize() - kDes - kList - kUic) + ", the segment's size"}};
        },
@@ -270,11 +270,11 @@ const std::vector<Damage>& Damages() {
       {"HexRunWithoutItsClose",
        [] {
          uint16_t at;
-         return OnePrinter(WithRaw("ofsTransferNor", std::string("ab<41\0", 6), &at));
+         return OnePrinter(WithRaw(DesField::ofsTransferNor, std::string("ab<41\0", 6), &at));
        },
        [] {
          uint16_t at;
-         WithRaw("ofsTransferNor", std::string("ab<41\0", 6), &at);
+         WithRaw(DesField::ofsTransferNor, std::string("ab<41\0", 6), &at);
          return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + kDes + kList + kUic + at + 2, "ofsTransferNor",
                                        kMalformed + "a hexadecimal run without its '>'", "a well-formed encoded string"}};
        },
@@ -282,11 +282,11 @@ const std::vector<Damage>& Damages() {
       {"LongTokenCutByTheNul",
        [] {
          uint16_t at;
-         return OnePrinter(WithRaw("ofsTransferNor", std::string("\xFF\xFF\0", 3), &at));
+         return OnePrinter(WithRaw(DesField::ofsTransferNor, std::string("\xFF\xFF\0", 3), &at));
        },
        [] {
          uint16_t at;
-         WithRaw("ofsTransferNor", std::string("\xFF\xFF\0", 3), &at);
+         WithRaw(DesField::ofsTransferNor, std::string("\xFF\xFF\0", 3), &at);
          return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + kDes + kList + kUic + at, "ofsTransferNor",
                                        kMalformed + "0xFF bytes followed by the NUL", "a well-formed encoded string"}};
        },
@@ -294,11 +294,11 @@ const std::vector<Damage>& Damages() {
       {"WordNumberAbove636",
        [] {
          uint16_t at;
-         return OnePrinter(WithRaw("ofsTransferNor", std::string("\xFF\xFF\xFF\x10\0", 5), &at));
+         return OnePrinter(WithRaw(DesField::ofsTransferNor, std::string("\xFF\xFF\xFF\x10\0", 5), &at));
        },
        [] {
          uint16_t at;
-         WithRaw("ofsTransferNor", std::string("\xFF\xFF\xFF\x10\0", 5), &at);
+         WithRaw(DesField::ofsTransferNor, std::string("\xFF\xFF\xFF\x10\0", 5), &at);
          // 3 x 254 + 0x10 - 128 = 650
          return std::vector<Expected>{{"error", "\"Alpha\"", BlockAt(1) + kDes + kList + kUic + at, "ofsTransferNor",
                                        kMalformed + "word number 650", "a word number from 0 to 636"}};

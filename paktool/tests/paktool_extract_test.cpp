@@ -25,7 +25,7 @@ std::set<std::string> FilesIn(const fs::path& dir) {
 
 Bytes BlockWithPcFileName(Layout layout, const std::optional<std::string>& pc) {
   testpak::BlockBuilder b = SoundBlock(layout);
-  if (pc) b.SetPlain("ofsPCFileName", *pc);
+  if (pc) b.SetPlain(DesField::ofsPCFileName, *pc);
   return b.Build();
 }
 
@@ -127,7 +127,7 @@ TEST(Extract, NamedPrintersOnly) {
 
 TEST(Extract, Latin1ConvertsTheTextsAndSaysWhatItLacks) {
   testpak::BlockBuilder b = SoundBlock(Layout::Kestrel);
-  b.SetPlain("ofsPrName", "Caf\x82 \xB0");  // code page 850: e acute, a shade Latin-1 lacks
+  b.SetPlain(DesField::ofsPrName, "Caf\x82 \xB0");  // code page 850: e acute, a shade Latin-1 lacks
   testpak::TempFile pak(PakOf(Layout::Kestrel, {b.Build()}));
   const testpak::RunResult r = RunPaktool({"extract", "--encoding", "ISOLatin1", "-d", pak.dir(), pak.path()});
   EXPECT_EQ(r.status, 0);

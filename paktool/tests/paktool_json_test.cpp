@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(AllLayouts, JsonFields, testing::ValuesIn(Cases()),
 TEST(JsonDocument, HoldsTheBlocksPartsAsDescribed) {
   testpak::BlockBuilder b = SoundBlock(Layout::Plover);
   const uint16_t odd = b.AddPlain("Caf\x82");  // code page 850: e acute
-  b.Set("ofsPrType", odd);
+  b.Set(DesField::ofsPrType, odd);
   testpak::TempFile f(PakOf(Layout::Plover, {b.Build()}));
   const json doc = json::parse(RunPaktool({"json", f.path(), "printer 0"}).out);
   ASSERT_EQ(doc["printers"].size(), 1u);
@@ -134,7 +134,7 @@ TEST(JsonDocument, HoldsTheBlocksPartsAsDescribed) {
 }
 
 TEST(JsonDocument, CarriesTheFindingsOfCheck) {
-  testpak::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Set("ofsPrType", 0x7000).Build()}));
+  testpak::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Set(DesField::ofsPrType, 0x7000).Build()}));
   const json doc = json::parse(RunPaktool({"json", f.path()}).out);
   const json& fs = doc["printers"][0]["findings"];
   ASSERT_EQ(fs.size(), 1u);

@@ -10,10 +10,10 @@ testpak::RunResult RunPaktool(const std::vector<std::string>& args) { return tes
 
 testpak::BlockBuilder SoundBlock(Layout layout) {
   testpak::BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 512);
-  b.SetPlain("ofsPrName", "Alpha Printer");
-  b.SetPlain("ofsPCFileName", "ALPHA.PPD");
-  b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver");
+  b.Set(DesField::iSizeBuffer, 512);
+  b.SetPlain(DesField::ofsPrName, "Alpha Printer");
+  b.SetPlain(DesField::ofsPCFileName, "ALPHA.PPD");
+  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
   b.AddUiBlock({.name = "PageSize",
                 .trans = "Page Size",
                 .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
@@ -23,10 +23,10 @@ testpak::BlockBuilder SoundBlock(Layout layout) {
                 .entries = {{"None", "Off", "<</Duplex false>>setpagedevice"},
                             {"DuplexNoTumble", "On", "<</Duplex true>>setpagedevice"}}});
   b.AddUic({.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x2});
-  b.Set("iDmpgpairs", 2);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792, 1, 595, 842}));
-  b.Set("iImgpgpairs", 2);
-  b.Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
+  b.Set(DesField::iDmpgpairs, 2);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842}));
+  b.Set(DesField::iImgpgpairs, 2);
+  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
   b.AddImageableArea(1, 18, 18, 577, 824, "");
   return b;
 }
@@ -53,18 +53,20 @@ Bytes RandomSoundBlock(Layout layout, std::mt19937& rng) {
   auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(rng) < percent; };
   auto num = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   testpak::BlockBuilder b(layout);
-  b.Set("iSizeBuffer", num(0, 4096));
-  b.Set("iPpm", num(0, 60));
-  b.Set("lFreeVM", num(0, 1 << 24));
-  b.Set("iResDpi", num(0, 2400));
-  b.Set("usLanguageLevel", num(1, 3));
-  b.Set("fIsColorDevice", num(0, 1));
-  b.SetPlain("ofsPrName", Text(rng));
-  if (chance(70)) b.SetPlain("ofsPCFileName", Word(rng, 1, 8) + ".PPD");
-  for (const char* f : {"ofsPswrd", "ofsPrType", "ofsDefinputslot", "ofsDefoutputbin", "ofsDeffont"})
+  b.Set(DesField::iSizeBuffer, num(0, 4096));
+  b.Set(DesField::iPpm, num(0, 60));
+  b.Set(DesField::lFreeVM, num(0, 1 << 24));
+  b.Set(DesField::iResDpi, num(0, 2400));
+  b.Set(DesField::usLanguageLevel, num(1, 3));
+  b.Set(DesField::fIsColorDevice, num(0, 1));
+  b.SetPlain(DesField::ofsPrName, Text(rng));
+  if (chance(70)) b.SetPlain(DesField::ofsPCFileName, Word(rng, 1, 8) + ".PPD");
+  for (DesField f : {DesField::ofsPswrd, DesField::ofsPrType, DesField::ofsDefinputslot, DesField::ofsDefoutputbin,
+                     DesField::ofsDeffont})
     if (chance(50)) b.SetPlain(f, Word(rng, 1, 12));
-  for (const char* f : {"ofsExitserver", "ofsReset", "ofsTransferNor", "ofsManualtrue", "ofsManualfalse",
-                        "ofsOrdernormal", "ofsOrderreverse", "ofsCustomPageSize"})
+  for (DesField f : {DesField::ofsExitserver, DesField::ofsReset, DesField::ofsTransferNor, DesField::ofsManualtrue,
+                     DesField::ofsManualfalse, DesField::ofsOrdernormal, DesField::ofsOrderreverse,
+                     DesField::ofsCustomPageSize})
     if (chance(40)) b.SetEncoded(f, Text(rng) + " setpagedevice");
   const int nBlocks = num(0, 12);
   std::vector<int> entries;
@@ -93,38 +95,38 @@ Bytes RandomSoundBlock(Layout layout, std::mt19937& rng) {
     }
   if (pageEntries > 0) {
     const int n = num(1, pageEntries);
-    b.Set("iDmpgpairs", n);
+    b.Set(DesField::iDmpgpairs, n);
     uint16_t at = 0;
     for (int i = 0; i < n; ++i) {
       const uint16_t here = b.AddS16({static_cast<int16_t>(i), static_cast<int16_t>(num(100, 3000)),
                                       static_cast<int16_t>(num(100, 3000))});
       if (i == 0) at = here;
     }
-    b.Set("ofsDimxyPgsz", at);
-    b.Set("iImgpgpairs", n);
+    b.Set(DesField::ofsDimxyPgsz, at);
+    b.Set(DesField::iImgpgpairs, n);
     for (int i = 0; i < n; ++i) {
       const uint16_t here = b.AddImageableArea(static_cast<int16_t>(i), 10, 10, 500, 700, chance(50) ? Text(rng) : "");
-      if (i == 0) b.Set("ofsImgblPgsz", here);
+      if (i == 0) b.Set(DesField::ofsImgblPgsz, here);
     }
   }
   if (chance(50)) {
     const int n = num(1, 8);
-    b.Set("iFonts", n);
+    b.Set(DesField::iFonts, n);
     for (int i = 0; i < n; ++i) {
       const uint16_t here = b.AddPlain(Word(rng, 3, 20));
-      if (i == 0) b.Set("ofsFontnames", here);
+      if (i == 0) b.Set(DesField::ofsFontnames, here);
     }
   }
   if (chance(50)) {
     const int n = num(1, 4);
-    b.Set("ResList.uNumOfRes", n);
+    b.Set(DesField::ResList_uNumOfRes, n);
     std::vector<int16_t> dpi;
     uint16_t at = 0;
     for (int i = 0; i < n; ++i) {
       const uint16_t here = b.AddS16({static_cast<int16_t>(num(75, 2400))});
       if (i == 0) at = here;
     }
-    b.Set("ResList.uResOffset", at);
+    b.Set(DesField::ResList_uResOffset, at);
   }
   return b.Build();
 }
