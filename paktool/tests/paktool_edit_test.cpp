@@ -9,6 +9,7 @@
 #include <map>
 
 #include "paktool_run.h"
+#include "paktool_test_support.h"
 
 namespace paktest {
 namespace {
@@ -30,24 +31,8 @@ const std::map<std::string, Source> kSources = {
 
 bool FromBuilder(const std::string& key) { return key == "alpha" || key == "beta"; }
 
-// A small block that the builder lays out for the layout; check finds
-// nothing in it.
-Bytes BuilderBlock(Layout layout, const std::string& name) {
-  testpak::BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 256);
-  b.SetPlain("ofsPrName", name);
-  b.Set("usLanguageLevel", 2);
-  b.AddUiBlock({.name = "Duplex",
-                .trans = "Two-sided",
-                .usOrderDep = 9,
-                .usUILocation = 0,
-                .usSelectType = 1,
-                .ucPanelID = 2,
-                .usDefaultEntry = 0,
-                .entries = {{"None", "Off", "<</Duplex false>>setpagedevice"},
-                            {"DuplexNoTumble", "Long edge", "<</Duplex true>>setpagedevice"}}});
-  return b.Build();
-}
+// A block from the test builder, sound in the layout: check finds nothing in it.
+Bytes BuilderBlock(Layout layout) { return SoundBlock(layout).Build(); }
 
 class Workspace {
  public:
@@ -71,7 +56,7 @@ class Workspace {
     const std::string path = dir_ / file;
     if (FromBuilder(keys.front())) {
       testpak::PakSpec spec{.signature = testpak::SignatureOf(layout_)};
-      for (const std::string& k : keys) spec.printers.push_back({kSources.at(k).name, BuilderBlock(layout_, k)});
+      for (const std::string& k : keys) spec.printers.push_back({kSources.at(k).name, BuilderBlock(layout_)});
       WriteBytes(path, testpak::BuildPak(spec));
       return path;
     }
@@ -301,8 +286,8 @@ TEST_P(Refused, SaysWhyAndLeavesTheFileAsItWas) {
     const bool mixed = c.base.front() == "!mixed";
     file = ws.dir() / "edited.pak";
     testpak::PakSpec spec{.signature = testpak::SignatureOf(c.layout)};
-    spec.printers.push_back({"Alpha", BuilderBlock(mixed ? Layout::Plover : c.layout, "alpha")});
-    spec.printers.push_back({"Beta", BuilderBlock(mixed ? Layout::Bittern : c.layout, "beta"), 0, std::nullopt,
+    spec.printers.push_back({"Alpha", BuilderBlock(mixed ? Layout::Plover : c.layout)});
+    spec.printers.push_back({"Beta", BuilderBlock(mixed ? Layout::Bittern : c.layout), 0, std::nullopt,
                              mixed ? std::nullopt : std::optional<uint32_t>(100000)});
     WriteBytes(file, testpak::BuildPak(spec));
   } else {
@@ -339,8 +324,8 @@ TEST(EditOptions, ForceEditsADamagedFileAsItHoldsIt) {
   Workspace ws(Layout::Kestrel);
   const std::string file = ws.dir() / "damaged.pak";
   testpak::PakSpec spec;
-  spec.printers.push_back({"Alpha", BuilderBlock(Layout::Kestrel, "alpha")});
-  spec.printers.push_back({"Beta", BuilderBlock(Layout::Kestrel, "beta"), 0, std::nullopt, 100000});
+  spec.printers.push_back({"Alpha", BuilderBlock(Layout::Kestrel)});
+  spec.printers.push_back({"Beta", BuilderBlock(Layout::Kestrel), 0, std::nullopt, 100000});
   WriteBytes(file, testpak::BuildPak(spec));
   const RunResult r = Paktool({"remove", "--force", file, "Beta"});
   EXPECT_EQ(r.status, 0);

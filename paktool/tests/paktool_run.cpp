@@ -1,5 +1,7 @@
 #include "paktool_run.h"
 
+#include "paktool_test_support.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 
 namespace paktest {
 
-RunResult Paktool(const std::vector<std::string>& args) { return testpak::RunProgram(PAKTOOL_BIN, args); }
+RunResult Paktool(const std::vector<std::string>& args) { return RunPaktool(args); }
 
 RunResult Inspect(Layout layout, const std::string& file, const std::string& action, const std::string& printer) {
   std::vector<std::string> args = {file, action};
@@ -45,10 +47,7 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-std::string ReadText(const std::string& path) {
-  const Bytes b = ReadBytes(path);
-  return std::string(b.begin(), b.end());
-}
+std::string ReadText(const std::string& path) { return ReadFile(path); }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream f(path, std::ios::binary);

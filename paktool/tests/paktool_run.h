@@ -1,5 +1,6 @@
-// Running paktool and the inspectors from the tests, and the small file
-// helpers the tests of the writing commands share.
+// What the tests of the writing commands share beside paktool_test_support.h:
+// the inspectors run on a file, scratch folders, files read and written, and
+// the directory listing expected from the container's rules.
 #pragma once
 
 #include <cstdint>
