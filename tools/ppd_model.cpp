@@ -5,7 +5,9 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -77,19 +79,28 @@ bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFail
     *failure = LoadFailure::Unreadable;
     return false;
   };
+  // The file is opened here, so that a failure says why; libcups reads it
+  // through a cups_file_t of the descriptor, and closing that closes the
+  // descriptor (standard input is read through a copy of its own).
   const bool fromStdin = path == "-";
-  FILE* fp = fromStdin ? stdin : std::fopen(path.c_str(), "r");
-  if (fp == nullptr) return unreadable(errno);
+  const int fd = fromStdin ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unreadable(errno);
   struct stat st {};
-  if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (!fromStdin) std::fclose(fp);
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
     return unreadable(EISDIR);
+  }
+  cups_file_t* file = cupsFileOpenFd(fd, "r");
+  if (file == nullptr) {
+    const int err = errno != 0 ? errno : EIO;
+    close(fd);
+    return unreadable(err);
   }
   ppdSetConformance(PPD_CONFORM_RELAXED);
   errno = 0;
-  ppd_file_t* ppd = ppdOpen(fp);
+  ppd_file_t* ppd = ppdOpen2(file);
   const int openErrno = errno;
-  if (!fromStdin) std::fclose(fp);
+  cupsFileClose(file);
   if (ppd == nullptr) {
     int line = 0;
     const ppd_status_t status = ppdLastError(&line);
