@@ -861,11 +861,24 @@ Model Without(const Model& m, const std::vector<ModelItem>& items) {
 // *Status: "warming up"/warming up, but then its quotes balance; the same
 // cut shows for a value whose quotes the PPD leaves unbalanced.) Without
 // `lossy` each is a loss; with it the choice or the keyword is left out.
+bool IsCutCode(const std::string& v) {
+  return !v.empty() && v.front() == '"' && std::count(v.begin(), v.end(), '"') % 2 != 0;
+}
+
+bool HasCutCode(const Model& m) {
+  for (const Option& o : m.options)
+    for (const Choice& ch : o.choices)
+      if (IsCutCode(ch.code)) return true;
+  for (const Attribute& a : m.attributes)
+    if (IsCutCode(a.value)) return true;
+  for (const auto* v : {&m.jclBegin, &m.jclToPs, &m.jclEnd, &m.customPageSizeCode})
+    if (*v && IsCutCode(**v)) return true;
+  return false;
+}
+
 Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
   const char* const kKind = "code cut at a NUL byte";
-  auto cut = [](const std::string& v) {
-    return !v.empty() && v.front() == '"' && std::count(v.begin(), v.end(), '"') % 2 != 0;
-  };
+  auto cut = IsCutCode;
   std::vector<ModelItem> choices;
   for (size_t i = 0; i < m.options.size(); ++i)
     for (size_t k = 0; k < m.options[i].choices.size(); ++k)
@@ -899,13 +912,16 @@ Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
 
 CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, const std::string& fallbackName) {
   std::vector<Loss> cutLosses;
-  Model m = WithoutCutCode(model, &cutLosses);
+  // The model is copied only when something has to be left out of it.
+  std::optional<Model> changed;
+  if (HasCutCode(model)) changed = WithoutCutCode(model, &cutLosses);
   std::vector<Loss> dropped;
   CompiledPrinter out;
   // Keywords past the reach of a UI block offset: with `lossy` their options
   // and choices are left out whole and the rest compiled again (leaving items
   // out moves the later ones closer, so this ends after a few rounds).
   for (;;) {
+    const Model& m = changed ? *changed : model;
     std::vector<ModelItem> beyond;
     out = CompileModel(m, layout, lossy, fallbackName, &beyond);
     if (!lossy || beyond.empty()) break;
@@ -922,7 +938,8 @@ CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, co
                              ": its keyword would start past byte 65535 of the information segment, the reach of a "
                              "UI block offset"});
     }
-    m = Without(m, drop);
+    Model next = Without(m, drop);
+    changed = std::move(next);
   }
   out.losses.insert(out.losses.begin(), dropped.begin(), dropped.end());
   out.losses.insert(out.losses.begin(), cutLosses.begin(), cutLosses.end());
