@@ -39,6 +39,12 @@ const SkipCase kCases[] = {
      "*OpenUI *Tone/Tone: PickOne\n*OrderDependency: 20 AnySetup *Tone\n*DefaultTone: Warm\n"
      "*Tone Warm/Warm: \"(a \"quoted\" word) show\"\n*Tone Cold/Cold: \"2 settone\"\n*CloseUI: *Tone\n",
      "1 passed, 0 failed, 0 skipped", ""},
+    // A Latin-1 translation: libcups hands it over in UTF-8, the block holds
+    // it in code page 850, and the listing's bytes are read as code page 850.
+    {"TranslationsReadAsCodePage850",
+     "*OpenUI *Tone/Qualit\xE9: PickOne\n*OrderDependency: 20 AnySetup *Tone\n*DefaultTone: Warm\n"
+     "*Tone Warm/Chaud \xE0 souhait: \"1 settone\"\n*Tone Cold/Froid: \"2 settone\"\n*CloseUI: *Tone\n",
+     "1 passed, 0 failed, 0 skipped", ""},
     // The listing writes the JCL strings on one line with each control byte
     // as <XX>: 60 escape bytes make a line past 255 characters.
     {"ListingLineLongerThanAReaderTakes", "*JCLBegin: \"<" + [] {
