@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "test_support.h"
 
 using namespace testpak;
@@ -44,45 +44,36 @@ struct Outcome {
 Outcome RunWithSink(const std::string& program, const std::vector<std::string>& args, Sink sink, bool ignorePipe) {
   int errPipe[2], outPipe[2] = {-1, -1};
   if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
-  if ((sink == Sink::kNoReader || sink == Sink::kReaderLeaves) && pipe(outPipe) != 0) throw std::runtime_error("pipe");
-  if (sink == Sink::kNoReader) {
-    close(outPipe[0]);  // no process ever holds the read end
-    outPipe[0] = -1;
+  ChildSpec spec{.program = program, .args = args, .ignoreSigpipe = ignorePipe};
+  spec.fds[0] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  spec.fds[2] = errPipe[1];
+  switch (sink) {
+    case Sink::kFullDevice: spec.fds[1] = open("/dev/full", O_WRONLY | O_CLOEXEC); break;
+    case Sink::kClosed: break;
+    case Sink::kNoReader:
+    case Sink::kReaderLeaves:
+      if (pipe(outPipe) != 0) throw std::runtime_error("pipe");
+      spec.fds[1] = outPipe[1];
+      if (sink == Sink::kNoReader) {
+        close(outPipe[0]);  // no process ever holds the read end
+        outPipe[0] = -1;
+      }
+      break;
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, ignorePipe ? SIG_IGN : SIG_DFL);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(errPipe[1], 2);
-    switch (sink) {
-      case Sink::kFullDevice: dup2(open("/dev/full", O_WRONLY), 1); break;
-      case Sink::kClosed: close(1); break;
-      case Sink::kNoReader:
-      case Sink::kReaderLeaves: dup2(outPipe[1], 1); break;
-    }
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(errPipe[1]);
-  if (outPipe[1] >= 0) close(outPipe[1]);
+  const pid_t pid = StartChild(spec);
+  for (int fd : spec.fds)
+    if (fd >= 0) close(fd);
   Outcome o;
-  char buf[4096];
   if (sink == Sink::kReaderLeaves) {
+    char buf[4096];
     for (ssize_t n; o.read < sizeof buf && (n = read(outPipe[0], buf, sizeof buf - o.read)) > 0;)
       o.read += static_cast<size_t>(n);
     close(outPipe[0]);
   }
-  for (ssize_t n; (n = read(errPipe[0], buf, sizeof buf)) > 0;) o.err.append(buf, static_cast<size_t>(n));
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) o.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+  o.err = ReadToEnd(errPipe[0]);
+  const ChildEnd end = WaitChild(pid);
+  o.exitStatus = end.exitStatus;
+  o.signal = end.signal;
   return o;
 }
 
@@ -194,25 +185,12 @@ TEST(StandardDescriptors, ClosedInputAndErrorChangeNothing) {
   ASSERT_EQ(normal.status, 0);
   int outPipe[2];
   ASSERT_EQ(pipe(outPipe), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outPipe[1], 1);
-    close(0);
-    close(2);
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    execl(ProgramFor(Layout::Kestrel), "kestrel", f.path().c_str(), "X", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  ChildSpec spec{.program = ProgramFor(Layout::Kestrel), .args = {f.path(), "X"}};
+  spec.fds[1] = outPipe[1];
+  const pid_t pid = StartChild(spec);
   close(outPipe[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(outPipe[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(outPipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(out, normal.out);
+  EXPECT_EQ(ReadToEnd(outPipe[0]), normal.out);
+  EXPECT_EQ(WaitChild(pid).exitStatus, 0);
 }
 
 }  // namespace
