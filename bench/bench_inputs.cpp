@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devdata/encode.h"
+#include "devdata/block_records.h"
 
 namespace benchpak {
 
@@ -22,11 +23,6 @@ std::string Format(const char* fmt, long a, long b = 0) {
   char buf[256];
   std::snprintf(buf, sizeof buf, fmt, a, b);
   return buf;
-}
-
-void PutU16At(Bytes& bytes, size_t at, uint16_t v) {
-  bytes.at(at) = static_cast<uint8_t>(v);
-  bytes.at(at + 1) = static_cast<uint8_t>(v >> 8);
 }
 
 // Places strings in the information segment and knows its size, which
@@ -54,10 +50,6 @@ std::string PoolValue(int k) {
       return Format("currentpagedevice /Duplex known { <</Duplex true /Tumble false>> setpagedevice } if %% %ld", k);
   }
 }
-
-struct PoolEntry {
-  uint16_t option, trans, value;
-};
 
 }  // namespace
 
@@ -91,9 +83,9 @@ Bytes ManyPrintersPak(Layout layout, int count) {
   for (int i = 0; i < count; ++i) {
     const std::string name = Format("Bench Printer %05ld Model %ld", i, i % 97);
     BlockBuilder b(layout);
-    b.Set("iSizeBuffer", 1024).Set("iResDpi", 600).Set("usLanguageLevel", 3);
-    b.SetPlain("ofsPrName", name);
-    b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver");
+    b.Set(DesField::iSizeBuffer, 1024).Set(DesField::iResDpi, 600).Set(DesField::usLanguageLevel, 3);
+    b.SetPlain(DesField::ofsPrName, name);
+    b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
     pak.printers.push_back({.name = name, .data = b.Build(), .ulFlags = static_cast<uint32_t>(i % 4)});
   }
   return BuildPak(pak);
@@ -102,72 +94,74 @@ Bytes ManyPrintersPak(Layout layout, int count) {
 Bytes LargestBlock(Layout layout) {
   BlockBuilder b(layout);
   Segment seg(b);
-  auto setIf = [&](const char* field, int64_t v) {
-    const DesField* f = FindDesField(field);
-    if (f != nullptr && HasDesField(layout, *f)) b.Set(field, v);
+  auto setIf = [&](DesField field, int64_t v) {
+    if (HasDesField(layout, field)) b.Set(field, v);
   };
 
   // The descriptor: every field set, every string and table present. All of
   // these lie well inside the 32,767 bytes that a descriptor offset reaches.
-  b.Set("iSizeBuffer", 4096).Set("iPpm", 40).Set("lFreeVM", 8 << 20).Set("iResDpi", 600);
-  b.Set("lScrFreq", 8500).Set("fIsColorDevice", 1).Set("fIsFileSystem", 1).Set("iScreenAngle", 4500);
-  b.Set("usLanguageLevel", 3).Set("sDefaultDuplex", 1).Set("ofsDuplexFalse", 1).Set("ofsDuplexNoTumble", 2);
-  b.Set("ofsDuplexTumble", 3);
-  setIf("fTTSupport", 1);
-  b.Set("ofsPswrd", seg.Plain("0"));
-  b.Set("ofsPrType", seg.Plain("PostScript"));
-  b.Set("ofsPrName", seg.Plain("Bench Printer 9000 PS3"));
-  b.Set("ofsPCFileName", seg.Plain("BENCH9K.PPD"));
-  b.Set("ofsReset", seg.Encoded("systemdict /resetprinter known { resetprinter } if"));
-  b.Set("ofsExitserver", seg.Encoded("count 0 eq { false } { true 0 startjob } ifelse not {\r\n"
+  b.Set(DesField::iSizeBuffer, 4096).Set(DesField::iPpm, 40).Set(DesField::lFreeVM, 8 << 20);
+  b.Set(DesField::iResDpi, 600);
+  b.Set(DesField::lScrFreq, 8500).Set(DesField::fIsColorDevice, 1).Set(DesField::fIsFileSystem, 1);
+  b.Set(DesField::iScreenAngle, 4500);
+  b.Set(DesField::usLanguageLevel, 3).Set(DesField::sDefaultDuplex, 1).Set(DesField::ofsDuplexFalse, 1);
+  b.Set(DesField::ofsDuplexNoTumble, 2);
+  b.Set(DesField::ofsDuplexTumble, 3);
+  setIf(DesField::fTTSupport, 1);
+  b.Set(DesField::ofsPswrd, seg.Plain("0"));
+  b.Set(DesField::ofsPrType, seg.Plain("PostScript"));
+  b.Set(DesField::ofsPrName, seg.Plain("Bench Printer 9000 PS3"));
+  b.Set(DesField::ofsPCFileName, seg.Plain("BENCH9K.PPD"));
+  b.Set(DesField::ofsReset, seg.Encoded("systemdict /resetprinter known { resetprinter } if"));
+  b.Set(DesField::ofsExitserver, seg.Encoded("count 0 eq { false } { true 0 startjob } ifelse not {\r\n"
                                      "(WARNING: Cannot modify initial VM.) = flush } if"));
-  b.Set("ofsTransferNor", seg.Encoded("{ } settransfer"));
-  b.Set("ofsTransferInv", seg.Encoded("{ 1 exch sub } settransfer"));
-  b.Set("ofsInitString", seg.Encoded("\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE = POSTSCRIPT\r\n"));
-  b.Set("ofsJCLToPS", seg.Encoded("@PJL ENTER LANGUAGE = POSTSCRIPT\r\n"));
-  b.Set("ofsTermString", seg.Encoded("\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X"));
-  b.Set("ResList.uNumOfRes", 4).Set("ResList.bIsJCLResolution", 1);
-  b.Set("ResList.uResOffset", b.AddS16({300, 600, 1200, 2400}));
+  b.Set(DesField::ofsTransferNor, seg.Encoded("{ } settransfer"));
+  b.Set(DesField::ofsTransferInv, seg.Encoded("{ 1 exch sub } settransfer"));
+  b.Set(DesField::ofsInitString, seg.Encoded("\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE = POSTSCRIPT\r\n"));
+  b.Set(DesField::ofsJCLToPS, seg.Encoded("@PJL ENTER LANGUAGE = POSTSCRIPT\r\n"));
+  b.Set(DesField::ofsTermString, seg.Encoded("\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X"));
+  b.Set(DesField::ResList_uNumOfRes, 4).Set(DesField::ResList_bIsJCLResolution, 1);
+  b.Set(DesField::ResList_uResOffset, b.AddS16({300, 600, 1200, 2400}));
 
   const int kPages = 32;
-  b.Set("fIsVariablePaper", 1).Set("iDmpgpairs", kPages).Set("iImgpgpairs", kPages);
+  b.Set(DesField::fIsVariablePaper, 1).Set(DesField::iDmpgpairs, kPages).Set(DesField::iImgpgpairs, kPages);
   uint16_t dims = 0;
   for (int i = 0; i < kPages; ++i) {
     const uint16_t at = b.AddS16({static_cast<int16_t>(i), static_cast<int16_t>(200 + 17 * i),
                                   static_cast<int16_t>(300 + 23 * i)});
     if (i == 0) dims = at;
   }
-  b.Set("ofsDimxyPgsz", dims);
+  b.Set(DesField::ofsDimxyPgsz, dims);
   uint16_t areas = 0;
   for (int i = 0; i < kPages; ++i) {
     const uint16_t at = b.AddImageableArea(static_cast<int16_t>(i), 12, 12, static_cast<int16_t>(188 + 17 * i),
                                            static_cast<int16_t>(288 + 23 * i), Format("Page size %ld", i));
     if (i == 0) areas = at;
   }
-  b.Set("ofsImgblPgsz", areas);
-  b.Set("ofsCustomPageSize", seg.Encoded("pop pop pop <</DeferredMediaSelection true /PageSize [ 7 -2 roll ]"
+  b.Set(DesField::ofsImgblPgsz, areas);
+  b.Set(DesField::ofsCustomPageSize, seg.Encoded("pop pop pop <</DeferredMediaSelection true /PageSize [ 7 -2 roll ]"
                                          " /ImagingBBox null >> setpagedevice"));
-  b.Set("iCustomPageSizeMinWidth", 216).Set("iCustomPageSizeMaxWidth", 1296);
-  b.Set("iCustomPageSizeMinHeight", 360).Set("iCustomPageSizeMaxHeight", 1728);
-  setIf("iCmpgpairs", kPages);
-  setIf("ofsDfpgsz", seg.Plain("Letter"));
-  setIf("ofsDefimagearea", areas);
-  setIf("ofsDefpaperdim", dims);
-  setIf("ofsLspgCmnds", seg.Encoded("<</PageSize [612 792]>> setpagedevice"));
-  setIf("sReserved1", 7);
-  setIf("sReserved2", 8);
+  b.Set(DesField::iCustomPageSizeMinWidth, 216).Set(DesField::iCustomPageSizeMaxWidth, 1296);
+  b.Set(DesField::iCustomPageSizeMinHeight, 360).Set(DesField::iCustomPageSizeMaxHeight, 1728);
+  setIf(DesField::iCmpgpairs, kPages);
+  setIf(DesField::ofsDfpgsz, seg.Plain("Letter"));
+  setIf(DesField::ofsDefimagearea, areas);
+  setIf(DesField::ofsDefpaperdim, dims);
+  setIf(DesField::ofsLspgCmnds, seg.Encoded("<</PageSize [612 792]>> setpagedevice"));
+  setIf(DesField::sReserved1, 7);
+  setIf(DesField::sReserved2, 8);
 
-  b.Set("iManualfeed", 1).Set("iInpbinpairs", 5).Set("iNumOfPageSizes", kPages);
-  b.Set("ofsManualtrue", seg.Encoded("<</ManualFeed true>> setpagedevice"));
-  b.Set("ofsManualfalse", seg.Encoded("<</ManualFeed false>> setpagedevice"));
-  b.Set("ofsDefinputslot", seg.Plain("Tray1"));
-  b.Set("ofsCmInpbins", seg.Encoded("<</MediaPosition 1>> setpagedevice"));
-  b.Set("ofsPageSizes", dims);
-  b.Set("fIsDefoutorder", 0).Set("iOutbinpairs", 2);
-  b.Set("ofsOrdernormal", seg.Encoded("<</OutputFaceUp false>> setpagedevice"));
-  b.Set("ofsOrderreverse", seg.Encoded("<</OutputFaceUp true>> setpagedevice"));
-  b.Set("ofsDefoutputbin", seg.Plain("Upper"));
-  b.Set("ofsCmOutbins", seg.Encoded("<</OutputType (Upper)>> setpagedevice"));
+  b.Set(DesField::iManualfeed, 1).Set(DesField::iInpbinpairs, 5).Set(DesField::iNumOfPageSizes, kPages);
+  b.Set(DesField::ofsManualtrue, seg.Encoded("<</ManualFeed true>> setpagedevice"));
+  b.Set(DesField::ofsManualfalse, seg.Encoded("<</ManualFeed false>> setpagedevice"));
+  b.Set(DesField::ofsDefinputslot, seg.Plain("Tray1"));
+  b.Set(DesField::ofsCmInpbins, seg.Encoded("<</MediaPosition 1>> setpagedevice"));
+  b.Set(DesField::ofsPageSizes, dims);
+  b.Set(DesField::fIsDefoutorder, 0).Set(DesField::iOutbinpairs, 2);
+  b.Set(DesField::ofsOrdernormal, seg.Encoded("<</OutputFaceUp false>> setpagedevice"));
+  b.Set(DesField::ofsOrderreverse, seg.Encoded("<</OutputFaceUp true>> setpagedevice"));
+  b.Set(DesField::ofsDefoutputbin, seg.Plain("Upper"));
+  b.Set(DesField::ofsCmOutbins, seg.Encoded("<</OutputType (Upper)>> setpagedevice"));
 
   static const char* const kFamilies[] = {"Courier", "Helvetica", "Times", "Palatino", "Bookman", "AvantGarde",
                                           "NewCenturySchlbk", "Optima", "Garamond", "Univers", "Frutiger",
@@ -181,7 +175,8 @@ Bytes LargestBlock(Layout layout) {
       const uint16_t at = seg.Plain(std::string(family) + "-" + style);
       if (fonts++ == 0) fontList = at;
     }
-  b.Set("iFonts", fonts).Set("ofsFontnames", fontList).Set("ofsDeffont", seg.Plain("Courier-Roman"));
+  b.Set(DesField::iFonts, fonts).Set(DesField::ofsFontnames, fontList);
+  b.Set(DesField::ofsDeffont, seg.Plain("Courier-Roman"));
 
   const int kForms = 32;
   std::vector<uint16_t> formNames;
@@ -191,15 +186,15 @@ Bytes LargestBlock(Layout layout) {
     const uint16_t at = b.AddS16({static_cast<int16_t>(formNames[static_cast<size_t>(i)]), 0});
     if (i == 0) formIndex = at;
   }
-  b.Set("usFormCount", kForms).Set("ofsFormIndex", formIndex).Set("ofsFormTable", formIndex);
+  b.Set(DesField::usFormCount, kForms).Set(DesField::ofsFormIndex, formIndex).Set(DesField::ofsFormTable, formIndex);
 
   // The UI blocks: a list as long as usBlockListSize allows. Blocks of 32
   // entries; the last takes what room is left.
   constexpr size_t kMaxList = 65535;
   constexpr int kEntries = 32;
-  const size_t blockBytes = 18 + 6 * kEntries;
+  const size_t blockBytes = kUiBlockHeadSize + kUiEntrySize * kEntries;
   const int fullBlocks = static_cast<int>(kMaxList / blockBytes) - 1;
-  const size_t lastEntries = (kMaxList - fullBlocks * blockBytes - 18) / 6;
+  const size_t lastEntries = (kMaxList - fullBlocks * blockBytes - kUiBlockHeadSize) / kUiEntrySize;
   const int nBlocks = fullBlocks + 1;
 
   static const char* const kNamed[][2] = {{"PageSize", "Page Size"},     {"Resolution", "Resolution"},
@@ -218,16 +213,16 @@ Bytes LargestBlock(Layout layout) {
 
   // Entry strings, shared among the blocks, fill the segment up to the
   // 65,535 bytes that a UI offset reaches, less the room for the block names.
-  std::vector<PoolEntry> pool;
+  std::vector<UiEntry> pool;
   for (int k = 0;; ++k) {
     const std::string option = Format("Choice%ld", k);
     const std::string trans = Format("Choice number %ld", k);
     const std::string value = PoolValue(k);
     if (seg.Size() + option.size() + trans.size() + EncodeString(value).size() + 3 + namesBytes > kMaxList) break;
-    PoolEntry e;
-    e.option = seg.Plain(option);
-    e.trans = seg.Plain(trans);
-    e.value = seg.Encoded(value);
+    UiEntry e;
+    e.ofsOption = seg.Plain(option);
+    e.ofsTransString = seg.Plain(trans);
+    e.ofsValue = seg.Encoded(value);
     pool.push_back(e);
   }
 
@@ -260,21 +255,17 @@ Bytes LargestBlock(Layout layout) {
   }
 
   Bytes block = b.Build();
-  const size_t listBytes = fullBlocks * blockBytes + 18 + 6 * lastEntries;
-  if (block.size() - DesppdSize(layout) - listBytes - 12 * size_t{kUics} > kMaxList)
+  const size_t listBytes = fullBlocks * blockBytes + kUiBlockHeadSize + kUiEntrySize * lastEntries;
+  if (block.size() - DesppdSize(layout) - listBytes - kUicRecordSize * size_t{kUics} > kMaxList)
     throw std::logic_error("information segment past the reach of a UI offset");
   // Each entry names a pool entry: option, translation, invocation.
+  if (DesppdSize(layout) + listBytes > block.size()) throw std::logic_error("UI block list past the block");
   size_t at = DesppdSize(layout);
   size_t k = 0;
   for (int i = 0; i < nBlocks; ++i) {
     const size_t n = i < fullBlocks ? kEntries : lastEntries;
-    at += 18;
-    for (size_t j = 0; j < n; ++j, ++k, at += 6) {
-      const PoolEntry& e = pool[k % pool.size()];
-      PutU16At(block, at, e.option);
-      PutU16At(block, at + 2, e.trans);
-      PutU16At(block, at + 4, e.value);
-    }
+    at += kUiBlockHeadSize;
+    for (size_t j = 0; j < n; ++j, ++k, at += kUiEntrySize) WriteRecord(pool[k % pool.size()], block.data() + at);
   }
   return block;
 }

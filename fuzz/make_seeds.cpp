@@ -11,6 +11,7 @@
 
 #include "devdata/encode.h"
 #include "devdata/layout.h"
+#include "pak/pak_records.h"
 #include "pak_builder.h"
 
 using namespace testpak;
@@ -26,48 +27,50 @@ void Write(const fs::path& file, const Bytes& bytes) {
 Bytes FromString(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // Sets a field only where the layout has it.
-void SetIfPresent(BlockBuilder& b, Layout layout, const char* field, int64_t value) {
-  const DesField* f = FindDesField(field);
-  if (f != nullptr && HasDesField(layout, *f)) b.Set(field, value);
+void SetIfPresent(BlockBuilder& b, Layout layout, DesField field, int64_t value) {
+  if (HasDesField(layout, field)) b.Set(field, value);
 }
 
 // A block that uses every part of the format: every string field, every table,
 // UI blocks with entries and constraints between them.
 Bytes FullBlock(Layout layout, const char* model) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 1024).Set("iPpm", 12).Set("lFreeVM", 1048576).Set("iResDpi", 600);
-  b.Set("usLanguageLevel", 2).Set("fIsColorDevice", 1).Set("fIsFileSystem", 1);
-  SetIfPresent(b, layout, "fTTSupport", 1);
-  b.SetPlain("ofsPrName", model).SetPlain("ofsPCFileName", "SEED.PPD").SetPlain("ofsPswrd", "0");
-  b.SetPlain("ofsPrType", "PostScript");
-  b.SetEncoded("ofsReset", "serverdict begin 0 exitserver systemdict /quit get exec");
-  b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver");
-  b.SetEncoded("ofsTransferNor", "{ } settransfer");
-  b.SetEncoded("ofsTransferInv", "{ 1 exch sub } settransfer");
-  b.SetEncoded("ofsInitString", "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE = POSTSCRIPT\r\n");
-  b.SetEncoded("ofsJCLToPS", "@PJL ENTER LANGUAGE = POSTSCRIPT\r\n");
-  b.SetEncoded("ofsTermString", "\x1b%-12345X");
-  b.Set("iScreenAngle", 4500).Set("lScrFreq", 6000).Set("sDefaultDuplex", 1);
-  b.Set("ofsDuplexFalse", 3).Set("ofsDuplexNoTumble", 4).Set("ofsDuplexTumble", 5);
+  b.Set(DesField::iSizeBuffer, 1024).Set(DesField::iPpm, 12).Set(DesField::lFreeVM, 1048576);
+  b.Set(DesField::iResDpi, 600);
+  b.Set(DesField::usLanguageLevel, 2).Set(DesField::fIsColorDevice, 1).Set(DesField::fIsFileSystem, 1);
+  SetIfPresent(b, layout, DesField::fTTSupport, 1);
+  b.SetPlain(DesField::ofsPrName, model).SetPlain(DesField::ofsPCFileName, "SEED.PPD");
+  b.SetPlain(DesField::ofsPswrd, "0");
+  b.SetPlain(DesField::ofsPrType, "PostScript");
+  b.SetEncoded(DesField::ofsReset, "serverdict begin 0 exitserver systemdict /quit get exec");
+  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
+  b.SetEncoded(DesField::ofsTransferNor, "{ } settransfer");
+  b.SetEncoded(DesField::ofsTransferInv, "{ 1 exch sub } settransfer");
+  b.SetEncoded(DesField::ofsInitString, "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE = POSTSCRIPT\r\n");
+  b.SetEncoded(DesField::ofsJCLToPS, "@PJL ENTER LANGUAGE = POSTSCRIPT\r\n");
+  b.SetEncoded(DesField::ofsTermString, "\x1b%-12345X");
+  b.Set(DesField::iScreenAngle, 4500).Set(DesField::lScrFreq, 6000).Set(DesField::sDefaultDuplex, 1);
+  b.Set(DesField::ofsDuplexFalse, 3).Set(DesField::ofsDuplexNoTumble, 4).Set(DesField::ofsDuplexTumble, 5);
   const uint16_t res = b.AddS16({300, 600, 1200});
-  b.Set("ResList.uNumOfRes", 3).Set("ResList.uResOffset", res).Set("ResList.bIsJCLResolution", 1);
-  b.Set("fIsVariablePaper", 1);
-  b.SetEncoded("ofsCustomPageSize", "pop pop pop <</PageSize [5 -2 roll] /ImagingBBox null>>setpagedevice");
-  b.Set("iCustomPageSizeMinWidth", 72).Set("iCustomPageSizeMaxWidth", 612);
-  b.Set("iCustomPageSizeMinHeight", 72).Set("iCustomPageSizeMaxHeight", 1008);
-  SetIfPresent(b, layout, "ofsDfpgsz", 1);
-  SetIfPresent(b, layout, "iCmpgpairs", 2);
-  SetIfPresent(b, layout, "sReserved1", 7);
-  b.Set("iManualfeed", 1);
-  b.SetEncoded("ofsManualtrue", "statusdict begin /manualfeed true store end");
-  b.SetEncoded("ofsManualfalse", "statusdict begin /manualfeed false store end");
-  b.SetPlain("ofsDefinputslot", "Upper");
-  b.Set("iInpbinpairs", 2).Set("iNumOfPageSizes", 2);
-  b.Set("fIsDefoutorder", 1);
-  b.SetEncoded("ofsOrdernormal", "<</OutputFaceUp false>>setpagedevice");
-  b.SetEncoded("ofsOrderreverse", "<</OutputFaceUp true>>setpagedevice");
-  b.SetPlain("ofsDefoutputbin", "Upper");
-  b.Set("iOutbinpairs", 1);
+  b.Set(DesField::ResList_uNumOfRes, 3).Set(DesField::ResList_uResOffset, res);
+  b.Set(DesField::ResList_bIsJCLResolution, 1);
+  b.Set(DesField::fIsVariablePaper, 1);
+  b.SetEncoded(DesField::ofsCustomPageSize, "pop pop pop <</PageSize [5 -2 roll] /ImagingBBox null>>setpagedevice");
+  b.Set(DesField::iCustomPageSizeMinWidth, 72).Set(DesField::iCustomPageSizeMaxWidth, 612);
+  b.Set(DesField::iCustomPageSizeMinHeight, 72).Set(DesField::iCustomPageSizeMaxHeight, 1008);
+  SetIfPresent(b, layout, DesField::ofsDfpgsz, 1);
+  SetIfPresent(b, layout, DesField::iCmpgpairs, 2);
+  SetIfPresent(b, layout, DesField::sReserved1, 7);
+  b.Set(DesField::iManualfeed, 1);
+  b.SetEncoded(DesField::ofsManualtrue, "statusdict begin /manualfeed true store end");
+  b.SetEncoded(DesField::ofsManualfalse, "statusdict begin /manualfeed false store end");
+  b.SetPlain(DesField::ofsDefinputslot, "Upper");
+  b.Set(DesField::iInpbinpairs, 2).Set(DesField::iNumOfPageSizes, 2);
+  b.Set(DesField::fIsDefoutorder, 1);
+  b.SetEncoded(DesField::ofsOrdernormal, "<</OutputFaceUp false>>setpagedevice");
+  b.SetEncoded(DesField::ofsOrderreverse, "<</OutputFaceUp true>>setpagedevice");
+  b.SetPlain(DesField::ofsDefoutputbin, "Upper");
+  b.Set(DesField::iOutbinpairs, 1);
   b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usOrderDep = 9, .usUILocation = 4, .usSelectType = 1,
                 .usDefaultEntry = 0,
                 .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
@@ -85,19 +88,20 @@ Bytes FullBlock(Layout layout, const char* model) {
   b.AddUiBlock({.name = std::nullopt, .trans = "Nameless", .usSelectType = 4, .usDefaultEntry = 5});
   b.AddUic({.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x6});
   b.AddUic({.block1 = 1, .mask1 = 0x1, .block2 = 2, .mask2 = 0x80000001});
-  b.Set("iImgpgpairs", 3).Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
+  b.Set(DesField::iImgpgpairs, 3).Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
   b.AddImageableArea(1, 18, 18, 577, 824, "");
   b.AddImageableArea(2, 18, 18, 594, 990, "US Legal");
-  b.Set("iDmpgpairs", 3).Set("ofsDimxyPgsz", b.AddS16({0, 612, 792, 1, 595, 842, 2, 612, 1008}));
+  b.Set(DesField::iDmpgpairs, 3).Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842, 2, 612, 1008}));
   const uint16_t fonts = b.AddPlain("Courier");
   b.AddPlain("Helvetica");
   b.AddPlain("Times-Roman");
   b.AddPlain("");
-  b.Set("iFonts", 5).Set("ofsFontnames", fonts).SetPlain("ofsDeffont", "Courier");
+  b.Set(DesField::iFonts, 5).Set(DesField::ofsFontnames, fonts).SetPlain(DesField::ofsDeffont, "Courier");
   const uint16_t form1 = b.AddEncoded("Letter");
   const uint16_t form2 = b.AddEncoded("A4 <1B> form");
-  b.Set("usFormCount", 2).Set("ofsFormIndex", b.AddS16({static_cast<int16_t>(form1), 0, static_cast<int16_t>(form2), 0}));
-  b.Set("ofsFormTable", 1);
+  b.Set(DesField::usFormCount, 2);
+  b.Set(DesField::ofsFormIndex, b.AddS16({static_cast<int16_t>(form1), 0, static_cast<int16_t>(form2), 0}));
+  b.Set(DesField::ofsFormTable, 1);
   return b.Build();
 }
 
@@ -107,7 +111,7 @@ Bytes BareBlock(Layout layout) { return BlockBuilder(layout, false).Build(); }
 // A UI block of 40 entries, constrained by bit 31.
 Bytes ManyEntries(Layout layout) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 16).SetPlain("ofsPrName", "Many");
+  b.Set(DesField::iSizeBuffer, 16).SetPlain(DesField::ofsPrName, "Many");
   UiBlockSpec ui{.name = "InputSlot", .trans = "Paper Source", .usSelectType = 1, .usDefaultEntry = 39};
   for (int i = 0; i < 40; ++i)
     ui.entries.push_back({"Tray" + std::to_string(i), std::nullopt, "<</MediaPosition " + std::to_string(i) + ">>setpagedevice"});
@@ -122,45 +126,45 @@ Bytes ManyEntries(Layout layout) {
 // Strings in every encoded form the decoder knows.
 Bytes EncodedForms(Layout layout) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 4).SetPlain("ofsPrName", "Encodings");
-  b.Set("ofsReset", b.AddRaw(std::string("\x2F\xC1\x20\x5B\x96\x20\x9C\x5D\x20\xF7\0", 11)));
-  b.Set("ofsExitserver", b.AddRaw(std::string("\x3C\x3C\x2F\xAC\x20\xFE\x3E\x3E\xF7\0", 10)));
-  b.Set("ofsTransferNor", b.AddRaw(std::string("\xFF\xE9 \xFF\xFF\xFF\x02\0", 8)));
-  b.Set("ofsTransferInv", b.AddRaw(std::string("<1B><ABC>< <<<41>\0", 18)));
-  b.Set("ofsInitString", b.AddRaw(std::string("<00>\0", 5)));
-  b.Set("ofsJCLToPS", b.AddRaw(std::string("<>\0", 3)));
-  b.Set("ofsTermString", b.AddRaw(std::string("<1F7F80>\r\n\0", 11)));
-  b.Set("ofsManualtrue", b.AddRaw(std::string("<414\0", 5)));
-  b.Set("ofsManualfalse", b.AddRaw(std::string("\xFF\xFF\0", 3)));
-  b.Set("ofsOrdernormal", b.AddRaw(std::string("\xFF\xFF\xFF\x7F\0", 5)));
-  b.Set("ofsOrderreverse", b.AddRaw(std::string("\0", 1)));
-  b.Set("ofsCustomPageSize", b.AddRaw("no NUL at the end of the segment"));
+  b.Set(DesField::iSizeBuffer, 4).SetPlain(DesField::ofsPrName, "Encodings");
+  b.Set(DesField::ofsReset, b.AddRaw(std::string("\x2F\xC1\x20\x5B\x96\x20\x9C\x5D\x20\xF7\0", 11)));
+  b.Set(DesField::ofsExitserver, b.AddRaw(std::string("\x3C\x3C\x2F\xAC\x20\xFE\x3E\x3E\xF7\0", 10)));
+  b.Set(DesField::ofsTransferNor, b.AddRaw(std::string("\xFF\xE9 \xFF\xFF\xFF\x02\0", 8)));
+  b.Set(DesField::ofsTransferInv, b.AddRaw(std::string("<1B><ABC>< <<<41>\0", 18)));
+  b.Set(DesField::ofsInitString, b.AddRaw(std::string("<00>\0", 5)));
+  b.Set(DesField::ofsJCLToPS, b.AddRaw(std::string("<>\0", 3)));
+  b.Set(DesField::ofsTermString, b.AddRaw(std::string("<1F7F80>\r\n\0", 11)));
+  b.Set(DesField::ofsManualtrue, b.AddRaw(std::string("<414\0", 5)));
+  b.Set(DesField::ofsManualfalse, b.AddRaw(std::string("\xFF\xFF\0", 3)));
+  b.Set(DesField::ofsOrdernormal, b.AddRaw(std::string("\xFF\xFF\xFF\x7F\0", 5)));
+  b.Set(DesField::ofsOrderreverse, b.AddRaw(std::string("\0", 1)));
+  b.Set(DesField::ofsCustomPageSize, b.AddRaw("no NUL at the end of the segment"));
   return b.Build();
 }
 
 // A descriptor that names more bytes than the block holds.
 Bytes OverlongDescriptor(Layout layout) {
   BlockBuilder b(layout);
-  b.SetPlain("ofsPrName", "Overlong");
+  b.SetPlain(DesField::ofsPrName, "Overlong");
   b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", "Letter", "letter"}}});
-  b.Set("usBlockListSize", 4000).Set("usNumOfUICs", 3);
+  b.Set(DesField::usBlockListSize, 4000).Set(DesField::usNumOfUICs, 3);
   return b.Build();
 }
 
 // UI blocks whose entries run past the list, constraints past the blocks.
 Bytes BrokenLists(Layout layout) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", -5).SetPlain("ofsPrName", "Broken lists");
+  b.Set(DesField::iSizeBuffer, -5).SetPlain(DesField::ofsPrName, "Broken lists");
   b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", "Letter", "letter"}, {"A4", "A4", "a4"}}});
   b.AddUiBlock({.name = "Duplex", .usDefaultEntry = 9, .entries = {{"None", "Off", "false"}}, .usNumOfEntries = 300});
-  b.Set("usNumOfBlocks", 5);
+  b.Set(DesField::usNumOfBlocks, 5);
   b.AddUic({.block1 = 7, .mask1 = 1, .block2 = 0, .mask2 = 1});
   b.AddUic({.block1 = 0, .mask1 = 0x4, .block2 = 1, .mask2 = 0xFFFF});
-  b.Set("iFonts", -3).Set("ofsFontnames", b.AddRaw("NoNul"));
-  b.Set("iDmpgpairs", 32767).Set("ofsDimxyPgsz", 1);
-  b.Set("iImgpgpairs", 1000).Set("ofsImgblPgsz", 1);
-  b.Set("usFormCount", 65535).Set("ofsFormIndex", -1);
-  b.Set("ResList.uNumOfRes", 30000).Set("ResList.uResOffset", 32767);
+  b.Set(DesField::iFonts, -3).Set(DesField::ofsFontnames, b.AddRaw("NoNul"));
+  b.Set(DesField::iDmpgpairs, 32767).Set(DesField::ofsDimxyPgsz, 1);
+  b.Set(DesField::iImgpgpairs, 1000).Set(DesField::ofsImgblPgsz, 1);
+  b.Set(DesField::usFormCount, 65535).Set(DesField::ofsFormIndex, -1);
+  b.Set(DesField::ResList_uNumOfRes, 30000).Set(DesField::ResList_uResOffset, 32767);
   return b.Build();
 }
 
@@ -194,7 +198,7 @@ void WritePakSeeds(const fs::path& dir, Layout layout) {
   Write(dir / "name-without-nul.pak",
         Pak(layout, {{.name = std::string(40, 'N'), .data = full}, {.name = "Second", .data = full}}));
   Bytes cut = Pak(layout, {{.name = "A", .data = full}, {.name = "B", .data = full}});
-  cut.resize(52 + 56 + 20);
+  cut.resize(kPakHeaderSize + kPrinterEntrySize + 20);  // inside the second record
   Write(dir / "directory-cut.pak", cut);
   Write(dir / "other-version.pak", [&] {
     PakSpec spec;

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "devdata/ascii.h"
 #include "devdata/layout.h"
+#include "pak/pak_records.h"
 #include "pak/result.h"
 
 #ifndef KESTREL_FUZZ_PROFILE_INDEX
@@ -60,19 +62,11 @@ void WriteFile(const uint8_t* data, size_t size) {
   }
 }
 
-std::string FoldCase(std::string_view s) {
-  std::string folded(s);
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return folded;
-}
-
 // The name in directory record k, up to its NUL or the end of its field.
-std::string_view RecordName(const uint8_t* data, int64_t k) {
-  const char* field = reinterpret_cast<const char*>(data + 52 + 56 * k);
-  size_t n = 0;
-  while (n < 40 && field[n] != '\0') ++n;
-  return std::string_view(field, n);
+std::string RecordName(ByteSpan file, int64_t k) {
+  PrinterEntry e{};
+  ReadRecord(file, kPakHeaderSize + int64_t{kPrinterEntrySize} * k, &e);
+  return std::string(PrinterName(e));
 }
 
 // A printer name the directory holds: that of its last record within the
@@ -81,18 +75,16 @@ std::string_view RecordName(const uint8_t* data, int64_t k) {
 // the search ends at the first record, which the runs without a name show.
 std::string NameToFind(const uint8_t* data, size_t size, bool* same) {
   *same = false;
-  if (size < 52) return "x";
-  const int16_t count = static_cast<int16_t>(data[46] | data[47] << 8);
-  const int64_t records = static_cast<int64_t>((size - 52) / 56);
+  const ByteSpan file{data, size};
+  PakHeader header{};
+  if (!ReadRecord(file, 0, &header)) return "x";
+  const int16_t count = header.sNumOfPrinters;
+  const int64_t records = static_cast<int64_t>((size - kPakHeaderSize) / kPrinterEntrySize);
   const int64_t k = (count < records ? count : records) - 1;
   if (k < 0) return "x";
   std::string name;
-  for (char c : RecordName(data, k)) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    name += c;
-  }
-  *same = FoldCase(RecordName(data, 0)) == FoldCase(name);
+  for (char c : RecordName(file, k)) name += AsciiUpper(c) != c ? AsciiUpper(c) : AsciiLower(c);
+  *same = AsciiFoldEqual(RecordName(file, 0), name);
   return name;
 }
 

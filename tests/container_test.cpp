@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "cli/command_line.h"
+#include "pak/pak_writer.h"
 #include "test_support.h"
 
 using namespace testpak;
@@ -43,6 +44,50 @@ void ExpectRun(const RunResult& r, const std::string& out, int status) {
   EXPECT_EQ(r.status, status);
 }
 
+// ---- The writer --------------------------------------------------------------
+
+// Little-endian bytes of n-byte numbers, and a text padded with NULs to its field.
+void Put(Bytes& b, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutText(Bytes& b, std::string_view text, size_t field) {
+  b.insert(b.end(), text.begin(), text.end());
+  b.insert(b.end(), field - text.size(), 0);
+}
+
+TEST(Writer, PlacesTheBlocksAfterTheDirectoryAndStoresWhatItIsGiven) {
+  const Bytes first = {1, 2, 3}, second = {9};
+  PakImage image;
+  image.signature = SignatureOf(Layout::Kestrel);
+  image.printers.push_back({.name = "A", .data = ByteSpan{first.data(), first.size()}, .ulFlags = 5});
+  image.printers.push_back({.name = std::string(40, 'B'), .data = ByteSpan{second.data(), second.size()},
+                            .ulDataSize = 100});
+  Bytes want;
+  PutText(want, image.signature, 46);
+  Put(want, 2, 2);  // sNumOfPrinters
+  Put(want, 0, 4);
+  PutText(want, "A", 40);
+  Put(want, 52 + 2 * 56, 4);  // the first block right after the directory
+  Put(want, 3, 4);
+  Put(want, 5, 4);
+  Put(want, 0, 4);
+  PutText(want, std::string(40, 'B'), 40);  // all 40 bytes, no NUL
+  Put(want, 52 + 2 * 56 + 3, 4);
+  Put(want, 100, 4);  // as given, not the block's size
+  Put(want, 0, 4);
+  Put(want, 0, 4);
+  want.insert(want.end(), {1, 2, 3, 9});
+  EXPECT_EQ(WritePak(image), want);
+
+  image.sNumOfPrinters = -1;
+  image.printers[0].ulDataOffset = 0x80000000u;
+  want[46] = 0xFF;
+  want[47] = 0xFF;
+  want[52 + 40 + 3] = 0x80;
+  want[52 + 40] = 0;
+  EXPECT_EQ(WritePak(image), want);
+}
+
 TEST(CommandLine, NoArgumentsPrintsTheUsage) {
   for (Layout layout : kLayouts) ExpectRun(RunAs(layout, {}), kUsage, 0);
 }
@@ -65,10 +110,11 @@ TEST(Listing, CountsOfZeroAndBelowListNothing) {
   PakSpec pak = TwoPrinters(Layout::Kestrel);
   pak.sNumOfPrinters = 0;
   TempFile none(BuildPak(pak));
-  ExpectRun(RunAs(Layout::Kestrel, {none.path()}), "IBM DDPAK V1.2\n==============\n0 printers defined:\n", 0);
+  ExpectRun(RunAs(Layout::Kestrel, {none.path()}), SignatureOf(Layout::Kestrel) + "\n==============\n0 printers defined:\n", 0);
   pak.sNumOfPrinters = -1;
   TempFile negative(BuildPak(pak));
-  ExpectRun(RunAs(Layout::Kestrel, {negative.path()}), "IBM DDPAK V1.2\n==============\n-1 printers defined:\n", 0);
+  ExpectRun(RunAs(Layout::Kestrel, {negative.path()}),
+            SignatureOf(Layout::Kestrel) + "\n==============\n-1 printers defined:\n", 0);
 }
 
 TEST(Listing, ADirectoryCutShortKeepsWhatItPrintedAndFails) {
@@ -76,9 +122,10 @@ TEST(Listing, ADirectoryCutShortKeepsWhatItPrintedAndFails) {
   bytes.resize(52 + 56 + 30);
   TempFile f(bytes);
   ExpectRun(RunAs(Layout::Plover, {f.path()}),
-            "IBM DDPAK V1.0\n==============\n2 printers defined:\n"
-            " - Alpha Laser (offset 0xA4, 3 bytes, flags=0x10)\n"
-            "Error reading file (error 38)\n",
+            SignatureOf(Layout::Plover) +
+                "\n==============\n2 printers defined:\n"
+                " - Alpha Laser (offset 0xA4, 3 bytes, flags=0x10)\n"
+                "Error reading file (error 38)\n",
             38);
 }
 
@@ -90,7 +137,7 @@ TEST(Listing, NamesWithoutTheirNulStopAtTheirField) {
   TempFile f(BuildPak(pak));
   // The offset field that follows the name must not be read as text.
   ExpectRun(RunAs(Layout::Kestrel, {f.path()}),
-            "IBM DDPAK V1.2\n==============\n1 printers defined:\n - " + std::string(40, 'N') +
+            SignatureOf(Layout::Kestrel) + "\n==============\n1 printers defined:\n - " + std::string(40, 'N') +
                 " (offset 0x6C, 3 bytes, flags=0x0)\n",
             0);
   ExpectRun(RunAs(Layout::Kestrel, {f.path(), "D", std::string(40, 'n')}), "abc", 0);
@@ -98,14 +145,15 @@ TEST(Listing, NamesWithoutTheirNulStopAtTheirField) {
 
 TEST(Listing, NumbersAtTheEdgesOfTheirFields) {
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.2";
+  pak.signature = SignatureOf(Layout::Kestrel);
   pak.printers.push_back({.name = "Edge", .data = {}, .ulFlags = 0xFFFFFFFFu, .ulDataOffset = 0, .ulDataSize = 0xFFFFFFFFu});
   pak.printers.push_back({.name = "", .data = {}, .ulFlags = 0, .ulDataOffset = 0x80000000u, .ulDataSize = 0});
   TempFile f(BuildPak(pak));
   ExpectRun(RunAs(Layout::Kestrel, {f.path()}),
-            "IBM DDPAK V1.2\n==============\n2 printers defined:\n"
-            " - Edge (offset 0x0, 4294967295 bytes, flags=0xFFFFFFFF)\n"
-            " -  (offset 0x80000000, 0 bytes, flags=0x0)\n",
+            SignatureOf(Layout::Kestrel) +
+                "\n==============\n2 printers defined:\n"
+                " - Edge (offset 0x0, 4294967295 bytes, flags=0xFFFFFFFF)\n"
+                " -  (offset 0x80000000, 0 bytes, flags=0x0)\n",
             0);
 }
 
@@ -117,10 +165,10 @@ TEST(Signature, TheOtherVersionIsDiagnosedByTheListingOnly) {
     Layout program;
     std::string fileSignature;
   };
-  const Case cases[] = {{Layout::Kestrel, "IBM DDPAK V1.0"},
-                        {Layout::Plover, "IBM DDPAK V1.2"},
-                        {Layout::Bittern, "IBM DDPAK V1.2"},
-                        {Layout::Kestrel, "IBM DDPAK V1.2 "},
+  const Case cases[] = {{Layout::Kestrel, SignatureOf(Layout::Plover)},
+                        {Layout::Plover, SignatureOf(Layout::Kestrel)},
+                        {Layout::Bittern, SignatureOf(Layout::Kestrel)},
+                        {Layout::Kestrel, SignatureOf(Layout::Kestrel) + " "},
                         {Layout::Kestrel, "IBM DDPAK"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSignature);
@@ -141,7 +189,7 @@ TEST(Signature, AnotherFamilyOrAShortHeaderIsInvalid) {
   pak.signature = "ibm ddpak V1.2";
   TempFile otherCase(BuildPak(pak));
   TempFile empty(Bytes{});
-  const std::string prefix = "IBM DDPAK V1.2";
+  const std::string prefix = SignatureOf(Layout::Kestrel);  // without its NUL
   TempFile shortHeader(Bytes(prefix.begin(), prefix.end()));
   for (Layout layout : kLayouts) {
     ExpectRun(RunAs(layout, {otherCase.path()}), std::string(kInvalid) + kError13, 13);
@@ -152,7 +200,7 @@ TEST(Signature, AnotherFamilyOrAShortHeaderIsInvalid) {
   // The listing diagnoses a short header of the family, whatever follows.
   ExpectRun(RunAs(Layout::Kestrel, {shortHeader.path()}),
             std::string(kInvalid) +
-                " - Expected signature: IBM DDPAK V1.2\n - Found signature:    IBM DDPAK V1.2\n"
+                " - Expected signature: " + prefix + "\n - Found signature:    " + prefix + "\n"
                 "This PAK file seems to have been created for a different printer driver.\n" + kError13,
             13);
 }
@@ -181,7 +229,8 @@ TEST(Lookup, WithoutANameTheFirstRecordIsReadWhateverTheCount) {
 
 TEST(CommandLine, ActionLetters) {
   TempFile f(BuildPak(TwoPrinters(Layout::Kestrel)));
-  const std::string listing = "IBM DDPAK V1.2\n==============\n2 printers defined:\n"
+  const std::string listing = SignatureOf(Layout::Kestrel) +
+                              "\n==============\n2 printers defined:\n"
                               " - Alpha Laser (offset 0xA4, 3 bytes, flags=0x10)\n"
                               " - Beta Jet 600 (offset 0xA7, 2 bytes, flags=0xABCDEF)\n";
   const std::pair<std::string, std::string> cases[] = {
@@ -246,7 +295,7 @@ TEST(Dumps, ThroughTheProgram) {
             0);
   // D writes the block's bytes exactly, line feeds and NULs included.
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.0";
+  pak.signature = SignatureOf(Layout::Bittern);
   const Bytes raw = {'\n', 0, '\r', '\n', 0xFF};
   pak.printers.push_back({.name = "Raw", .data = raw});
   TempFile rawFile(BuildPak(pak));

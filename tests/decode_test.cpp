@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"angle last", "x<", "x"},
         DecodeCase{"0xFF last", "x\xFF", "x"},
         DecodeCase{"0xFF then NUL", std::string("x\xFF\0y", 4), "x"},
-        DecodeCase{"word beyond the dictionary", "a\xFF\xFF\xFF\x10z", "az"}));
+        DecodeCase{"word beyond the dictionary", "a\xFF\xFF\xFF\x10z", "az"}),
+    [](const ::testing::TestParamInfo<DecodeCase>& p) { return testpak::CaseName(p.param.what); });
 
 TEST(Decoder, StopsAtTheEndOfTheSegmentWithoutANul) {
   const std::string bytes = "ab\xC1";  // no NUL: the span ends the string
@@ -132,7 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "<1B>%-12345X"},
         PresentCase{"text after a NUL", std::string("\0ab<00>cd\0", 10), 1, "\"ab\"", "ab"},
         PresentCase{"offset past the segment", std::string("\0ab\0", 4), 9, "(none)", ""},
-        PresentCase{"tokens", std::string("\0\xC1\0", 3), 1, "\"PageSize\"", "PageSize"}));
+        PresentCase{"tokens", std::string("\0\xC1\0", 3), 1, "\"PageSize\"", "PageSize"}),
+    [](const ::testing::TestParamInfo<PresentCase>& p) { return testpak::CaseName(p.param.what); });
+
+// The three byte sets at their edges: the readable form of a JCL text, the
+// quoted PPD value whose readers decode <XX>, and the PPD translation.
+TEST(Presentation, EachEscapeSetWritesItsOwnBytes) {
+  struct Case {
+    EscapeSet set;
+    const char* name;
+    std::string escaped;
+  };
+  const std::string text = std::string("\x00\x1F \"09:;<>~\x7F\x80\xFF", 14);
+  const Case cases[] = {
+      {EscapeSet::Control, "Control", "<00><1F> \"09:;<>~\x7F<80><FF>"},
+      {EscapeSet::PpdQuoted, "PpdQuoted", "<00><1F> <22>09:;<3C>>~\x7F<80><FF>"},
+      {EscapeSet::PpdTranslation, "PpdTranslation", "<00><1F> \"09<3A>;<3C>>~<7F>\x80\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string s = text;
+    EscapeBytes(s, c.set);
+    EXPECT_EQ(s, c.escaped);
+  }
+  // GetEscapedString takes the set too; a string that decodes to nothing is
+  // still given as stored.
+  const std::string segment = std::string("\0<22>\"<3C>\0<>\0", 14);
+  std::string scratch;
+  EXPECT_EQ(GetEscapedString(1, Span(segment), scratch), "\"\"<");
+  EXPECT_EQ(GetEscapedString(1, Span(segment), scratch, EscapeSet::PpdQuoted), "<22><22><3C>");
+  EXPECT_EQ(GetEscapedString(11, Span(segment), scratch, EscapeSet::PpdQuoted), "<>");
+}
 
 TEST(Presentation, AbsentSegmentGivesTheConstantTexts) {
   std::string scratch;

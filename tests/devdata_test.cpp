@@ -6,6 +6,7 @@
 #include "devdata/layout.h"
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
+#include "pak/pak_records.h"
 #include "pak_builder.h"
 
 using namespace testpak;
@@ -112,7 +113,7 @@ TEST(Layout, EveryFieldSitsAtTheDriversPosition) {
     ReadDesppd(ByteSpan{raw.data(), raw.size()}, layout, &d);
     for (const KnownPosition& k : kKnownPositions) {
       SCOPED_TRACE(std::string(k.name) + " in layout " + std::to_string(static_cast<int>(layout)));
-      const DesField* f = FindDesField(k.name);
+      const DesFieldInfo* f = FindDesField(k.name);
       ASSERT_NE(f, nullptr);
       const int want = k.position[static_cast<int>(layout)];
       EXPECT_EQ(DesFieldPosition(layout, *f), want);
@@ -152,14 +153,118 @@ TEST(Layout, SignedAndUnsignedFieldsKeepTheirType) {
   EXPECT_EQ(d.stUIList.usNumOfBlocks, 65535);
 }
 
+// ---- Fixed records -----------------------------------------------------------
+
+// A record whose every byte holds its own position: a 16-bit field at p
+// reads p | (p + 1) << 8, a 32-bit field the four positions from p on.
+Bytes BytePositions(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i);
+  return b;
+}
+uint16_t At16(uint32_t p) { return static_cast<uint16_t>(p | (p + 1) << 8); }
+uint32_t At32(uint32_t p) { return p | (p + 1) << 8 | (p + 2) << 16 | (p + 3) << 24; }
+
+// The driver's record layouts, typed from its structure tables, not derived
+// from the record lists, so that a reordered or mis-sized row fails.
+TEST(Records, EveryFieldSitsAtTheDriversPosition) {
+  const Bytes raw = BytePositions(56);
+  const ByteSpan s{raw.data(), raw.size()};
+
+  PakHeader h;
+  ASSERT_TRUE(ReadRecord(s, 0, &h));
+  EXPECT_EQ(std::memcmp(h.szSignature, raw.data(), 46), 0);
+  EXPECT_EQ(h.sNumOfPrinters, static_cast<int16_t>(At16(46)));
+
+  PrinterEntry e;
+  ASSERT_TRUE(ReadRecord(s, 0, &e));
+  EXPECT_EQ(std::memcmp(e.szPrinterName, raw.data(), 40), 0);
+  EXPECT_EQ(e.ulDataOffset, At32(40));
+  EXPECT_EQ(e.ulDataSize, At32(44));
+  EXPECT_EQ(e.ulFlags, At32(48));
+
+  UiBlock b{};
+  ASSERT_TRUE(ReadRecord(s, 0, &b));
+  EXPECT_EQ(b.ofsUIName, At16(0));
+  EXPECT_EQ(b.ofsUITransString, At16(2));
+  EXPECT_EQ(b.usOrderDep, At16(4));
+  EXPECT_EQ(b.usDisplayOrder, At16(6));
+  EXPECT_EQ(b.usUILocation, At16(8));
+  EXPECT_EQ(b.usSelectType, At16(10));
+  EXPECT_EQ(b.ucGroupType, 12);
+  EXPECT_EQ(b.ucPanelID, 13);
+  EXPECT_EQ(b.usDefaultEntry, At16(14));
+  EXPECT_EQ(b.usNumOfEntries, At16(16));
+
+  UiEntry u;
+  ASSERT_TRUE(ReadRecord(s, 0, &u));
+  EXPECT_EQ(u.ofsOption, At16(0));
+  EXPECT_EQ(u.ofsTransString, At16(2));
+  EXPECT_EQ(u.ofsValue, At16(4));
+
+  UIC c;
+  ASSERT_TRUE(ReadRecord(s, 0, &c));
+  EXPECT_EQ(c.uicEntry1.ofsUIBlock, At16(0));
+  EXPECT_EQ(c.uicEntry1.bOption, At32(2));
+  EXPECT_EQ(c.uicEntry2.ofsUIBlock, At16(6));
+  EXPECT_EQ(c.uicEntry2.bOption, At32(8));
+
+  EXPECT_EQ(kPakHeaderSize, 52u);
+  EXPECT_EQ(kPrinterEntrySize, 56u);
+  EXPECT_EQ(kUiBlockHeadSize, 18u);
+  EXPECT_EQ(kUiEntrySize, 6u);
+  EXPECT_EQ(kUicRecordSize, 12u);
+  // bench/compare finds ulDataSize by its name in the list.
+  EXPECT_EQ(RecordFieldPosition<PrinterEntry>("ulDataSize"), 44);
+  EXPECT_EQ(RecordFieldPosition<PakHeader>("sNumOfPrinters"), 46);
+  EXPECT_EQ(RecordFieldPosition<UIC>("uicEntry2.bOption"), 8);
+  EXPECT_EQ(RecordFieldPosition<UiEntry>("ofsNothing"), -1);
+}
+
+// Written back, a record gives the bytes it was read from; the bytes that
+// nothing examines (the last 4 of the header and of a directory record)
+// are written as 0.
+template <typename Record>
+Bytes WrittenBack(const Bytes& raw) {
+  Record r{};
+  EXPECT_TRUE(ReadRecord(ByteSpan{raw.data(), raw.size()}, 0, &r));
+  Bytes back(kRecordSize<Record>);
+  WriteRecord(r, back.data());
+  return back;
+}
+TEST(Records, WriteIsTheInverseOfRead) {
+  auto withZeroTail = [](size_t n, size_t tail) {
+    Bytes b = BytePositions(n);
+    std::fill(b.end() - static_cast<std::ptrdiff_t>(tail), b.end(), 0);
+    return b;
+  };
+  EXPECT_EQ(WrittenBack<PakHeader>(BytePositions(52)), withZeroTail(52, 4));
+  EXPECT_EQ(WrittenBack<PrinterEntry>(BytePositions(56)), withZeroTail(56, 4));
+  EXPECT_EQ(WrittenBack<UiBlock>(BytePositions(18)), BytePositions(18));
+  EXPECT_EQ(WrittenBack<UiEntry>(BytePositions(6)), BytePositions(6));
+  EXPECT_EQ(WrittenBack<UIC>(BytePositions(12)), BytePositions(12));
+}
+
+TEST(Records, ARecordThatTheSpanCutsIsNotRead) {
+  const Bytes raw = BytePositions(64);
+  UIC c{{7, 8}, {9, 10}};
+  EXPECT_FALSE(ReadRecord(ByteSpan{raw.data(), 11}, 0, &c));
+  EXPECT_FALSE(ReadRecord(ByteSpan{raw.data(), raw.size()}, 53, &c));
+  EXPECT_FALSE(ReadRecord(ByteSpan{raw.data(), raw.size()}, -1, &c));
+  EXPECT_EQ(c.uicEntry1.ofsUIBlock, 7);
+  EXPECT_EQ(c.uicEntry2.bOption, 10u);
+  EXPECT_TRUE(ReadRecord(ByteSpan{raw.data(), raw.size()}, 52, &c));
+  EXPECT_EQ(c.uicEntry1.ofsUIBlock, At16(52));
+}
+
 // ---- Unpacking ---------------------------------------------------------------
 
 TEST(Unpack, SplitsTheBlockInEveryLayout) {
   for (Layout layout : kLayouts) {
     BlockBuilder b(layout);
-    b.Set("iSizeBuffer", 300).Set("fIsVariablePaper", 1).Set("iCustomPageSizeMaxHeight", 1400);
-    b.Set("ofsFormIndex", 7).Set("iManualfeed", -2);
-    b.SetPlain("ofsPrName", "Model");
+    b.Set(DesField::iSizeBuffer, 300).Set(DesField::fIsVariablePaper, 1).Set(DesField::iCustomPageSizeMaxHeight, 1400);
+    b.Set(DesField::ofsFormIndex, 7).Set(DesField::iManualfeed, -2);
+    b.SetPlain(DesField::ofsPrName, "Model");
     b.AddUiBlock({.name = "PageSize", .entries = {{"A4", std::nullopt, "x"}}});
     b.AddUic({.block1 = 0, .mask1 = 1, .block2 = 0, .mask2 = 1});
     const Bytes block = b.Build();
@@ -183,7 +288,8 @@ TEST(Unpack, SplitsTheBlockInEveryLayout) {
 
 TEST(Unpack, BitternReadsAPloverBlockAtItsOwnPositions) {
   BlockBuilder b(Layout::Plover);
-  b.Set("ofsDfpgsz", 11).Set("fIsVariablePaper", 22).Set("iCustomPageSizeMaxWidth", 44).Set("iManualfeed", 33);
+  b.Set(DesField::ofsDfpgsz, 11).Set(DesField::fIsVariablePaper, 22).Set(DesField::iCustomPageSizeMaxWidth, 44);
+  b.Set(DesField::iManualfeed, 33);
   const Bytes block = b.Build();
   const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{block.data(), block.size()}, Layout::Bittern);
   EXPECT_EQ(ud.des.desPage.fIsVariablePaper, 11);  // bittern's position 62 holds plover's ofsDfpgsz
@@ -193,7 +299,7 @@ TEST(Unpack, BitternReadsAPloverBlockAtItsOwnPositions) {
 
 TEST(Unpack, ADescriptorLongerThanTheBlockIsCutAtItsEnd) {
   BlockBuilder b(Layout::Kestrel);
-  b.Set("usBlockListSize", 1000).Set("usNumOfUICs", 10).Set("usNumOfBlocks", 4);
+  b.Set(DesField::usBlockListSize, 1000).Set(DesField::usNumOfUICs, 10).Set(DesField::usNumOfBlocks, 4);
   Bytes block = b.Build();
   block.resize(152 + 20);  // the fixed part and 20 bytes of the list
   const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{block.data(), block.size()}, Layout::Kestrel);
@@ -204,7 +310,7 @@ TEST(Unpack, ADescriptorLongerThanTheBlockIsCutAtItsEnd) {
   EXPECT_EQ(InformationSegmentSize(static_cast<uint32_t>(block.size()), ud), 172 - 1272);
 
   // A block shorter than the fixed part: the missing fields read as 0.
-  Bytes shortBlock(BlockBuilder(Layout::Kestrel).Set("iSizeBuffer", 5).Set("ofsFormIndex", 9).Build());
+  Bytes shortBlock(BlockBuilder(Layout::Kestrel).Set(DesField::iSizeBuffer, 5).Set(DesField::ofsFormIndex, 9).Build());
   shortBlock.resize(10);
   const UnpackedDescriptor cut = UnpackDescriptor(ByteSpan{shortBlock.data(), shortBlock.size()}, Layout::Kestrel);
   EXPECT_EQ(cut.des.desItems.iSizeBuffer, 5);
@@ -245,10 +351,11 @@ TEST(Walk, UiBlocksFollowEachOtherByTheirEntryCount) {
 TEST(Walk, VisitsAtMostTheStoredNumberOfBlocksAndNoneOfAnEmptyList) {
   BlockBuilder b(Layout::Plover);
   b.AddUiBlock({.name = "A"}).AddUiBlock({.name = "B"}).AddUiBlock({.name = "C"});
-  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set("usNumOfBlocks", 2).Build(), Layout::Plover)).size(), 2u);
-  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set("usBlockListSize", 0).Build(), Layout::Plover)).size(), 0u);
+  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set(DesField::usNumOfBlocks, 2).Build(), Layout::Plover)).size(), 2u);
+  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set(DesField::usBlockListSize, 0).Build(), Layout::Plover)).size(),
+            0u);
   // More blocks claimed than the list holds: the walk ends with the list.
-  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set("usNumOfBlocks", 9).Build(), Layout::Plover)).size(), 3u);
+  EXPECT_EQ(WalkUiBlocks(Unpacked(BlockBuilder(b).Set(DesField::usNumOfBlocks, 9).Build(), Layout::Plover)).size(), 3u);
 }
 
 TEST(Walk, ABlockRunningPastTheListKeepsTheEntriesThatFit) {
@@ -292,7 +399,7 @@ TEST(Walk, ConstraintMasksNameOnlyEntriesTheBlockHas) {
 TEST(Walk, ConstraintRecordsStopAtTheEndOfTheirList) {
   BlockBuilder b(Layout::Bittern);
   b.AddUic({}).AddUic({});
-  Bytes block = b.Set("usNumOfUICs", 5).Build();
+  Bytes block = b.Set(DesField::usNumOfUICs, 5).Build();
   block.resize(144 + 12 + 6);
   EXPECT_EQ(UicCount(Unpacked(block, Layout::Bittern)), 1u);
   EXPECT_EQ(UicCount(Unpacked(BlockBuilder(Layout::Bittern).Build(), Layout::Bittern)), 0u);

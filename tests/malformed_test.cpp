@@ -7,10 +7,6 @@
 // so that a read past it is caught by AddressSanitizer in the sanitizer build.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -96,20 +92,20 @@ Bytes DescriptorCutByTheBlock() { return Bytes{0x10, 0x00, 0x05}; }
 // segment of 152 + 4000 + 36 = 4188 bytes, no information segment.
 Bytes OverlongDescriptor() {
   BlockBuilder b(Layout::Kestrel);
-  b.SetPlain("ofsPrName", "Overlong");
+  b.SetPlain(DesField::ofsPrName, "Overlong");
   b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .entries = {{"Letter", "US Letter", "letter"}}});
-  b.Set("usBlockListSize", 4000).Set("usNumOfUICs", 3);
+  b.Set(DesField::usBlockListSize, 4000).Set(DesField::usNumOfUICs, 3);
   return b.Build();
 }
 
 // Block 1 claims 300 entries and has one; the descriptor claims 5 blocks.
 Bytes EntriesPastTheList() {
   BlockBuilder b(Layout::Plover);
-  b.SetPlain("ofsPrName", "Lists");
+  b.SetPlain(DesField::ofsPrName, "Lists");
   b.AddUiBlock({.name = "PageSize", .trans = "Page Size",
                 .entries = {{"Letter", "US Letter", "letter"}, {"A4", std::nullopt, "a4"}}});
   b.AddUiBlock({.name = "Duplex", .usDefaultEntry = 9, .entries = {{"None", "Off", "false"}}, .usNumOfEntries = 300});
-  b.Set("usNumOfBlocks", 5);
+  b.Set(DesField::usNumOfBlocks, 5);
   b.AddUic({.block1 = 7, .mask1 = 0x1, .block2 = 0, .mask2 = 0x1});
   b.AddUic({.block1 = 0, .mask1 = 0x4, .block2 = 1, .mask2 = 0xFFFF});
   b.AddUic({.block1 = 1, .mask1 = 0x1, .block2 = 0, .mask2 = 0x3});
@@ -119,10 +115,10 @@ Bytes EntriesPastTheList() {
 // Two blocks in the list, but usNumOfBlocks says one; the constraints name block 1.
 Bytes ConstraintBeyondTheCount() {
   BlockBuilder b(Layout::Bittern);
-  b.SetPlain("ofsPrName", "Count");
+  b.SetPlain(DesField::ofsPrName, "Count");
   b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", std::nullopt, std::nullopt}, {"A4", std::nullopt, std::nullopt}}});
   b.AddUiBlock({.name = "Duplex", .entries = {{"None", std::nullopt, std::nullopt}, {"DuplexTumble", std::nullopt, std::nullopt}}});
-  b.Set("usNumOfBlocks", 1);
+  b.Set(DesField::usNumOfBlocks, 1);
   b.AddUic({.block1 = 0, .mask1 = 0x1, .block2 = 1, .mask2 = 0x1});
   b.AddUic({.block1 = 1, .mask1 = 0x1, .block2 = 0, .mask2 = 0x2});
   return b.Build();
@@ -134,9 +130,9 @@ Bytes OffsetsOutside() {
   BlockBuilder b(Layout::Kestrel);
   b.AddUiBlock({.name = std::nullopt, .trans = "Page Size", .entries = {{"Letter", "US Letter", std::nullopt}}});
   const int16_t end = static_cast<int16_t>(b.InfoSize());
-  b.Set("ofsPswrd", 32767).Set("ofsPrName", -5).Set("ofsPrType", end);
-  b.Set("ofsPCFileName", 30000).Set("ofsExitserver", 32767).Set("ofsTransferNor", end);
-  b.Set("ofsTransferInv", -32768).Set("ofsInitString", 32767);
+  b.Set(DesField::ofsPswrd, 32767).Set(DesField::ofsPrName, -5).Set(DesField::ofsPrType, end);
+  b.Set(DesField::ofsPCFileName, 30000).Set(DesField::ofsExitserver, 32767).Set(DesField::ofsTransferNor, end);
+  b.Set(DesField::ofsTransferInv, -32768).Set(DesField::ofsInitString, 32767);
   Bytes block = b.Build();
   const size_t list = DesppdSize(Layout::Kestrel);
   PatchU16(block, list + 0, 0xFFFF);                           // ofsUIName
@@ -152,9 +148,9 @@ Bytes TablesPastTheEnd() {
   BlockBuilder b(Layout::Plover);
   b.AddEncoded("Letter");
   const int16_t p = static_cast<int16_t>(b.AddS16({612, 792, 1, 595}));
-  b.Set("ResList.uNumOfRes", 10).Set("ResList.uResOffset", p + 4);
-  b.Set("iDmpgpairs", 5).Set("ofsDimxyPgsz", p);
-  b.Set("usFormCount", 100).Set("ofsFormIndex", p);
+  b.Set(DesField::ResList_uNumOfRes, 10).Set(DesField::ResList_uResOffset, p + 4);
+  b.Set(DesField::iDmpgpairs, 5).Set(DesField::ofsDimxyPgsz, p);
+  b.Set(DesField::usFormCount, 100).Set(DesField::ofsFormIndex, p);
   return b.Build();
 }
 
@@ -163,19 +159,20 @@ Bytes TablesPastTheEnd() {
 Bytes TextsPastTheEnd() {
   BlockBuilder b(Layout::Plover);
   b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", std::nullopt, std::nullopt}, {"A4", std::nullopt, std::nullopt}}});
-  b.Set("iImgpgpairs", 5).Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
+  b.Set(DesField::iImgpgpairs, 5).Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
   b.AddS16({7, 10, 20, 30, 40});
   const int16_t tail = static_cast<int16_t>(b.AddRaw("Tail"));
-  b.Set("iFonts", 4).Set("ofsFontnames", tail).Set("ofsDeffont", tail);
+  b.Set(DesField::iFonts, 4).Set(DesField::ofsFontnames, tail).Set(DesField::ofsDeffont, tail);
   return b.Build();
 }
 
 // One text without its NUL at the end of the segment, read as plain, encoded and escaped.
 Bytes StringWithoutNul() {
   BlockBuilder b(Layout::Plover);
-  b.SetPlain("ofsPrName", "NoNul");
+  b.SetPlain(DesField::ofsPrName, "NoNul");
   const int16_t at = static_cast<int16_t>(b.AddRaw("<41"));
-  b.Set("ofsDefinputslot", at).Set("ofsManualtrue", at).Set("ofsInitString", at).Set("ofsPCFileName", at);
+  b.Set(DesField::ofsDefinputslot, at).Set(DesField::ofsManualtrue, at).Set(DesField::ofsInitString, at);
+  b.Set(DesField::ofsPCFileName, at);
   return b.Build();
 }
 
@@ -184,23 +181,23 @@ Bytes StringWithoutNul() {
 Bytes MalformedEncodings() {
   BlockBuilder b(Layout::Kestrel);
   auto raw = [&b](std::string_view bytes) { return static_cast<int16_t>(b.AddPlain(bytes)); };
-  b.Set("ofsExitserver", raw("<4142"));
-  b.Set("ofsTransferNor", raw("<414"));
-  b.Set("ofsTransferInv", raw("abc\xFF\xFF"));
-  b.Set("ofsInitString", raw("ab\xFF\xFF\xFF\x7F"));
-  b.Set("ofsJCLToPS", raw("x<"));
-  b.Set("ofsTermString", raw("<414"));
-  b.Set("ofsCustomPageSize", raw("\xFF\xFF\xFF\x7F"));
-  b.Set("ofsManualtrue", raw("\xFF"));
+  b.Set(DesField::ofsExitserver, raw("<4142"));
+  b.Set(DesField::ofsTransferNor, raw("<414"));
+  b.Set(DesField::ofsTransferInv, raw("abc\xFF\xFF"));
+  b.Set(DesField::ofsInitString, raw("ab\xFF\xFF\xFF\x7F"));
+  b.Set(DesField::ofsJCLToPS, raw("x<"));
+  b.Set(DesField::ofsTermString, raw("<414"));
+  b.Set(DesField::ofsCustomPageSize, raw("\xFF\xFF\xFF\x7F"));
+  b.Set(DesField::ofsManualtrue, raw("\xFF"));
   return b.Build();
 }
 
 // Texts longer than the scratch buffer that iSizeBuffer describes.
 Bytes ScratchBuffer(int16_t iSizeBuffer) {
   BlockBuilder b(Layout::Kestrel);
-  b.Set("iSizeBuffer", iSizeBuffer).Set("iResDpi", 1200);
-  b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver");
-  b.SetEncoded("ofsInitString", "\x1b%-12345X@PJL JOB\r\n");
+  b.Set(DesField::iSizeBuffer, iSizeBuffer).Set(DesField::iResDpi, 1200);
+  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
+  b.SetEncoded(DesField::ofsInitString, "\x1b%-12345X@PJL JOB\r\n");
   b.AddUiBlock({.name = "Resolution"});
   return b.Build();
 }
@@ -209,10 +206,11 @@ Bytes ScratchBuffer(int16_t iSizeBuffer) {
 Bytes NegativeCounts() {
   BlockBuilder b(Layout::Bittern);
   b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", std::nullopt, std::nullopt}}});
-  b.Set("ResList.uNumOfRes", -2).Set("ResList.uResOffset", b.AddS16({300, 600}));
-  b.Set("iDmpgpairs", -1).Set("ofsDimxyPgsz", b.AddS16({0, 612, 792}));
-  b.Set("iImgpgpairs", -32768).Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
-  b.Set("iFonts", -3).Set("ofsFontnames", b.AddPlain("Courier"));
+  b.Set(DesField::ResList_uNumOfRes, -2).Set(DesField::ResList_uResOffset, b.AddS16({300, 600}));
+  b.Set(DesField::iDmpgpairs, -1).Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792}));
+  b.Set(DesField::iImgpgpairs, -32768)
+      .Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
+  b.Set(DesField::iFonts, -3).Set(DesField::ofsFontnames, b.AddPlain("Courier"));
   return b.Build();
 }
 
@@ -221,15 +219,15 @@ Bytes NegativeCounts() {
 Bytes HugeCounts() {
   BlockBuilder b(Layout::Kestrel);
   b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", std::nullopt, std::nullopt}}});
-  b.Set("usNumOfBlocks", 65535);
+  b.Set(DesField::usNumOfBlocks, 65535);
   const int16_t fonts = static_cast<int16_t>(b.AddPlain("Courier"));
   b.AddPlain("Times");
-  b.Set("iFonts", 32767).Set("ofsFontnames", fonts);
+  b.Set(DesField::iFonts, 32767).Set(DesField::ofsFontnames, fonts);
   const int16_t p = static_cast<int16_t>(b.AddS16({0, 612, 792, 0, 595}));
-  b.Set("iDmpgpairs", 32767).Set("ofsDimxyPgsz", p);
-  b.Set("iImgpgpairs", 32767).Set("ofsImgblPgsz", p);
-  b.Set("ResList.uNumOfRes", 32767).Set("ResList.uResOffset", p + 6);
-  b.Set("usFormCount", 65535).Set("ofsFormIndex", p + 2);
+  b.Set(DesField::iDmpgpairs, 32767).Set(DesField::ofsDimxyPgsz, p);
+  b.Set(DesField::iImgpgpairs, 32767).Set(DesField::ofsImgblPgsz, p);
+  b.Set(DesField::ResList_uNumOfRes, 32767).Set(DesField::ResList_uResOffset, p + 6);
+  b.Set(DesField::usFormCount, 65535).Set(DesField::ofsFormIndex, p + 2);
   return b.Build();
 }
 
@@ -237,13 +235,14 @@ Bytes HugeCounts() {
 // 8-byte segment ([0] NUL, "Plover" at 1).
 Bytes PloverBlock() {
   BlockBuilder b(Layout::Plover);
-  b.SetPlain("ofsPrName", "Plover");
-  const std::pair<const char*, int> page[] = {
-      {"ofsDfpgsz", 11},         {"fIsVariablePaper", 1},        {"ofsDefimagearea", 13},
-      {"ofsDefpaperdim", 14},    {"iCmpgpairs", 15},             {"ofsLspgCmnds", 16},
-      {"iDmpgpairs", 17},        {"ofsDimxyPgsz", 18},           {"iImgpgpairs", 19},
-      {"ofsImgblPgsz", 20},      {"ofsCustomPageSize", 21},      {"iCustomPageSizeMinWidth", 72},
-      {"iCustomPageSizeMaxWidth", 612}, {"iCustomPageSizeMinHeight", 100}, {"iCustomPageSizeMaxHeight", 1008}};
+  b.SetPlain(DesField::ofsPrName, "Plover");
+  const std::pair<DesField, int> page[] = {
+      {DesField::ofsDfpgsz, 11},      {DesField::fIsVariablePaper, 1},           {DesField::ofsDefimagearea, 13},
+      {DesField::ofsDefpaperdim, 14}, {DesField::iCmpgpairs, 15},                {DesField::ofsLspgCmnds, 16},
+      {DesField::iDmpgpairs, 17},     {DesField::ofsDimxyPgsz, 18},              {DesField::iImgpgpairs, 19},
+      {DesField::ofsImgblPgsz, 20},   {DesField::ofsCustomPageSize, 21},         {DesField::iCustomPageSizeMinWidth, 72},
+      {DesField::iCustomPageSizeMaxWidth, 612}, {DesField::iCustomPageSizeMinHeight, 100},
+      {DesField::iCustomPageSizeMaxHeight, 1008}};
   for (const auto& [field, value] : page) b.Set(field, value);
   return b.Build();
 }
@@ -525,7 +524,7 @@ std::vector<DamagedBlock> Cases() {
          "*NickName:              \"(none)\"\n"
          "*PCFileName:            \"(none)\"\n"
          "*PSVersion:             \"(10) 001\"\n"
-         "*Languagelevel:         \"0\"\n"
+         "*LanguageLevel:         \"0\"\n"
          "*ColorDevice:           False\n"
          "*FileSystem:            False\n"
          "*Password:              \"(none)\"\n"
@@ -763,40 +762,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Damaged, ::testing::ValuesIn(Cases()),
 
 // ---- Damaged files: through the built programs -------------------------------
 
-struct Spawned {
-  std::string out;
-  int status = -1;
-};
-
-// Runs a program with its address space limited, so that an allocation of
-// gigabytes fails where a sound program asks for none.
-Spawned RunLimited(const std::string& program, const std::vector<std::string>& args, rlim_t bytes) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    rlimit lim{bytes, bytes};
-    setrlimit(RLIMIT_AS, &lim);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  Spawned r;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -812,7 +777,7 @@ constexpr bool kAddressSanitizer = false;
 // A directory record that gives a block of 4 GiB in a file of a few bytes.
 Bytes HugeBlockFile() {
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.2";
+  pak.signature = SignatureOf(Layout::Kestrel);
   pak.printers.push_back({.name = "Huge", .data = {1, 2, 3}, .ulDataSize = 0xFFFFFFFFu});
   return BuildPak(pak);
 }
@@ -833,13 +798,14 @@ TEST(DamagedFile, ABlockSizeTheFileCannotHoldReservesNoMemory) {
   // block would report the failed allocation instead.
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
   TempFile f(HugeBlockFile());
-  const Spawned r = RunLimited(ProgramFor(Layout::Kestrel), {f.path(), "X"}, rlim_t{256} << 20);
+  const RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path(), "X"}, {.addressSpace = uint64_t{256} << 20});
   EXPECT_EQ(r.out, kBlockPastTheEnd);
   EXPECT_EQ(r.status, 38);
 }
 
 TEST(DamagedFile, ASignatureWithoutItsNulEndsAtItsField) {
-  const std::string signature = "IBM DDPAK V1.2" + std::string(32, 'Z');  // all 46 bytes
+  const std::string expected = SignatureOf(Layout::Kestrel);
+  const std::string signature = expected + std::string(46 - expected.size(), 'Z');  // all 46 bytes
   PakSpec pak;
   pak.signature = signature;
   pak.printers.push_back({.name = "Any", .data = {1}});
@@ -847,17 +813,17 @@ TEST(DamagedFile, ASignatureWithoutItsNulEndsAtItsField) {
   const RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path()});
   EXPECT_EQ(r.out,
             "Invalid PAK file signature!\n"
-            " - Expected signature: IBM DDPAK V1.2\n"
-            " - Found signature:    IBM DDPAK V1.2ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\n"
-            "This PAK file seems to have been created for a different printer driver.\n"
-            "Error reading file (error 13)\n");
+            " - Expected signature: " + expected + "\n" +
+                " - Found signature:    " + signature + "\n" +
+                "This PAK file seems to have been created for a different printer driver.\n"
+                "Error reading file (error 13)\n");
   EXPECT_EQ(r.status, 13);
 }
 
 TEST(DamagedFile, TheDumpsShowADamagedBlockAsItIs) {
   // Three bytes where a descriptor of 152 should be.
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.2";
+  pak.signature = SignatureOf(Layout::Kestrel);
   pak.printers.push_back({.name = "Short", .data = {0xFF, 0x7F, 0x00}});
   TempFile f(BuildPak(pak));
   RunResult r = RunProgram(ProgramFor(Layout::Kestrel), {f.path(), "X"});

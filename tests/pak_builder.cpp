@@ -1,10 +1,11 @@
 #include "pak_builder.h"
 
 
-#include <cstring>
 #include <stdexcept>
 
+#include "devdata/block_writer.h"
 #include "devdata/encode.h"
+#include "pak/pak_writer.h"
 
 namespace testpak {
 
@@ -14,9 +15,8 @@ void PutU16(Bytes& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
-void PutU32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+
+ByteSpan SpanOf(const Bytes& b) { return ByteSpan{b.data(), b.size()}; }
 
 }  // namespace
 
@@ -24,12 +24,11 @@ BlockBuilder::BlockBuilder(Layout layout, bool padStart) : layout_(layout) {
   if (padStart) info_.push_back(0);
 }
 
-BlockBuilder& BlockBuilder::Set(std::string_view field, int64_t value) {
-  const DesField* f = FindDesField(field);
-  if (f == nullptr || !HasDesField(layout_, *f))
-    throw std::invalid_argument("no such field in this layout: " + std::string(field));
-  f->set(des_, value);
-  explicit_[std::string(field)] = true;
+BlockBuilder& BlockBuilder::Set(DesField field, int64_t value) {
+  if (!HasDesField(layout_, field))
+    throw std::invalid_argument(std::string("no such field in this layout: ") + Des(field).name);
+  Des(field).set(des_, value);
+  explicit_.insert(field);
   return *this;
 }
 
@@ -60,80 +59,66 @@ uint16_t BlockBuilder::AddImageableArea(int16_t index, int16_t llx, int16_t lly,
   return at;
 }
 
-BlockBuilder& BlockBuilder::SetPlain(std::string_view field, std::string_view text) {
+BlockBuilder& BlockBuilder::SetPlain(DesField field, std::string_view text) {
   return Set(field, AddPlain(text));
 }
 
-BlockBuilder& BlockBuilder::SetEncoded(std::string_view field, std::string_view plain) {
+BlockBuilder& BlockBuilder::SetEncoded(DesField field, std::string_view plain) {
   return Set(field, AddEncoded(plain));
 }
 
 BlockBuilder& BlockBuilder::AddUiBlock(const UiBlockSpec& block) {
   auto place = [this](const std::optional<std::string>& s) -> uint16_t { return s ? AddPlain(*s) : 0; };
-  PutU16(blockList_, place(block.name));
-  PutU16(blockList_, place(block.trans));
-  PutU16(blockList_, block.usOrderDep);
-  PutU16(blockList_, block.usDisplayOrder);
-  PutU16(blockList_, block.usUILocation);
-  PutU16(blockList_, block.usSelectType);
-  blockList_.push_back(block.ucGroupType);
-  blockList_.push_back(block.ucPanelID);
-  PutU16(blockList_, block.usDefaultEntry);
-  PutU16(blockList_, block.usNumOfEntries.value_or(static_cast<uint16_t>(block.entries.size())));
+  UiBlock head{};
+  head.ofsUIName = place(block.name);
+  head.ofsUITransString = place(block.trans);
+  head.usOrderDep = block.usOrderDep;
+  head.usDisplayOrder = block.usDisplayOrder;
+  head.usUILocation = block.usUILocation;
+  head.usSelectType = block.usSelectType;
+  head.ucGroupType = block.ucGroupType;
+  head.ucPanelID = block.ucPanelID;
+  head.usDefaultEntry = block.usDefaultEntry;
+  head.usNumOfEntries = block.usNumOfEntries.value_or(static_cast<uint16_t>(block.entries.size()));
+  std::vector<UiEntry> entries;
   for (const UiEntrySpec& e : block.entries) {
-    PutU16(blockList_, place(e.option));
-    PutU16(blockList_, place(e.trans));
-    PutU16(blockList_, e.value ? AddEncoded(*e.value) : 0);
+    UiEntry entry{};
+    entry.ofsOption = place(e.option);
+    entry.ofsTransString = place(e.trans);
+    entry.ofsValue = e.value ? AddEncoded(*e.value) : 0;
+    entries.push_back(entry);
   }
+  AppendUiBlock(blockList_, head, entries);
   ++numBlocks_;
   return *this;
 }
 
 BlockBuilder& BlockBuilder::AddUic(const UicSpec& uic) {
-  PutU16(uics_, uic.block1);
-  PutU32(uics_, uic.mask1);
-  PutU16(uics_, uic.block2);
-  PutU32(uics_, uic.mask2);
+  AppendRecord(uics_, UIC{{uic.block1, uic.mask1}, {uic.block2, uic.mask2}});
   return *this;
 }
 
 Bytes BlockBuilder::Build() const {
   DESPPD d = des_;
-  auto fill = [&](const char* name, int64_t value) {
-    if (!explicit_.count(name)) FindDesField(name)->set(d, value);
+  auto fill = [&](DesField field, int64_t value) {
+    if (!explicit_.count(field)) Des(field).set(d, value);
   };
-  fill("usNumOfBlocks", numBlocks_);
-  fill("usBlockListSize", static_cast<int64_t>(blockList_.size()));
-  fill("usNumOfUICs", static_cast<int64_t>(uics_.size() / 12));
-  Bytes out(DesppdSize(layout_));
-  WriteDesppd(d, layout_, out.data());
-  out.insert(out.end(), blockList_.begin(), blockList_.end());
-  out.insert(out.end(), uics_.begin(), uics_.end());
-  out.insert(out.end(), info_.begin(), info_.end());
-  return out;
+  fill(DesField::usNumOfBlocks, numBlocks_);
+  fill(DesField::usBlockListSize, static_cast<int64_t>(blockList_.size()));
+  fill(DesField::usNumOfUICs, static_cast<int64_t>(uics_.size() / kUicRecordSize));
+  return WriteDeviceData(d, layout_, SpanOf(blockList_), SpanOf(uics_), SpanOf(info_));
 }
 
 Bytes BuildPak(const PakSpec& spec) {
-  Bytes out(52, 0);
-  std::memcpy(out.data(), spec.signature.data(), std::min<size_t>(spec.signature.size(), 46));
-  const int16_t count = spec.sNumOfPrinters.value_or(static_cast<int16_t>(spec.printers.size()));
-  out[46] = static_cast<uint8_t>(count);
-  out[47] = static_cast<uint8_t>(static_cast<uint16_t>(count) >> 8);
-  uint32_t dataAt = static_cast<uint32_t>(52 + 56 * spec.printers.size());
-  for (const PrinterSpec& p : spec.printers) {
-    Bytes rec(40, 0);
-    std::memcpy(rec.data(), p.name.data(), std::min<size_t>(p.name.size(), 40));
-    PutU32(rec, p.ulDataOffset.value_or(dataAt));
-    PutU32(rec, p.ulDataSize.value_or(static_cast<uint32_t>(p.data.size())));
-    PutU32(rec, p.ulFlags);
-    PutU32(rec, 0);
-    out.insert(out.end(), rec.begin(), rec.end());
-    dataAt += static_cast<uint32_t>(p.data.size());
-  }
-  for (const PrinterSpec& p : spec.printers) out.insert(out.end(), p.data.begin(), p.data.end());
-  return out;
+  PakImage image;
+  image.signature = spec.signature;
+  image.sNumOfPrinters = spec.sNumOfPrinters;
+  for (const PrinterSpec& p : spec.printers)
+    image.printers.push_back({.name = p.name, .data = SpanOf(p.data), .ulFlags = p.ulFlags,
+                              .ulDataOffset = p.ulDataOffset, .ulDataSize = p.ulDataSize});
+  return WritePak(image);
 }
 
-std::string SignatureOf(Layout layout) { return layout == Layout::Kestrel ? "IBM DDPAK V1.2" : "IBM DDPAK V1.0"; }
+std::string SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
 }  // namespace testpak

@@ -4,9 +4,9 @@
 // records, and gets the bytes; the builder works out every offset.
 //
 //   BlockBuilder b(Layout::Plover);
-//   b.Set("iSizeBuffer", 512);
-//   b.SetPlain("ofsPrName", "Example LaserJet");
-//   b.SetEncoded("ofsReset", "serverdict begin 0 exitserver");
+//   b.Set(DesField::iSizeBuffer, 512);
+//   b.SetPlain(DesField::ofsPrName, "Example LaserJet");
+//   b.SetEncoded(DesField::ofsReset, "serverdict begin 0 exitserver");
 //   b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usDefaultEntry = 1,
 //                 .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
 //                             {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"}}});
@@ -19,7 +19,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,9 +65,9 @@ class BlockBuilder {
   // absent for most descriptor fields).
   explicit BlockBuilder(Layout layout, bool padStart = true);
 
-  // Any DESPPD field by its name ("iSizeBuffer", "ResList.uNumOfRes", ...).
+  // Any DESPPD field (DesField::iSizeBuffer, DesField::ResList_uNumOfRes, ...).
   // Setting a field the layout lacks is a test error.
-  BlockBuilder& Set(std::string_view field, int64_t value);
+  BlockBuilder& Set(DesField field, int64_t value);
 
   // Appending to the information segment; each returns the offset where the
   // item starts.
@@ -79,8 +79,8 @@ class BlockBuilder {
   uint16_t InfoSize() const { return static_cast<uint16_t>(info_.size()); }
 
   // Shorthands: place the item and store its offset in the field.
-  BlockBuilder& SetPlain(std::string_view field, std::string_view text);
-  BlockBuilder& SetEncoded(std::string_view field, std::string_view plain);
+  BlockBuilder& SetPlain(DesField field, std::string_view text);
+  BlockBuilder& SetEncoded(DesField field, std::string_view plain);
 
   BlockBuilder& AddUiBlock(const UiBlockSpec& block);  // its strings go into the segment now
   BlockBuilder& AddUic(const UicSpec& uic);
@@ -91,7 +91,7 @@ class BlockBuilder {
  private:
   Layout layout_;
   DESPPD des_{};
-  std::map<std::string, bool, std::less<>> explicit_;
+  std::set<DesField> explicit_;
   Bytes info_;
   Bytes blockList_;
   uint16_t numBlocks_ = 0;
@@ -109,7 +109,7 @@ struct PrinterSpec {
 };
 
 struct PakSpec {
-  std::string signature = "IBM DDPAK V1.2";  // up to 46 bytes
+  std::string signature = kKestrelProfile.szSignature;  // up to 46 bytes
   std::optional<int16_t> sNumOfPrinters;     // default: printers.size()
   std::vector<PrinterSpec> printers;
 };

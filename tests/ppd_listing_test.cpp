@@ -29,7 +29,7 @@ std::string ListingOf(const Bytes& block, Layout layout) {
 // empty.
 Bytes Minimal(Layout layout, const std::function<void(BlockBuilder&)>& setup = {}) {
   BlockBuilder b(layout);
-  b.SetPlain("ofsPrName", "Minimal Printer");
+  b.SetPlain(DesField::ofsPrName, "Minimal Printer");
   if (setup) setup(b);
   return b.Build();
 }
@@ -51,7 +51,7 @@ struct Lines {
   std::string pcFile = "*PCFileName:            \"\"\n";
   std::string features =
       "*PSVersion:             \"(10) 001\"\n"
-      "*Languagelevel:         \"0\"\n"
+      "*LanguageLevel:         \"0\"\n"
       "*ColorDevice:           False\n"
       "*FileSystem:            False\n";
   std::string invocations;  // Throughput to ExitServer
@@ -92,7 +92,7 @@ TEST(PpdListing, NoUiBlocksAndNoConstraints) {
       "*NickName:              \"Minimal Printer\"\n"
       "*PCFileName:            \"\"\n"
       "*PSVersion:             \"(10) 001\"\n"
-      "*Languagelevel:         \"0\"\n"
+      "*LanguageLevel:         \"0\"\n"
       "*ColorDevice:           False\n"
       "*FileSystem:            False\n"
       "*JCLBegin:              \"\"\n"
@@ -114,13 +114,13 @@ TEST(PpdListing, NoUiBlocksAndNoConstraints) {
   };
   const Case cases[] = {
       {"nothing else set", {}},
-      {"usNumOfBlocks 3 over an empty list", [](BlockBuilder& b) { b.Set("usNumOfBlocks", 3); }},
+      {"usNumOfBlocks 3 over an empty list", [](BlockBuilder& b) { b.Set(DesField::usNumOfBlocks, 3); }},
       {"page records without a PageSize block",
        [](BlockBuilder& b) {
-         b.Set("ofsImgblPgsz", b.AddImageableArea(0, 1, 2, 3, 4, "Letter"));
-         b.Set("iImgpgpairs", 1);
-         b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792}));
-         b.Set("iDmpgpairs", 1);
+         b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 1, 2, 3, 4, "Letter"));
+         b.Set(DesField::iImgpgpairs, 1);
+         b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792}));
+         b.Set(DesField::iDmpgpairs, 1);
        }},
   };
   for (Layout layout : kLayouts) {
@@ -149,77 +149,77 @@ void CheckKestrel(const std::vector<FieldCase>& cases) {
 TEST(PpdListing, OnlyTheValueOneSetsAFlag) {
   const Lines same;
   const std::vector<FieldCase> cases = {
-      {"fIsColorDevice 1", [](BlockBuilder& b) { b.Set("fIsColorDevice", 1); },
+      {"fIsColorDevice 1", [](BlockBuilder& b) { b.Set(DesField::fIsColorDevice, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           True\n"
                     "*FileSystem:            False\n"}},
-      {"fIsColorDevice 2", [](BlockBuilder& b) { b.Set("fIsColorDevice", 2); }, same},
-      {"fIsColorDevice 257", [](BlockBuilder& b) { b.Set("fIsColorDevice", 257); }, same},
-      {"fIsColorDevice -1", [](BlockBuilder& b) { b.Set("fIsColorDevice", -1); }, same},
-      {"fIsFileSystem 1", [](BlockBuilder& b) { b.Set("fIsFileSystem", 1); },
+      {"fIsColorDevice 2", [](BlockBuilder& b) { b.Set(DesField::fIsColorDevice, 2); }, same},
+      {"fIsColorDevice 257", [](BlockBuilder& b) { b.Set(DesField::fIsColorDevice, 257); }, same},
+      {"fIsColorDevice -1", [](BlockBuilder& b) { b.Set(DesField::fIsColorDevice, -1); }, same},
+      {"fIsFileSystem 1", [](BlockBuilder& b) { b.Set(DesField::fIsFileSystem, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            True\n"}},
-      {"fIsFileSystem 2", [](BlockBuilder& b) { b.Set("fIsFileSystem", 2); }, same},
-      {"fTTSupport 1", [](BlockBuilder& b) { b.Set("fTTSupport", 1); },
+      {"fIsFileSystem 2", [](BlockBuilder& b) { b.Set(DesField::fIsFileSystem, 2); }, same},
+      {"fTTSupport 1", [](BlockBuilder& b) { b.Set(DesField::fTTSupport, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"0\"\n"
+                    "*LanguageLevel:         \"0\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"
                     "*TTRasterizer:          Type42\n"}},
-      {"fTTSupport 2", [](BlockBuilder& b) { b.Set("fTTSupport", 2); }, same},
-      {"fIsVariablePaper 1", [](BlockBuilder& b) { b.Set("fIsVariablePaper", 1); },
+      {"fTTSupport 2", [](BlockBuilder& b) { b.Set(DesField::fTTSupport, 2); }, same},
+      {"fIsVariablePaper 1", [](BlockBuilder& b) { b.Set(DesField::fIsVariablePaper, 1); },
        {.order = "*VariablePaperSize:     True\n"
                  "*DefaultOutputOrder:    Normal\n"}},
-      {"fIsVariablePaper 2", [](BlockBuilder& b) { b.Set("fIsVariablePaper", 2); }, same},
-      {"fIsDefoutorder 1", [](BlockBuilder& b) { b.Set("fIsDefoutorder", 1); },
+      {"fIsVariablePaper 2", [](BlockBuilder& b) { b.Set(DesField::fIsVariablePaper, 2); }, same},
+      {"fIsDefoutorder 1", [](BlockBuilder& b) { b.Set(DesField::fIsDefoutorder, 1); },
        {.order = "*VariablePaperSize:     False\n"
                  "*DefaultOutputOrder:    Reverse\n"}},
-      {"fIsDefoutorder 2", [](BlockBuilder& b) { b.Set("fIsDefoutorder", 2); }, same},
+      {"fIsDefoutorder 2", [](BlockBuilder& b) { b.Set(DesField::fIsDefoutorder, 2); }, same},
   };
   CheckKestrel(cases);
 }
 
 TEST(PpdListing, FeatureLineRules) {
   const std::vector<FieldCase> cases = {
-      {"usLanguageLevel 1", [](BlockBuilder& b) { b.Set("usLanguageLevel", 1); },
+      {"usLanguageLevel 1", [](BlockBuilder& b) { b.Set(DesField::usLanguageLevel, 1); },
        {.features = "*PSVersion:             \"(10) 001\"\n"
-                    "*Languagelevel:         \"1\"\n"
+                    "*LanguageLevel:         \"1\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"}},
-      {"usLanguageLevel 3", [](BlockBuilder& b) { b.Set("usLanguageLevel", 3); },
+      {"usLanguageLevel 3", [](BlockBuilder& b) { b.Set(DesField::usLanguageLevel, 3); },
        {.features = "*PSVersion:             \"(3010) 001\"\n"
-                    "*Languagelevel:         \"3\"\n"
+                    "*LanguageLevel:         \"3\"\n"
                     "*ColorDevice:           False\n"
                     "*FileSystem:            False\n"}},
-      {"ofsPCFileName -1", [](BlockBuilder& b) { b.Set("ofsPCFileName", -1); },
+      {"ofsPCFileName -1", [](BlockBuilder& b) { b.Set(DesField::ofsPCFileName, -1); },
        {.pcFile = "*PCFileName:            \"PRINTER.PPD\"\n"}},
       {"non-positive counts write no line",
        [](BlockBuilder& b) {
-         b.Set("iPpm", -1);
-         b.Set("lFreeVM", -5);
-         b.Set("iScreenAngle", -450);
-         b.Set("lScrFreq", 0);
+         b.Set(DesField::iPpm, -1);
+         b.Set(DesField::lFreeVM, -5);
+         b.Set(DesField::iScreenAngle, -450);
+         b.Set(DesField::lScrFreq, 0);
        },
        {}},
       {"a password that is empty",
-       [](BlockBuilder& b) { b.SetPlain("ofsPswrd", ""); },
+       [](BlockBuilder& b) { b.SetPlain(DesField::ofsPswrd, ""); },
        {.invocations = "*Password:              \"\"\n"}},
       {"a reset that decodes to one NUL byte",
-       [](BlockBuilder& b) { b.SetEncoded("ofsReset", std::string(1, '\0')); },
+       [](BlockBuilder& b) { b.SetEncoded(DesField::ofsReset, std::string(1, '\0')); },
        {.invocations = "*Reset:                 \"\"\n"}},
       {"a negative JCL offset writes no line",
        [](BlockBuilder& b) {
-         b.Set("ofsInitString", -1);
-         b.Set("ofsTermString", -32768);
+         b.Set(DesField::ofsInitString, -1);
+         b.Set(DesField::ofsTermString, -32768);
        },
        {.jcl = "*JCLToPSInterpreter:    \"\"\n"}},
-      {"iScreenAngle 1", [](BlockBuilder& b) { b.Set("iScreenAngle", 1); },
+      {"iScreenAngle 1", [](BlockBuilder& b) { b.Set(DesField::iScreenAngle, 1); },
        {.screen = "*ScreenAngle:           \"0.01\"\n"}},
       {"no font list but iFonts 2",
-       [](BlockBuilder& b) { b.Set("iFonts", 2); },
+       [](BlockBuilder& b) { b.Set(DesField::iFonts, 2); },
        {.fonts = "*Font (none): Standard \"(001.006S)\" Standard ROM\n"}},
   };
   CheckKestrel(cases);
@@ -233,10 +233,10 @@ TEST(PpdListing, GroupHeadsByLocationAndSelectionType) {
 *DefaultA: Unknown
 *CloseUI: *A
 
-*OpenUI *B/(none): PickMany
+*JCLOpenUI *B/(none): PickMany
 *OrderDependency: 2 JCLSetup *B
 *DefaultB: Unknown
-*CloseUI: *B
+*JCLCloseUI: *B
 
 *OpenUI *C/(none): Boolean
 *OrderDependency: 3 PageSetup *C
@@ -366,7 +366,7 @@ TEST(PpdListing, DefaultValueFallbacks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     const Bytes block = Minimal(Layout::Kestrel, [&](BlockBuilder& b) {
-      b.Set("iResDpi", c.iResDpi);
+      b.Set(DesField::iResDpi, c.iResDpi);
       b.AddUiBlock(c.block);
     });
     EXPECT_EQ(ListingOf(block, Layout::Kestrel), Listing({.groups = c.group}));
@@ -378,10 +378,10 @@ TEST(PpdListing, DefaultValueFallbacks) {
 // and no imageable-area or paper line is written.
 TEST(PpdListing, DefaultPageNameFromTheFirstPageSizeBlock) {
   auto pageRecords = [](BlockBuilder& b) {
-    b.Set("ofsImgblPgsz", b.AddImageableArea(1, 1, 2, 3, 4, ""));
-    b.Set("iImgpgpairs", 1);
-    b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792}));
-    b.Set("iDmpgpairs", 1);
+    b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(1, 1, 2, 3, 4, ""));
+    b.Set(DesField::iImgpgpairs, 1);
+    b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792}));
+    b.Set(DesField::iDmpgpairs, 1);
   };
   const std::vector<UiEntrySpec> sizes = {{"Letter"}, {"A4"}};
 
@@ -435,59 +435,143 @@ TEST(PpdListing, DefaultPageNameFromTheFirstPageSizeBlock) {
                                "\n"}));
 }
 
+// ---- Texts that mean something in PPD syntax ---------------------------------
+
+// PPD readers decode <XX> in the three JCL values, so a '"' (which would end
+// the value) and a '<' (which could open a run) are escaped there as well.
+// An encoded string that decodes to nothing is written as it is stored.
+TEST(PpdListing, JclLinesEscapeQuotesAndAngles) {
+  const std::string expected =
+      Listing({.jcl = "*JCLBegin:              \"<1B>%-12345X@PJL SET JOBNAME=<22>A<3C>B><22><0D><0A>\"\n"
+                      "*JCLToPSInterpreter:    \"@PJL ENTER LANGUAGE = POSTSCRIPT<0A><E9>\"\n"
+                      "*JCLEnd:                \"<>\"\n"});
+  for (Layout layout : kLayouts) {
+    SCOPED_TRACE(ProgramName(layout));
+    const Bytes block = Minimal(layout, [](BlockBuilder& b) {
+      b.SetEncoded(DesField::ofsInitString, "\x1B%-12345X@PJL SET JOBNAME=\"A<B>\"\r\n");
+      b.SetEncoded(DesField::ofsJCLToPS, "@PJL ENTER LANGUAGE = POSTSCRIPT\n\xE9");
+      b.Set(DesField::ofsTermString, b.AddRaw(std::string("<>\0", 3)));
+    });
+    EXPECT_EQ(ListingOf(block, layout), expected);
+  }
+}
+
+// A block in the JCL section opens with *JCLOpenUI and closes with
+// *JCLCloseUI, and its option values take the escaped form of the JCL lines;
+// PostScript code in any other section goes out as stored. Every text after a
+// '/' has its control bytes, 0x7F, ':' and '<' escaped (the fallbacks too),
+// and keeps its other bytes, high ones included; the keywords before the '/'
+// stay as stored.
+TEST(PpdListing, JclBlocksAndTranslationsInPpdSyntax) {
+  const std::string jobName = "\x1B%-12345X@PJL SET JOBNAME=\"<x>\"\r\n";
+  const auto setup = [&](BlockBuilder& b) {
+    b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 1, 2, 3, 4, "Letter\tarea:1"));
+    b.AddImageableArea(1, 5, 6, 7, 8, "");
+    b.Set(DesField::iImgpgpairs, 2);
+    b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842}));
+    b.Set(DesField::iDmpgpairs, 2);
+    b.AddUiBlock({.name = "PageSize", .entries = {{"Letter", "US: Letter\n"}, {"A4:Rot", std::nullopt}}});
+    b.AddUiBlock({.name = "JCLJobName",
+                  .trans = "JCL: Job\x7FName <1>",
+                  .usOrderDep = 9,
+                  .usUILocation = 1,
+                  .entries = {{"Named", "Name: \"x\"\nQualit\x82", jobName},
+                              {"Plain", std::nullopt, "@PJL SET COPIES=1"},
+                              {"Cut", "Cut", std::string("AB\0CD", 5)},
+                              {"Empty", "Nothing", std::nullopt}}});
+    b.AddUiBlock({.name = "Setup", .trans = "Setup", .usUILocation = 2, .entries = {{"On", "On", jobName}}});
+  };
+  const std::string expected =
+      Listing({.paper = "*DefaultImageableArea: Letter\n"
+                        "*ImageableArea Letter/Letter<09>area<3A>1: \"1 2 3 4\"\n"
+                        "*ImageableArea A4:Rot/A4<3A>Rot: \"5 6 7 8\"\n"
+                        "\n"
+                        "*DefaultPaperDimension: Letter\n"
+                        "*PaperDimension Letter/US<3A> Letter<0A>: \"612 792\"\n"
+                        "*PaperDimension A4:Rot/A4<3A>Rot: \"595 842\"\n"
+                        "\n",
+               .groups = "*OpenUI *PageSize/(none): PickOne\n"
+                         "*OrderDependency: 1 AnySetup *PageSize\n"
+                         "*DefaultPageSize: Letter\n"
+                         "*PageSize Letter/US<3A> Letter<0A>: \"\"\n"
+                         "*PageSize A4:Rot/A4<3A>Rot: \"\"\n"
+                         "*CloseUI: *PageSize\n"
+                         "\n"
+                         "*JCLOpenUI *JCLJobName/JCL<3A> Job<7F>Name <3C>1>: PickOne\n"
+                         "*OrderDependency: 10 JCLSetup *JCLJobName\n"
+                         "*DefaultJCLJobName: Named\n"
+                         "*JCLJobName Named/Name<3A> \"x\"<0A>Qualit\x82: "
+                         "\"<1B>%-12345X@PJL SET JOBNAME=<22><3C>x><22><0D><0A>\"\n"
+                         "*JCLJobName Plain/Plain: \"@PJL SET COPIES=1\"\n"
+                         "*JCLJobName Cut/Cut: \"AB\"\n"
+                         "*JCLJobName Empty/Nothing: \"\"\n"
+                         "*JCLCloseUI: *JCLJobName\n"
+                         "\n"
+                         "*OpenUI *Setup/Setup: PickOne\n"
+                         "*OrderDependency: 1 PageSetup *Setup\n"
+                         "*DefaultSetup: On\n"
+                         "*Setup On/On: \"\x1B%-12345X@PJL SET JOBNAME=\"<x>\"\r\n\"\n"
+                         "*CloseUI: *Setup\n"
+                         "\n"});
+  for (Layout layout : kLayouts) {
+    SCOPED_TRACE(ProgramName(layout));
+    EXPECT_EQ(ListingOf(Minimal(layout, setup), layout), expected);
+  }
+}
+
 // ---- A full printer, in every profile --------------------------------------
 
 Bytes FullPrinter(Layout layout) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 8);  // far shorter than most texts below
-  b.SetPlain("ofsPrName", "Example Laser 600");
-  b.SetPlain("ofsPCFileName", "EXLASER.PPD");
-  b.Set("usLanguageLevel", 2);
-  b.Set("fIsColorDevice", 1);
-  b.Set("fIsFileSystem", 1);
-  if (layout == Layout::Kestrel) b.Set("fTTSupport", 1);
-  b.Set("iPpm", 12);
-  b.Set("lFreeVM", 2097152);
-  b.Set("iResDpi", 600);
-  b.SetPlain("ofsPswrd", "0");
-  b.SetEncoded("ofsReset", "serverdict begin 0 exitserver");
-  b.Set("ofsExitserver", b.AddPlain("<>"));  // an empty run: decodes to nothing
+  b.Set(DesField::iSizeBuffer, 8);  // far shorter than most texts below
+  b.SetPlain(DesField::ofsPrName, "Example Laser 600");
+  b.SetPlain(DesField::ofsPCFileName, "EXLASER.PPD");
+  b.Set(DesField::usLanguageLevel, 2);
+  b.Set(DesField::fIsColorDevice, 1);
+  b.Set(DesField::fIsFileSystem, 1);
+  if (layout == Layout::Kestrel) b.Set(DesField::fTTSupport, 1);
+  b.Set(DesField::iPpm, 12);
+  b.Set(DesField::lFreeVM, 2097152);
+  b.Set(DesField::iResDpi, 600);
+  b.SetPlain(DesField::ofsPswrd, "0");
+  b.SetEncoded(DesField::ofsReset, "serverdict begin 0 exitserver");
+  b.Set(DesField::ofsExitserver, b.AddPlain("<>"));  // an empty run: decodes to nothing
   // Stored encoded bytes, with hexadecimal runs for the control bytes.
-  b.Set("ofsInitString", b.AddPlain("<1B>%-12345X@PJL JOB<0D0A>"));
-  b.Set("ofsJCLToPS", b.AddPlain("@PJL ENTER LANGUAGE = POSTSCRIPT<0D0A>"));
-  b.Set("ofsTermString", -1);
-  b.Set("iScreenAngle", 450);
-  b.Set("lScrFreq", 6000);
-  b.SetEncoded("ofsTransferNor", "{ }");
-  b.SetEncoded("ofsTransferInv", "{ 1 exch sub }");
+  b.Set(DesField::ofsInitString, b.AddPlain("<1B>%-12345X@PJL JOB<0D0A>"));
+  b.Set(DesField::ofsJCLToPS, b.AddPlain("@PJL ENTER LANGUAGE = POSTSCRIPT<0D0A>"));
+  b.Set(DesField::ofsTermString, -1);
+  b.Set(DesField::iScreenAngle, 450);
+  b.Set(DesField::lScrFreq, 6000);
+  b.SetEncoded(DesField::ofsTransferNor, "{ }");
+  b.SetEncoded(DesField::ofsTransferInv, "{ 1 exch sub }");
 
-  b.Set("fIsVariablePaper", 1);
-  b.Set("fIsDefoutorder", 1);
-  b.SetEncoded("ofsOrdernormal", "<</OutputFaceUp false>>setpagedevice");
-  b.SetEncoded("ofsOrderreverse", "<</OutputFaceUp true>>setpagedevice");
+  b.Set(DesField::fIsVariablePaper, 1);
+  b.Set(DesField::fIsDefoutorder, 1);
+  b.SetEncoded(DesField::ofsOrdernormal, "<</OutputFaceUp false>>setpagedevice");
+  b.SetEncoded(DesField::ofsOrderreverse, "<</OutputFaceUp true>>setpagedevice");
 
   const uint16_t areas = b.AddImageableArea(0, 18, 18, 594, 774, "US Letter");
   b.AddImageableArea(1, 18, 18, 577, 824, "");
   b.AddImageableArea(2, 18, 18, 594, 990, "Legal Paper");
   b.AddImageableArea(-1, 0, 0, 10, 10, "Bogus");
-  b.Set("ofsImgblPgsz", areas);
-  b.Set("iImgpgpairs", 4);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792, 1, 595, 842, 2, 612, 1008, 7, 1, 2}));
-  b.Set("iDmpgpairs", 4);
+  b.Set(DesField::ofsImgblPgsz, areas);
+  b.Set(DesField::iImgpgpairs, 4);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842, 2, 612, 1008, 7, 1, 2}));
+  b.Set(DesField::iDmpgpairs, 4);
 
-  b.SetEncoded("ofsCustomPageSize", "pop pop pop <</PageSize [ 5 -2 roll ] /ImagingBBox null>>setpagedevice");
-  b.Set("iCustomPageSizeMinWidth", 72);
-  b.Set("iCustomPageSizeMaxWidth", 612);
-  b.Set("iCustomPageSizeMinHeight", 72);
-  b.Set("iCustomPageSizeMaxHeight", 1008);
+  b.SetEncoded(DesField::ofsCustomPageSize, "pop pop pop <</PageSize [ 5 -2 roll ] /ImagingBBox null>>setpagedevice");
+  b.Set(DesField::iCustomPageSizeMinWidth, 72);
+  b.Set(DesField::iCustomPageSizeMaxWidth, 612);
+  b.Set(DesField::iCustomPageSizeMinHeight, 72);
+  b.Set(DesField::iCustomPageSizeMaxHeight, 1008);
 
-  b.SetPlain("ofsDeffont", "Courier");
+  b.SetPlain(DesField::ofsDeffont, "Courier");
   const uint16_t fonts = b.AddPlain("Courier");
   b.AddPlain("Helvetica");
   b.AddPlain("");  // ends the list before its count
   b.AddPlain("Times-Roman");
-  b.Set("ofsFontnames", fonts);
-  b.Set("iFonts", 4);
+  b.Set(DesField::ofsFontnames, fonts);
+  b.Set(DesField::iFonts, 4);
 
   b.AddUiBlock({.name = "PageSize",
                 .trans = "Page Size",
@@ -550,7 +634,7 @@ const char kFullHead[] = R"PPD(*PPD-Adobe:             "4.3"
 *NickName:              "Example Laser 600"
 *PCFileName:            "EXLASER.PPD"
 *PSVersion:             "(2010) 001"
-*Languagelevel:         "2"
+*LanguageLevel:         "2"
 *ColorDevice:           True
 *FileSystem:            True
 )PPD";

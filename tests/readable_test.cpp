@@ -1,6 +1,6 @@
 // The readable report (action R), compared whole with texts written out by
-// hand. Several lines end in blanks: a label padded to column 38 followed by
-// an empty value.
+// hand and composed section by section (Report below). Several lines end in
+// blanks: a label padded to column 38 followed by an empty value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +16,9 @@ namespace {
 
 using testpak::BlockBuilder;
 using testpak::Bytes;
+using testpak::ProfileOf;
 
-const BuildProfile& ProfileOf(Layout layout) { return *kAllProfiles[static_cast<int>(layout)]; }
-
-bool Stores(Layout layout, const char* field) { return HasDesField(layout, *FindDesField(field)); }
+bool Stores(Layout layout, DesField field) { return HasDesField(layout, field); }
 
 std::string Readable(Layout layout, const char* printerName, const Bytes& block) {
   PrinterEntry entry{};
@@ -30,13 +29,118 @@ std::string Readable(Layout layout, const char* printerName, const Bytes& block)
   });
 }
 
+// ---- The report, section by section ----------------------------------------------
+//
+// Every whole-report test composes its expected text here. Each member of
+// Report holds the lines below one section's head as a block with every field
+// 0 writes them: an offset of 0 names the NUL at the start of the information
+// segment, so the printer name and the PPD file name stand empty (their lines
+// end in the label's padding) and every command is "(none)". A test spells out
+// the sections it is about and leaves the rest as they are.
+
+const char kBasicHead[] = "\nBasic Data\n----------\n";
+const char kPageHead[] = "\nPage Properties\n---------------\n";
+const char kInputHead[] = "\nInput Trays\n-----------\n";
+const char kOutputHead[] = "\nOutput Trays\n------------\n";
+const char kFontsHead[] = "\nFonts\n-----\n";
+const char kFormsHead[] = "\nForms\n-----\n";
+const char kItemsHead[] = "\n\nUser Interface Items\n--------------------\n";
+const char kConstraintsHead[] = "\n\nUser Interface Constraints\n--------------------------\n";
+
+struct Report {
+  std::string basic =  // Basic Data up to the default resolution
+      "Language level:                      0\n"
+      "Password:                            (none)\n"
+      "PPM:                                 0\n"
+      "FreeVM:                              0\n"
+      "Printer type:                        (none)\n"
+      "Printer name:                        \n"
+      "ColorDevice:                         0\n"
+      "FileSystem:                          0\n"
+      "PC Filename:                         \n"
+      "Default DPI:                         0\n";
+  std::string resolutions;  // kestrel's TrueType line and the resolution list
+  std::string commands =    // the rest of Basic Data
+      "ScreenAngle:                         0\n"
+      "ScreenFreq:                          0\n"
+      "Reset command:                       (none)\n"
+      "ExitServer command:                  (none)\n"
+      "Transfer Normalized command:         (none)\n"
+      "Transfer Normalized.Inverse command: (none)\n"
+      "JCLBegin/InitPostScriptMode command: (none)\n"
+      "JCLToPSInterpreter command:          (none)\n"
+      "JCLEnd/TermPostScriptMode command:   (none)\n";
+  std::string page =
+      "Variable paper:                      0\n"
+      "Paper dimension pairs:               0\n"
+      "Imageable coordinate pairs: 0\n"
+      "Custom Page Size command:            (none)\n"
+      "Custom Page min width:               0\n"
+      "Custom Page max width:               0\n"
+      "Custom Page min height:              0\n"
+      "Custom Page max height:              0\n";
+  std::string input =
+      "Manual Feed:                         0\n"
+      "Manual Feed set command:             (none)\n"
+      "Manual Feed unset disable:           (none)\n"
+      "Default input tray:                  (none)\n"
+      "Input tray pairs:                    0\n"
+      "Input tray paper sizes:              0\n";
+  std::string output =
+      "Default output order:                Normal\n"
+      "Normal Output command:               (none)\n"
+      "Reverse Output command:              (none)\n"
+      "Default output tray:                 (none)\n"
+      "Output tray pairs:                   0\n";
+  std::string fonts =
+      "Default font:                        (none)\n"
+      "Supported hardware fonts:            0\n";
+  std::string forms = "Number of forms:                     0\n";
+  std::string items =  // the list's size and count, then each item from its blank line
+      "Total size of UI list:               0\n"
+      "Number of UI items:                  0\n";
+  std::string constraints = "Number of mutually exlusive item sets: 0\n";
+};
+
+// The whole report of the printer the directory calls printerName.
+std::string ReadableReport(const std::string& printerName, const Report& r) {
+  const std::string rule(78, '=');
+  return rule + "\nPRINTER PAK ENTRY  -  \"" + printerName + "\"\n" + rule + "\n" +  //
+         kBasicHead + r.basic + r.resolutions + r.commands +                       //
+         kPageHead + r.page + kInputHead + r.input + kOutputHead + r.output +      //
+         kFontsHead + r.fonts + kFormsHead + r.forms +                             //
+         kItemsHead + r.items + kConstraintsHead + r.constraints;
+}
+
+// The head of a UI item with every field 0 but its name and its count of
+// values, and the three lines of a value with a name and nothing else.
+std::string BareItem(const std::string& name, int k, int values) {
+  return "\n"
+         "* \"" + name + "\"  (" + std::to_string(k) + ")\n" +
+         "   Translation string:               \"(none)\"\n"
+         "   Order index value:                0\n"
+         "   Display order:                    0\n"
+         "   Location:                         Any\n"
+         "   UI selection type:                PickOne\n"
+         "   Scope:                            Job property\n"
+         "   Panel ID:                         IBM\n"
+         "   Default value:                    0\n"
+         "   Number of values:                 " + std::to_string(values) + "\n";
+}
+
+std::string BareEntry(const std::string& name, int k) {
+  return "   - Name:                           \"" + name + "\"  (" + std::to_string(k) + ")\n" +
+         "     Translation:                    \"(none)\"\n" +
+         "     Value:                          (none)\n";
+}
+
 // ---- Sparse blocks -------------------------------------------------------------
 
 struct SparseCase {
   const char* name;
   Layout layout;
   Bytes (*build)();
-  const char* expected;
+  std::string (*expected)();
 };
 
 // Every string offset 0, with a text at the very start of the segment: only
@@ -44,279 +148,204 @@ struct SparseCase {
 Bytes OffsetsAtZero() {
   BlockBuilder b(Layout::Plover, /*padStart=*/false);
   b.AddPlain("START");
-  b.Set("ResList.uNumOfRes", 2);  // a count without a list
-  b.Set("iFonts", 3);             // and no font list: the one name "(none)"
-  b.Set("usNumOfBlocks", 2);      // with an empty block list
+  b.Set(DesField::ResList_uNumOfRes, 2);  // a count without a list
+  b.Set(DesField::iFonts, 3);             // and no font list: the one name "(none)"
+  b.Set(DesField::usNumOfBlocks, 2);      // with an empty block list
   return b.Build();
 }
 
-const char kOffsetsAtZero[] =
-    "==============================================================================\n"
-    "PRINTER PAK ENTRY  -  \"Sparse\"\n"
-    "==============================================================================\n"
-    "\n"
-    "Basic Data\n"
-    "----------\n"
-    "Language level:                      0\n"
-    "Password:                            (none)\n"
-    "PPM:                                 0\n"
-    "FreeVM:                              0\n"
-    "Printer type:                        (none)\n"
-    "Printer name:                        START\n"
-    "ColorDevice:                         0\n"
-    "FileSystem:                          0\n"
-    "PC Filename:                         START\n"
-    "Default DPI:                         0\n"
-    "Defined resolutions (2)\n"
-    "ScreenAngle:                         0\n"
-    "ScreenFreq:                          0\n"
-    "Reset command:                       (none)\n"
-    "ExitServer command:                  (none)\n"
-    "Transfer Normalized command:         (none)\n"
-    "Transfer Normalized.Inverse command: (none)\n"
-    "JCLBegin/InitPostScriptMode command: START\n"
-    "JCLToPSInterpreter command:          START\n"
-    "JCLEnd/TermPostScriptMode command:   START\n"
-    "\n"
-    "Page Properties\n"
-    "---------------\n"
-    "Variable paper:                      0\n"
-    "Paper dimension pairs:               0\n"
-    "Imageable coordinate pairs: 0\n"
-    "Custom Page Size command:            (none)\n"
-    "Custom Page min width:               0\n"
-    "Custom Page max width:               0\n"
-    "Custom Page min height:              0\n"
-    "Custom Page max height:              0\n"
-    "\n"
-    "Input Trays\n"
-    "-----------\n"
-    "Manual Feed:                         0\n"
-    "Manual Feed set command:             (none)\n"
-    "Manual Feed unset disable:           (none)\n"
-    "Default input tray:                  (none)\n"
-    "Input tray pairs:                    0\n"
-    "Input tray paper sizes:              0\n"
-    "\n"
-    "Output Trays\n"
-    "------------\n"
-    "Default output order:                Normal\n"
-    "Normal Output command:               (none)\n"
-    "Reverse Output command:              (none)\n"
-    "Default output tray:                 (none)\n"
-    "Output tray pairs:                   0\n"
-    "\n"
-    "Fonts\n"
-    "-----\n"
-    "Default font:                        (none)\n"
-    "Supported hardware fonts:            3\n"
-    "  - (none)\n"
-    "\n"
-    "Forms\n"
-    "-----\n"
-    "Number of forms:                     0\n"
-    "\n"
-    "\n"
-    "User Interface Items\n"
-    "--------------------\n"
-    "Total size of UI list:               0\n"
-    "Number of UI items:                  2\n"
-    "\n"
-    "\n"
-    "User Interface Constraints\n"
-    "--------------------------\n"
-    "Number of mutually exlusive item sets: 0\n";
+std::string SparseReport() {
+  return ReadableReport("Sparse", {
+      .basic = "Language level:                      0\n"
+               "Password:                            (none)\n"
+               "PPM:                                 0\n"
+               "FreeVM:                              0\n"
+               "Printer type:                        (none)\n"
+               "Printer name:                        START\n"
+               "ColorDevice:                         0\n"
+               "FileSystem:                          0\n"
+               "PC Filename:                         START\n"
+               "Default DPI:                         0\n",
+      .resolutions = "Defined resolutions (2)\n",
+      .commands = "ScreenAngle:                         0\n"
+                  "ScreenFreq:                          0\n"
+                  "Reset command:                       (none)\n"
+                  "ExitServer command:                  (none)\n"
+                  "Transfer Normalized command:         (none)\n"
+                  "Transfer Normalized.Inverse command: (none)\n"
+                  "JCLBegin/InitPostScriptMode command: START\n"
+                  "JCLToPSInterpreter command:          START\n"
+                  "JCLEnd/TermPostScriptMode command:   START\n",
+      .fonts = "Default font:                        (none)\n"
+               "Supported hardware fonts:            3\n"
+               "  - (none)\n",
+      .items = "Total size of UI list:               0\n"
+               "Number of UI items:                  2\n"
+  });
+}
 
 // Every string offset -1 and every count negative, each list present where
 // its offset points, so that a count taken as unsigned would show it.
 Bytes NegativeEverything() {
   BlockBuilder b(Layout::Bittern);
-  for (const char* field :
-       {"ofsPswrd", "ofsPrType", "ofsPrName", "ofsPCFileName", "ofsReset", "ofsExitserver", "ofsTransferNor",
-        "ofsTransferInv", "ofsInitString", "ofsJCLToPS", "ofsTermString", "ofsCustomPageSize", "ofsManualtrue",
-        "ofsManualfalse", "ofsDefinputslot", "ofsOrdernormal", "ofsOrderreverse", "ofsDefoutputbin", "ofsDeffont",
-        "ofsFontnames", "ofsFormIndex"})
+  for (DesField field :
+       {DesField::ofsPswrd, DesField::ofsPrType, DesField::ofsPrName, DesField::ofsPCFileName, DesField::ofsReset,
+        DesField::ofsExitserver, DesField::ofsTransferNor, DesField::ofsTransferInv, DesField::ofsInitString,
+        DesField::ofsJCLToPS, DesField::ofsTermString, DesField::ofsCustomPageSize, DesField::ofsManualtrue,
+        DesField::ofsManualfalse, DesField::ofsDefinputslot, DesField::ofsOrdernormal, DesField::ofsOrderreverse,
+        DesField::ofsDefoutputbin, DesField::ofsDeffont, DesField::ofsFontnames, DesField::ofsFormIndex})
     b.Set(field, -1);
-  b.Set("usLanguageLevel", 65535);
-  b.Set("iPpm", -5);
-  b.Set("lFreeVM", -70000);
-  b.Set("fIsColorDevice", -1);
-  b.Set("fIsFileSystem", 2);
-  b.Set("iResDpi", -300);
-  b.Set("ResList.uNumOfRes", -3);
-  b.Set("ResList.uResOffset", b.AddS16({300, 600, 1200}));
-  b.Set("iScreenAngle", -4500);
-  b.Set("lScrFreq", -6000);
-  b.Set("fIsVariablePaper", -1);
-  b.Set("iDmpgpairs", -1);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792}));
-  b.Set("iImgpgpairs", -2);
-  b.Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
-  b.Set("iCustomPageSizeMinWidth", -72);
-  b.Set("iCustomPageSizeMaxWidth", 32767);
-  b.Set("iCustomPageSizeMinHeight", -32768);
-  b.Set("iManualfeed", -1);
-  b.Set("iInpbinpairs", -1);
-  b.Set("iNumOfPageSizes", -2);
-  b.Set("fIsDefoutorder", -1);
-  b.Set("iOutbinpairs", -3);
-  b.Set("iFonts", -1);
-  b.Set("usFormCount", 40000);  // unsigned; the index at -1 holds no record
+  b.Set(DesField::usLanguageLevel, 65535);
+  b.Set(DesField::iPpm, -5);
+  b.Set(DesField::lFreeVM, -70000);
+  b.Set(DesField::fIsColorDevice, -1);
+  b.Set(DesField::fIsFileSystem, 2);
+  b.Set(DesField::iResDpi, -300);
+  b.Set(DesField::ResList_uNumOfRes, -3);
+  b.Set(DesField::ResList_uResOffset, b.AddS16({300, 600, 1200}));
+  b.Set(DesField::iScreenAngle, -4500);
+  b.Set(DesField::lScrFreq, -6000);
+  b.Set(DesField::fIsVariablePaper, -1);
+  b.Set(DesField::iDmpgpairs, -1);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792}));
+  b.Set(DesField::iImgpgpairs, -2);
+  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
+  b.Set(DesField::iCustomPageSizeMinWidth, -72);
+  b.Set(DesField::iCustomPageSizeMaxWidth, 32767);
+  b.Set(DesField::iCustomPageSizeMinHeight, -32768);
+  b.Set(DesField::iManualfeed, -1);
+  b.Set(DesField::iInpbinpairs, -1);
+  b.Set(DesField::iNumOfPageSizes, -2);
+  b.Set(DesField::fIsDefoutorder, -1);
+  b.Set(DesField::iOutbinpairs, -3);
+  b.Set(DesField::iFonts, -1);
+  b.Set(DesField::usFormCount, 40000);  // unsigned; the index at -1 holds no record
   return b.Build();
 }
 
-const char kNegativeEverything[] =
-    "==============================================================================\n"
-    "PRINTER PAK ENTRY  -  \"Negative\"\n"
-    "==============================================================================\n"
-    "\n"
-    "Basic Data\n"
-    "----------\n"
-    "Language level:                      65535\n"
-    "Password:                            (none)\n"
-    "PPM:                                 -5\n"
-    "FreeVM:                              -70000\n"
-    "Printer type:                        (none)\n"
-    "Printer name:                        (none)\n"
-    "ColorDevice:                         -1\n"
-    "FileSystem:                          2\n"
-    "PC Filename:                         (none)\n"
-    "Default DPI:                         -300\n"
-    "Defined resolutions (-3)\n"
-    "ScreenAngle:                         -4500\n"
-    "ScreenFreq:                          -6000\n"
-    "Reset command:                       (none)\n"
-    "ExitServer command:                  (none)\n"
-    "Transfer Normalized command:         (none)\n"
-    "Transfer Normalized.Inverse command: (none)\n"
-    "JCLBegin/InitPostScriptMode command: (none)\n"
-    "JCLToPSInterpreter command:          (none)\n"
-    "JCLEnd/TermPostScriptMode command:   (none)\n"
-    "\n"
-    "Page Properties\n"
-    "---------------\n"
-    "Variable paper:                      -1\n"
-    "Paper dimension pairs:               -1\n"
-    "Imageable coordinate pairs: -2\n"
-    "Custom Page Size command:            (none)\n"
-    "Custom Page min width:               -72\n"
-    "Custom Page max width:               32767\n"
-    "Custom Page min height:              -32768\n"
-    "Custom Page max height:              0\n"
-    "\n"
-    "Input Trays\n"
-    "-----------\n"
-    "Manual Feed:                         -1\n"
-    "Manual Feed set command:             (none)\n"
-    "Manual Feed unset disable:           (none)\n"
-    "Default input tray:                  (none)\n"
-    "Input tray pairs:                    -1\n"
-    "Input tray paper sizes:              -2\n"
-    "\n"
-    "Output Trays\n"
-    "------------\n"
-    "Default output order:                Reverse\n"
-    "Normal Output command:               (none)\n"
-    "Reverse Output command:              (none)\n"
-    "Default output tray:                 (none)\n"
-    "Output tray pairs:                   -3\n"
-    "\n"
-    "Fonts\n"
-    "-----\n"
-    "Default font:                        (none)\n"
-    "Supported hardware fonts:            -1\n"
-    "\n"
-    "Forms\n"
-    "-----\n"
-    "Number of forms:                     40000\n"
-    "\n"
-    "\n"
-    "User Interface Items\n"
-    "--------------------\n"
-    "Total size of UI list:               0\n"
-    "Number of UI items:                  0\n"
-    "\n"
-    "\n"
-    "User Interface Constraints\n"
-    "--------------------------\n"
-    "Number of mutually exlusive item sets: 0\n";
+std::string NegativeReport() {
+  return ReadableReport("Negative", {
+      .basic = "Language level:                      65535\n"
+               "Password:                            (none)\n"
+               "PPM:                                 -5\n"
+               "FreeVM:                              -70000\n"
+               "Printer type:                        (none)\n"
+               "Printer name:                        (none)\n"
+               "ColorDevice:                         -1\n"
+               "FileSystem:                          2\n"
+               "PC Filename:                         (none)\n"
+               "Default DPI:                         -300\n",
+      .resolutions = "Defined resolutions (-3)\n",
+      .commands = "ScreenAngle:                         -4500\n"
+                  "ScreenFreq:                          -6000\n"
+                  "Reset command:                       (none)\n"
+                  "ExitServer command:                  (none)\n"
+                  "Transfer Normalized command:         (none)\n"
+                  "Transfer Normalized.Inverse command: (none)\n"
+                  "JCLBegin/InitPostScriptMode command: (none)\n"
+                  "JCLToPSInterpreter command:          (none)\n"
+                  "JCLEnd/TermPostScriptMode command:   (none)\n",
+      .page = "Variable paper:                      -1\n"
+              "Paper dimension pairs:               -1\n"
+              "Imageable coordinate pairs: -2\n"
+              "Custom Page Size command:            (none)\n"
+              "Custom Page min width:               -72\n"
+              "Custom Page max width:               32767\n"
+              "Custom Page min height:              -32768\n"
+              "Custom Page max height:              0\n",
+      .input = "Manual Feed:                         -1\n"
+               "Manual Feed set command:             (none)\n"
+               "Manual Feed unset disable:           (none)\n"
+               "Default input tray:                  (none)\n"
+               "Input tray pairs:                    -1\n"
+               "Input tray paper sizes:              -2\n",
+      .output = "Default output order:                Reverse\n"
+                "Normal Output command:               (none)\n"
+                "Reverse Output command:              (none)\n"
+                "Default output tray:                 (none)\n"
+                "Output tray pairs:                   -3\n",
+      .fonts = "Default font:                        (none)\n"
+               "Supported hardware fonts:            -1\n",
+      .forms = "Number of forms:                     40000\n"
+  });
+}
 
 class ReadableSparse : public testing::TestWithParam<SparseCase> {};
 
 TEST_P(ReadableSparse, WholeReport) {
   const SparseCase& c = GetParam();
-  EXPECT_EQ(Readable(c.layout, c.name, c.build()), c.expected);
+  EXPECT_EQ(Readable(c.layout, c.name, c.build()), c.expected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadableSparse,
-                         testing::Values(SparseCase{"Sparse", Layout::Plover, OffsetsAtZero, kOffsetsAtZero},
+                         testing::Values(SparseCase{"Sparse", Layout::Plover, OffsetsAtZero, SparseReport},
                                          SparseCase{"Negative", Layout::Bittern, NegativeEverything,
-                                                    kNegativeEverything}),
+                                                    NegativeReport}),
                          [](const testing::TestParamInfo<SparseCase>& param) { return std::string(param.param.name); });
 
 // ---- A full printer ------------------------------------------------------------
 
 Bytes FullPrinter() {
   BlockBuilder b(Layout::Kestrel);
-  b.Set("iSizeBuffer", 1024);
-  b.Set("usLanguageLevel", 3);
-  b.SetPlain("ofsPswrd", "0");
-  b.Set("iPpm", 24);
-  b.Set("lFreeVM", 4194304);
-  b.SetPlain("ofsPrType", "PostScript");
-  b.SetPlain("ofsPrName", "Example Laser 600");
-  b.Set("fIsColorDevice", 1);
-  b.SetPlain("ofsPCFileName", "EXLASER.PPD");
-  b.Set("iResDpi", 600);
-  b.Set("fTTSupport", 1);
-  b.Set("ResList.uNumOfRes", 3);
-  b.Set("ResList.uResOffset", b.AddS16({300, 600, 1200}));
-  b.Set("ResList.bIsJCLResolution", 0x10000);  // only the upper half set
-  b.Set("iScreenAngle", 4500);
-  b.Set("lScrFreq", 106000);
-  b.SetPlain("ofsReset", "\xFE reset");  // the token byte stays as stored
-  b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver\r\n");
-  b.SetPlain("ofsTransferInv", "<>");  // decodes to nothing: the stored bytes
-  b.SetEncoded("ofsInitString", "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
-  b.SetPlain("ofsJCLToPS", "");
-  b.SetEncoded("ofsTermString", "\x1B%-12345X");
+  b.Set(DesField::iSizeBuffer, 1024);
+  b.Set(DesField::usLanguageLevel, 3);
+  b.SetPlain(DesField::ofsPswrd, "0");
+  b.Set(DesField::iPpm, 24);
+  b.Set(DesField::lFreeVM, 4194304);
+  b.SetPlain(DesField::ofsPrType, "PostScript");
+  b.SetPlain(DesField::ofsPrName, "Example Laser 600");
+  b.Set(DesField::fIsColorDevice, 1);
+  b.SetPlain(DesField::ofsPCFileName, "EXLASER.PPD");
+  b.Set(DesField::iResDpi, 600);
+  b.Set(DesField::fTTSupport, 1);
+  b.Set(DesField::ResList_uNumOfRes, 3);
+  b.Set(DesField::ResList_uResOffset, b.AddS16({300, 600, 1200}));
+  b.Set(DesField::ResList_bIsJCLResolution, 0x10000);  // only the upper half set
+  b.Set(DesField::iScreenAngle, 4500);
+  b.Set(DesField::lScrFreq, 106000);
+  b.SetPlain(DesField::ofsReset, "\xFE reset");  // the token byte stays as stored
+  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver\r\n");
+  b.SetPlain(DesField::ofsTransferInv, "<>");  // decodes to nothing: the stored bytes
+  b.SetEncoded(DesField::ofsInitString, "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+  b.SetPlain(DesField::ofsJCLToPS, "");
+  b.SetEncoded(DesField::ofsTermString, "\x1B%-12345X");
 
-  b.Set("fIsVariablePaper", 1);
-  b.Set("iDmpgpairs", 3);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792, 1, 595, 842, 12, 2384, 3370}));
-  b.Set("iImgpgpairs", 3);
-  b.Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
+  b.Set(DesField::fIsVariablePaper, 1);
+  b.Set(DesField::iDmpgpairs, 3);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842, 12, 2384, 3370}));
+  b.Set(DesField::iImgpgpairs, 3);
+  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
   b.AddImageableArea(1, 13, 12, 582, 830, "");
   b.AddImageableArea(12, -5, 0, 2380, 3366, "A0 oversize");
-  b.SetEncoded("ofsCustomPageSize", "pop pop pop pop pop");
-  b.Set("iCustomPageSizeMinWidth", 72);
-  b.Set("iCustomPageSizeMaxWidth", 1224);
-  b.Set("iCustomPageSizeMinHeight", 144);
-  b.Set("iCustomPageSizeMaxHeight", 1584);
+  b.SetEncoded(DesField::ofsCustomPageSize, "pop pop pop pop pop");
+  b.Set(DesField::iCustomPageSizeMinWidth, 72);
+  b.Set(DesField::iCustomPageSizeMaxWidth, 1224);
+  b.Set(DesField::iCustomPageSizeMinHeight, 144);
+  b.Set(DesField::iCustomPageSizeMaxHeight, 1584);
 
-  b.Set("iManualfeed", 1);
-  b.SetEncoded("ofsManualtrue", "statusdict /manualfeed true put");
-  b.SetPlain("ofsDefinputslot", "Upper");
-  b.Set("iInpbinpairs", 2);
-  b.Set("iNumOfPageSizes", 4);
+  b.Set(DesField::iManualfeed, 1);
+  b.SetEncoded(DesField::ofsManualtrue, "statusdict /manualfeed true put");
+  b.SetPlain(DesField::ofsDefinputslot, "Upper");
+  b.Set(DesField::iInpbinpairs, 2);
+  b.Set(DesField::iNumOfPageSizes, 4);
 
-  b.Set("fIsDefoutorder", 2);
-  b.SetEncoded("ofsOrdernormal", "false setoutputorder");
-  b.Set("ofsOrderreverse", -1);
-  b.SetPlain("ofsDefoutputbin", "Top");
-  b.Set("iOutbinpairs", 1);
+  b.Set(DesField::fIsDefoutorder, 2);
+  b.SetEncoded(DesField::ofsOrdernormal, "false setoutputorder");
+  b.Set(DesField::ofsOrderreverse, -1);
+  b.SetPlain(DesField::ofsDefoutputbin, "Top");
+  b.Set(DesField::iOutbinpairs, 1);
 
-  b.SetPlain("ofsDeffont", "Courier");
-  b.Set("iFonts", 5);
-  b.Set("ofsFontnames", b.AddPlain("Courier"));
+  b.SetPlain(DesField::ofsDeffont, "Courier");
+  b.Set(DesField::iFonts, 5);
+  b.Set(DesField::ofsFontnames, b.AddPlain("Courier"));
   b.AddPlain("Helvetica");
   b.AddPlain("");  // ends the list early
   b.AddPlain("Times-Roman");
 
   const int16_t letter = static_cast<int16_t>(b.AddEncoded("Letter"));
   const int16_t a4 = static_cast<int16_t>(b.AddEncoded("A4"));
-  b.Set("usFormCount", 3);
-  b.Set("ofsFormIndex", b.AddS16({letter, 7, a4, 7, 0, 7}));
+  b.Set(DesField::usFormCount, 3);
+  b.Set(DesField::ofsFormIndex, b.AddS16({letter, 7, a4, 7, 0, 7}));
 
   b.AddUiBlock({.name = "PageSize",
                 .trans = "Page Size",
@@ -364,220 +393,194 @@ Bytes FullPrinter() {
   return b.Build();
 }
 
-const char kFullPrinter[] =
-    "==============================================================================\n"
-    "PRINTER PAK ENTRY  -  \"Example Laser 600\"\n"
-    "==============================================================================\n"
-    "\n"
-    "Basic Data\n"
-    "----------\n"
-    "Language level:                      3\n"
-    "Password:                            0\n"
-    "PPM:                                 24\n"
-    "FreeVM:                              4194304\n"
-    "Printer type:                        PostScript\n"
-    "Printer name:                        Example Laser 600\n"
-    "ColorDevice:                         1\n"
-    "FileSystem:                          0\n"
-    "PC Filename:                         EXLASER.PPD\n"
-    "Default DPI:                         600\n"
-    "TrueType font support:               1\n"
-    "Defined JCL resolutions (3)\n"
-    " - 300\n"
-    " - 600\n"
-    " - 1200\n"
-    "ScreenAngle:                         4500\n"
-    "ScreenFreq:                          106000\n"
-    "Reset command:                       \xFE reset\n"
-    "ExitServer command:                  \"serverdict begin 0 exitserver\"\n"
-    "Transfer Normalized command:         (none)\n"
-    "Transfer Normalized.Inverse command: <>\n"
-    "JCLBegin/InitPostScriptMode command: <1B>%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT<0D><0A>\n"
-    "JCLToPSInterpreter command:          (none)\n"
-    "JCLEnd/TermPostScriptMode command:   <1B>%-12345X\n"
-    "\n"
-    "Page Properties\n"
-    "---------------\n"
-    "Variable paper:                      1\n"
-    "Paper dimension pairs:               3\n"
-    "   0 -  612  792\n"
-    "   1 -  595  842\n"
-    "  12 - 2384 3370\n"
-    "Imageable coordinate pairs: 3\n"
-    "   0 -   18   18  594  774  (Letter)\n"
-    "   1 -   13   12  582  830  ()\n"
-    "  12 -   -5    0 2380 3366  (A0 oversize)\n"
-    "Custom Page Size command:            \"pop pop pop pop pop\"\n"
-    "Custom Page min width:               72\n"
-    "Custom Page max width:               1224\n"
-    "Custom Page min height:              144\n"
-    "Custom Page max height:              1584\n"
-    "\n"
-    "Input Trays\n"
-    "-----------\n"
-    "Manual Feed:                         1\n"
-    "Manual Feed set command:             \"statusdict /manualfeed true put\"\n"
-    "Manual Feed unset disable:           (none)\n"
-    "Default input tray:                  Upper\n"
-    "Input tray pairs:                    2\n"
-    "Input tray paper sizes:              4\n"
-    "\n"
-    "Output Trays\n"
-    "------------\n"
-    "Default output order:                Reverse\n"
-    "Normal Output command:               \"false setoutputorder\"\n"
-    "Reverse Output command:              (none)\n"
-    "Default output tray:                 Top\n"
-    "Output tray pairs:                   1\n"
-    "\n"
-    "Fonts\n"
-    "-----\n"
-    "Default font:                        Courier\n"
-    "Supported hardware fonts:            5\n"
-    "  - Courier\n"
-    "  - Helvetica\n"
-    "\n"
-    "Forms\n"
-    "-----\n"
-    "Number of forms:                     3\n"
-    "  - \"Letter\"\n"
-    "  - \"A4\"\n"
-    "  - (none)\n"
-    "\n"
-    "\n"
-    "User Interface Items\n"
-    "--------------------\n"
-    "Total size of UI list:               162\n"
-    "Number of UI items:                  7\n"
-    "\n"
-    "* \"PageSize\"  (0)\n"
-    "   Translation string:               \"Page Size\"\n"
-    "   Order index value:                9\n"
-    "   Display order:                    1\n"
-    "   Location:                         Any\n"
-    "   UI selection type:                PickOne\n"
-    "   Scope:                            Printer property\n"
-    "   Panel ID:                         IBM\n"
-    "   Default value:                    1\n"
-    "   Number of values:                 3\n"
-    "   - Name:                           \"Letter\"  (0)\n"
-    "     Translation:                    \"US Letter\"\n"
-    "     Value:                          \"<</PageSize [612 792]>>setpagedevice\"\n"
-    "   - Name:                           \"A4\"  (1)\n"
-    "     Translation:                    \"(none)\"\n"
-    "     Value:                          (none)\n"
-    "   - Name:                           \"Legal\"  (2)\n"
-    "     Translation:                    \"US Legal\"\n"
-    "     Value:                          \"legal\"\n"
-    "\n"
-    "* \"Duplex\"  (1)\n"
-    "   Translation string:               \"Two-Sided\"\n"
-    "   Order index value:                49\n"
-    "   Display order:                    2\n"
-    "   Location:                         JCL\n"
-    "   UI selection type:                PickMany\n"
-    "   Scope:                            Job property\n"
-    "   Panel ID:                         OEM\n"
-    "   Default value:                    0\n"
-    "   Number of values:                 0\n"
-    "\n"
-    "* \"(none)\"  (2)\n"
-    "   Translation string:               \"(none)\"\n"
-    "   Order index value:                0\n"
-    "   Display order:                    0\n"
-    "   Location:                         Page\n"
-    "   UI selection type:                Boolean\n"
-    "   Scope:                            Job property\n"
-    "   Panel ID:                         Predefined\n"
-    "   Default value:                    5\n"
-    "   Number of values:                 1\n"
-    "   - Name:                           \"(none)\"  (0)\n"
-    "     Translation:                    \"(none)\"\n"
-    "     Value:                          (none)\n"
-    "\n"
-    "* \"Smoothing\"  (3)\n"
-    "   Translation string:               \"Smoothing\"\n"
-    "   Order index value:                65535\n"
-    "   Display order:                    40000\n"
-    "   Location:                         Document\n"
-    "   UI selection type:                Unknown\n"
-    "   Scope:                            Printer property\n"
-    "   Panel ID:                         Unknown\n"
-    "   Default value:                    0\n"
-    "   Number of values:                 2\n"
-    "   - Name:                           \"On\"  (0)\n"
-    "     Translation:                    \"On\"\n"
-    "     Value:                          \"true\"\n"
-    "   - Name:                           \"Off\"  (1)\n"
-    "     Translation:                    \"Off\"\n"
-    "     Value:                          \"false\"\n"
-    "\n"
-    "* \"Collate\"  (4)\n"
-    "   Translation string:               \"(none)\"\n"
-    "   Order index value:                0\n"
-    "   Display order:                    0\n"
-    "   Location:                         Prolog\n"
-    "   UI selection type:                PickOne\n"
-    "   Scope:                            Job property\n"
-    "   Panel ID:                         IBM\n"
-    "   Default value:                    0\n"
-    "   Number of values:                 0\n"
-    "\n"
-    "* \"Staple\"  (5)\n"
-    "   Translation string:               \"(none)\"\n"
-    "   Order index value:                0\n"
-    "   Display order:                    0\n"
-    "   Location:                         ExitServer\n"
-    "   UI selection type:                PickOne\n"
-    "   Scope:                            Job property\n"
-    "   Panel ID:                         Unknown\n"
-    "   Default value:                    0\n"
-    "   Number of values:                 0\n"
-    "\n"
-    "* \"Fancy\"  (6)\n"
-    "   Translation string:               \"(none)\"\n"
-    "   Order index value:                0\n"
-    "   Display order:                    0\n"
-    "   Location:                         Unknown\n"
-    "   UI selection type:                Unknown\n"
-    "   Scope:                            Job property\n"
-    "   Panel ID:                         IBM\n"
-    "   Default value:                    0\n"
-    "   Number of values:                 0\n"
-    "\n"
-    "\n"
-    "User Interface Constraints\n"
-    "--------------------------\n"
-    "Number of mutually exlusive item sets: 5\n"
-    " - (PageSize == Letter Legal) with (Smoothing == Off)\n"
-    " - (Duplex) with (Collate)\n"
-    " - ((none) == (none)) with (PageSize == A4)\n"
-    " - ((none) ==) with (Staple ==)\n"
-    " - (PageSize == Letter A4 Legal) with (Fancy)\n";
+std::string FullPrinterReport() {
+  return ReadableReport("Example Laser 600", {
+      .basic = "Language level:                      3\n"
+               "Password:                            0\n"
+               "PPM:                                 24\n"
+               "FreeVM:                              4194304\n"
+               "Printer type:                        PostScript\n"
+               "Printer name:                        Example Laser 600\n"
+               "ColorDevice:                         1\n"
+               "FileSystem:                          0\n"
+               "PC Filename:                         EXLASER.PPD\n"
+               "Default DPI:                         600\n",
+      .resolutions = "TrueType font support:               1\n"
+                     "Defined JCL resolutions (3)\n"
+                     " - 300\n"
+                     " - 600\n"
+                     " - 1200\n",
+      .commands = "ScreenAngle:                         4500\n"
+                  "ScreenFreq:                          106000\n"
+                  "Reset command:                       \xFE reset\n"
+                  "ExitServer command:                  \"serverdict begin 0 exitserver\"\n"
+                  "Transfer Normalized command:         (none)\n"
+                  "Transfer Normalized.Inverse command: <>\n"
+                  "JCLBegin/InitPostScriptMode command: <1B>%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT<0D><0A>\n"
+                  "JCLToPSInterpreter command:          (none)\n"
+                  "JCLEnd/TermPostScriptMode command:   <1B>%-12345X\n",
+      .page = "Variable paper:                      1\n"
+              "Paper dimension pairs:               3\n"
+              "   0 -  612  792\n"
+              "   1 -  595  842\n"
+              "  12 - 2384 3370\n"
+              "Imageable coordinate pairs: 3\n"
+              "   0 -   18   18  594  774  (Letter)\n"
+              "   1 -   13   12  582  830  ()\n"
+              "  12 -   -5    0 2380 3366  (A0 oversize)\n"
+              "Custom Page Size command:            \"pop pop pop pop pop\"\n"
+              "Custom Page min width:               72\n"
+              "Custom Page max width:               1224\n"
+              "Custom Page min height:              144\n"
+              "Custom Page max height:              1584\n",
+      .input = "Manual Feed:                         1\n"
+               "Manual Feed set command:             \"statusdict /manualfeed true put\"\n"
+               "Manual Feed unset disable:           (none)\n"
+               "Default input tray:                  Upper\n"
+               "Input tray pairs:                    2\n"
+               "Input tray paper sizes:              4\n",
+      .output = "Default output order:                Reverse\n"
+                "Normal Output command:               \"false setoutputorder\"\n"
+                "Reverse Output command:              (none)\n"
+                "Default output tray:                 Top\n"
+                "Output tray pairs:                   1\n",
+      .fonts = "Default font:                        Courier\n"
+               "Supported hardware fonts:            5\n"
+               "  - Courier\n"
+               "  - Helvetica\n",
+      .forms = "Number of forms:                     3\n"
+               "  - \"Letter\"\n"
+               "  - \"A4\"\n"
+               "  - (none)\n",
+      .items = "Total size of UI list:               162\n"
+               "Number of UI items:                  7\n"
+               "\n"
+               "* \"PageSize\"  (0)\n"
+               "   Translation string:               \"Page Size\"\n"
+               "   Order index value:                9\n"
+               "   Display order:                    1\n"
+               "   Location:                         Any\n"
+               "   UI selection type:                PickOne\n"
+               "   Scope:                            Printer property\n"
+               "   Panel ID:                         IBM\n"
+               "   Default value:                    1\n"
+               "   Number of values:                 3\n"
+               "   - Name:                           \"Letter\"  (0)\n"
+               "     Translation:                    \"US Letter\"\n"
+               "     Value:                          \"<</PageSize [612 792]>>setpagedevice\"\n"
+               "   - Name:                           \"A4\"  (1)\n"
+               "     Translation:                    \"(none)\"\n"
+               "     Value:                          (none)\n"
+               "   - Name:                           \"Legal\"  (2)\n"
+               "     Translation:                    \"US Legal\"\n"
+               "     Value:                          \"legal\"\n"
+               "\n"
+               "* \"Duplex\"  (1)\n"
+               "   Translation string:               \"Two-Sided\"\n"
+               "   Order index value:                49\n"
+               "   Display order:                    2\n"
+               "   Location:                         JCL\n"
+               "   UI selection type:                PickMany\n"
+               "   Scope:                            Job property\n"
+               "   Panel ID:                         OEM\n"
+               "   Default value:                    0\n"
+               "   Number of values:                 0\n"
+               "\n"
+               "* \"(none)\"  (2)\n"
+               "   Translation string:               \"(none)\"\n"
+               "   Order index value:                0\n"
+               "   Display order:                    0\n"
+               "   Location:                         Page\n"
+               "   UI selection type:                Boolean\n"
+               "   Scope:                            Job property\n"
+               "   Panel ID:                         Predefined\n"
+               "   Default value:                    5\n"
+               "   Number of values:                 1\n"
+               "   - Name:                           \"(none)\"  (0)\n"
+               "     Translation:                    \"(none)\"\n"
+               "     Value:                          (none)\n"
+               "\n"
+               "* \"Smoothing\"  (3)\n"
+               "   Translation string:               \"Smoothing\"\n"
+               "   Order index value:                65535\n"
+               "   Display order:                    40000\n"
+               "   Location:                         Document\n"
+               "   UI selection type:                Unknown\n"
+               "   Scope:                            Printer property\n"
+               "   Panel ID:                         Unknown\n"
+               "   Default value:                    0\n"
+               "   Number of values:                 2\n"
+               "   - Name:                           \"On\"  (0)\n"
+               "     Translation:                    \"On\"\n"
+               "     Value:                          \"true\"\n"
+               "   - Name:                           \"Off\"  (1)\n"
+               "     Translation:                    \"Off\"\n"
+               "     Value:                          \"false\"\n"
+               "\n"
+               "* \"Collate\"  (4)\n"
+               "   Translation string:               \"(none)\"\n"
+               "   Order index value:                0\n"
+               "   Display order:                    0\n"
+               "   Location:                         Prolog\n"
+               "   UI selection type:                PickOne\n"
+               "   Scope:                            Job property\n"
+               "   Panel ID:                         IBM\n"
+               "   Default value:                    0\n"
+               "   Number of values:                 0\n"
+               "\n"
+               "* \"Staple\"  (5)\n"
+               "   Translation string:               \"(none)\"\n"
+               "   Order index value:                0\n"
+               "   Display order:                    0\n"
+               "   Location:                         ExitServer\n"
+               "   UI selection type:                PickOne\n"
+               "   Scope:                            Job property\n"
+               "   Panel ID:                         Unknown\n"
+               "   Default value:                    0\n"
+               "   Number of values:                 0\n"
+               "\n"
+               "* \"Fancy\"  (6)\n"
+               "   Translation string:               \"(none)\"\n"
+               "   Order index value:                0\n"
+               "   Display order:                    0\n"
+               "   Location:                         Unknown\n"
+               "   UI selection type:                Unknown\n"
+               "   Scope:                            Job property\n"
+               "   Panel ID:                         IBM\n"
+               "   Default value:                    0\n"
+               "   Number of values:                 0\n",
+      .constraints = "Number of mutually exlusive item sets: 5\n"
+                     " - (PageSize == Letter Legal) with (Smoothing == Off)\n"
+                     " - (Duplex) with (Collate)\n"
+                     " - ((none) == (none)) with (PageSize == A4)\n"
+                     " - ((none) ==) with (Staple ==)\n"
+                     " - (PageSize == Letter A4 Legal) with (Fancy)\n"
+  });
+}
 
-TEST(Readable, FullPrinter) { EXPECT_EQ(Readable(Layout::Kestrel, "Example Laser 600", FullPrinter()), kFullPrinter); }
+TEST(Readable, FullPrinter) { EXPECT_EQ(Readable(Layout::Kestrel, "Example Laser 600", FullPrinter()), FullPrinterReport()); }
 
 // A block cut short anywhere still gives every section with its counts, and
 // nothing is read beyond the cut (the sanitizer build sees any over-read,
 // since each cut is its own allocation of exactly that size).
 TEST(Readable, ABlockCutShortStillPrintsEverySection) {
   const Bytes full = FullPrinter();
-  const char* const kHeaders[] = {
-      "\nBasic Data\n----------\nLanguage level:",
-      "\nPage Properties\n---------------\nVariable paper:",
-      "\nInput Trays\n-----------\nManual Feed:",
-      "\nOutput Trays\n------------\nDefault output order:",
-      "\nFonts\n-----\nDefault font:",
-      "\nForms\n-----\nNumber of forms:",
-      "\n\nUser Interface Items\n--------------------\nTotal size of UI list:",
-      "\n\nUser Interface Constraints\n--------------------------\nNumber of mutually exlusive item sets:",
+  const std::string kHeaders[] = {
+      kBasicHead + std::string("Language level:"),
+      kPageHead + std::string("Variable paper:"),
+      kInputHead + std::string("Manual Feed:"),
+      kOutputHead + std::string("Default output order:"),
+      kFontsHead + std::string("Default font:"),
+      kFormsHead + std::string("Number of forms:"),
+      kItemsHead + std::string("Total size of UI list:"),
+      kConstraintsHead + std::string("Number of mutually exlusive item sets:"),
   };
   for (size_t cut = 0; cut < full.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const Bytes block(full.begin(), full.begin() + static_cast<ptrdiff_t>(cut));
     const std::string report = Readable(Layout::Kestrel, "Example Laser 600", block);
     size_t at = 0;
-    for (const char* header : kHeaders) {
+    for (const std::string& header : kHeaders) {
       at = report.find(header, at);
       ASSERT_NE(at, std::string::npos) << header;
     }
@@ -585,13 +588,6 @@ TEST(Readable, ABlockCutShortStillPrintsEverySection) {
 }
 
 // ---- Constraint masks against the entry count -------------------------------------
-
-// The three lines of an entry with a name and nothing else.
-std::string BareEntry(const std::string& name, int k) {
-  return "   - Name:                           \"" + name + "\"  (" + std::to_string(k) + ")\n" +
-         "     Translation:                    \"(none)\"\n" +
-         "     Value:                          (none)\n";
-}
 
 TEST(Readable, OnlyTheFirst32EntriesOfABlockCanBeNamed) {
   BlockBuilder b(Layout::Plover);
@@ -603,108 +599,17 @@ TEST(Readable, OnlyTheFirst32EntriesOfABlockCanBeNamed) {
   b.AddUic({.block1 = 0, .mask1 = 0x80000000, .block2 = 1, .mask2 = 0x80000000});
   b.AddUic({.block1 = 1, .mask1 = 0x00000600, .block2 = 0, .mask2 = 0x80000001});
 
-  std::string expected =
-      "==============================================================================\n"
-      "PRINTER PAK ENTRY  -  \"Masks\"\n"
-      "==============================================================================\n"
-      "\n"
-      "Basic Data\n"
-      "----------\n"
-      "Language level:                      0\n"
-      "Password:                            (none)\n"
-      "PPM:                                 0\n"
-      "FreeVM:                              0\n"
-      "Printer type:                        (none)\n"
-      "Printer name:                        \n"
-      "ColorDevice:                         0\n"
-      "FileSystem:                          0\n"
-      "PC Filename:                         \n"
-      "Default DPI:                         0\n"
-      "ScreenAngle:                         0\n"
-      "ScreenFreq:                          0\n"
-      "Reset command:                       (none)\n"
-      "ExitServer command:                  (none)\n"
-      "Transfer Normalized command:         (none)\n"
-      "Transfer Normalized.Inverse command: (none)\n"
-      "JCLBegin/InitPostScriptMode command: (none)\n"
-      "JCLToPSInterpreter command:          (none)\n"
-      "JCLEnd/TermPostScriptMode command:   (none)\n"
-      "\n"
-      "Page Properties\n"
-      "---------------\n"
-      "Variable paper:                      0\n"
-      "Paper dimension pairs:               0\n"
-      "Imageable coordinate pairs: 0\n"
-      "Custom Page Size command:            (none)\n"
-      "Custom Page min width:               0\n"
-      "Custom Page max width:               0\n"
-      "Custom Page min height:              0\n"
-      "Custom Page max height:              0\n"
-      "\n"
-      "Input Trays\n"
-      "-----------\n"
-      "Manual Feed:                         0\n"
-      "Manual Feed set command:             (none)\n"
-      "Manual Feed unset disable:           (none)\n"
-      "Default input tray:                  (none)\n"
-      "Input tray pairs:                    0\n"
-      "Input tray paper sizes:              0\n"
-      "\n"
-      "Output Trays\n"
-      "------------\n"
-      "Default output order:                Normal\n"
-      "Normal Output command:               (none)\n"
-      "Reverse Output command:              (none)\n"
-      "Default output tray:                 (none)\n"
-      "Output tray pairs:                   0\n"
-      "\n"
-      "Fonts\n"
-      "-----\n"
-      "Default font:                        (none)\n"
-      "Supported hardware fonts:            0\n"
-      "\n"
-      "Forms\n"
-      "-----\n"
-      "Number of forms:                     0\n"
-      "\n"
-      "\n"
-      "User Interface Items\n"
-      "--------------------\n"
+  std::string items =
       "Total size of UI list:               336\n"
-      "Number of UI items:                  2\n"
-      "\n"
-      "* \"Big\"  (0)\n"
-      "   Translation string:               \"(none)\"\n"
-      "   Order index value:                0\n"
-      "   Display order:                    0\n"
-      "   Location:                         Any\n"
-      "   UI selection type:                PickOne\n"
-      "   Scope:                            Job property\n"
-      "   Panel ID:                         IBM\n"
-      "   Default value:                    0\n"
-      "   Number of values:                 40\n";
-  for (int k = 0; k < 40; ++k) expected += BareEntry("B" + std::to_string(k), k);
-  expected +=
-      "\n"
-      "* \"Small\"  (1)\n"
-      "   Translation string:               \"(none)\"\n"
-      "   Order index value:                0\n"
-      "   Display order:                    0\n"
-      "   Location:                         Any\n"
-      "   UI selection type:                PickOne\n"
-      "   Scope:                            Job property\n"
-      "   Panel ID:                         IBM\n"
-      "   Default value:                    0\n"
-      "   Number of values:                 10\n";
-  for (int k = 0; k < 10; ++k) expected += BareEntry("S" + std::to_string(k), k);
-  expected +=
-      "\n"
-      "\n"
-      "User Interface Constraints\n"
-      "--------------------------\n"
-      "Number of mutually exlusive item sets: 2\n"
-      " - (Big == B31) with (Small ==)\n"
-      " - (Small == S9) with (Big == B0 B31)\n";
+      "Number of UI items:                  2\n";
+  items += BareItem("Big", 0, 40);
+  for (int k = 0; k < 40; ++k) items += BareEntry("B" + std::to_string(k), k);
+  items += BareItem("Small", 1, 10);
+  for (int k = 0; k < 10; ++k) items += BareEntry("S" + std::to_string(k), k);
+  const std::string expected = ReadableReport("Masks", {.items = items,
+                                                        .constraints = "Number of mutually exlusive item sets: 2\n"
+                                                                       " - (Big == B31) with (Small ==)\n"
+                                                                       " - (Small == S9) with (Big == B0 B31)\n"});
 
   EXPECT_EQ(Readable(Layout::Plover, "Masks", b.Build()), expected);
 }
@@ -716,42 +621,42 @@ TEST(Readable, OnlyTheFirst32EntriesOfABlockCanBeNamed) {
 // kestrel's fTTSupport.
 Bytes ProfilePrinter(Layout layout) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 256);
-  b.SetPlain("ofsPrName", "Desk Jet 3");
-  b.SetPlain("ofsPCFileName", "DESKJET3.PPD");
-  b.Set("iResDpi", 300);
-  b.Set("ofsDuplexTumble", 77);
-  if (Stores(layout, "fTTSupport")) b.Set("fTTSupport", 1);
-  if (Stores(layout, "ofsDfpgsz")) {
-    b.Set("ofsDfpgsz", 11);
-    b.Set("ofsDefimagearea", 12);
-    b.Set("ofsDefpaperdim", 13);
-    b.Set("iCmpgpairs", 14);
-    b.Set("ofsLspgCmnds", 15);
+  b.Set(DesField::iSizeBuffer, 256);
+  b.SetPlain(DesField::ofsPrName, "Desk Jet 3");
+  b.SetPlain(DesField::ofsPCFileName, "DESKJET3.PPD");
+  b.Set(DesField::iResDpi, 300);
+  b.Set(DesField::ofsDuplexTumble, 77);
+  if (Stores(layout, DesField::fTTSupport)) b.Set(DesField::fTTSupport, 1);
+  if (Stores(layout, DesField::ofsDfpgsz)) {
+    b.Set(DesField::ofsDfpgsz, 11);
+    b.Set(DesField::ofsDefimagearea, 12);
+    b.Set(DesField::ofsDefpaperdim, 13);
+    b.Set(DesField::iCmpgpairs, 14);
+    b.Set(DesField::ofsLspgCmnds, 15);
   } else {
-    b.Set("sReserved1", 21);
-    b.Set("sReserved2", 22);
+    b.Set(DesField::sReserved1, 21);
+    b.Set(DesField::sReserved2, 22);
   }
-  b.Set("fIsVariablePaper", 1);
-  b.Set("iDmpgpairs", 1);
-  b.Set("ofsDimxyPgsz", b.AddS16({0, 612, 792}));
-  b.Set("iImgpgpairs", 1);
-  b.Set("ofsImgblPgsz", b.AddImageableArea(0, 12, 12, 600, 780, "Letter"));
-  b.Set("iCustomPageSizeMaxHeight", 1008);
-  b.Set("iManualfeed", 2);
-  b.SetEncoded("ofsManualtrue", "true");
-  b.SetPlain("ofsDefinputslot", "Lower");
-  b.Set("iInpbinpairs", 3);
-  b.Set("iNumOfPageSizes", 5);
-  b.Set("fIsDefoutorder", 1);
-  b.SetEncoded("ofsOrderreverse", "false");
-  b.SetPlain("ofsDefoutputbin", "Rear");
-  b.Set("iOutbinpairs", 4);
-  b.Set("ofsDeffont", b.AddPlain("Helvetica"));
-  b.Set("iFonts", 1);
-  b.Set("ofsFontnames", b.AddPlain("Helvetica"));
-  b.Set("usFormCount", 1);
-  b.Set("ofsFormIndex", b.AddS16({static_cast<int16_t>(b.AddEncoded("A4")), 0}));
+  b.Set(DesField::fIsVariablePaper, 1);
+  b.Set(DesField::iDmpgpairs, 1);
+  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792}));
+  b.Set(DesField::iImgpgpairs, 1);
+  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 12, 12, 600, 780, "Letter"));
+  b.Set(DesField::iCustomPageSizeMaxHeight, 1008);
+  b.Set(DesField::iManualfeed, 2);
+  b.SetEncoded(DesField::ofsManualtrue, "true");
+  b.SetPlain(DesField::ofsDefinputslot, "Lower");
+  b.Set(DesField::iInpbinpairs, 3);
+  b.Set(DesField::iNumOfPageSizes, 5);
+  b.Set(DesField::fIsDefoutorder, 1);
+  b.SetEncoded(DesField::ofsOrderreverse, "false");
+  b.SetPlain(DesField::ofsDefoutputbin, "Rear");
+  b.Set(DesField::iOutbinpairs, 4);
+  b.Set(DesField::ofsDeffont, b.AddPlain("Helvetica"));
+  b.Set(DesField::iFonts, 1);
+  b.Set(DesField::ofsFontnames, b.AddPlain("Helvetica"));
+  b.Set(DesField::usFormCount, 1);
+  b.Set(DesField::ofsFormIndex, b.AddS16({static_cast<int16_t>(b.AddEncoded("A4")), 0}));
   b.AddUiBlock({.name = "InputSlot",
                 .trans = "Paper Source",
                 .usUILocation = 2,
@@ -760,109 +665,68 @@ Bytes ProfilePrinter(Layout layout) {
   return b.Build();
 }
 
-const char kProfileHead[] =
-    "==============================================================================\n"
-    "PRINTER PAK ENTRY  -  \"Desk Jet 3\"\n"
-    "==============================================================================\n"
-    "\n"
-    "Basic Data\n"
-    "----------\n"
-    "Language level:                      0\n"
-    "Password:                            (none)\n"
-    "PPM:                                 0\n"
-    "FreeVM:                              0\n"
-    "Printer type:                        (none)\n"
-    "Printer name:                        Desk Jet 3\n"
-    "ColorDevice:                         0\n"
-    "FileSystem:                          0\n"
-    "PC Filename:                         DESKJET3.PPD\n"
-    "Default DPI:                         300\n";
-
-const char kProfileTrueType[] = "TrueType font support:               1\n";
-
-const char kProfileTail[] =
-    "ScreenAngle:                         0\n"
-    "ScreenFreq:                          0\n"
-    "Reset command:                       (none)\n"
-    "ExitServer command:                  (none)\n"
-    "Transfer Normalized command:         (none)\n"
-    "Transfer Normalized.Inverse command: (none)\n"
-    "JCLBegin/InitPostScriptMode command: (none)\n"
-    "JCLToPSInterpreter command:          (none)\n"
-    "JCLEnd/TermPostScriptMode command:   (none)\n"
-    "\n"
-    "Page Properties\n"
-    "---------------\n"
-    "Variable paper:                      1\n"
-    "Paper dimension pairs:               1\n"
-    "   0 -  612  792\n"
-    "Imageable coordinate pairs: 1\n"
-    "   0 -   12   12  600  780  (Letter)\n"
-    "Custom Page Size command:            (none)\n"
-    "Custom Page min width:               0\n"
-    "Custom Page max width:               0\n"
-    "Custom Page min height:              0\n"
-    "Custom Page max height:              1008\n"
-    "\n"
-    "Input Trays\n"
-    "-----------\n"
-    "Manual Feed:                         2\n"
-    "Manual Feed set command:             \"true\"\n"
-    "Manual Feed unset disable:           (none)\n"
-    "Default input tray:                  Lower\n"
-    "Input tray pairs:                    3\n"
-    "Input tray paper sizes:              5\n"
-    "\n"
-    "Output Trays\n"
-    "------------\n"
-    "Default output order:                Reverse\n"
-    "Normal Output command:               (none)\n"
-    "Reverse Output command:              \"false\"\n"
-    "Default output tray:                 Rear\n"
-    "Output tray pairs:                   4\n"
-    "\n"
-    "Fonts\n"
-    "-----\n"
-    "Default font:                        Helvetica\n"
-    "Supported hardware fonts:            1\n"
-    "  - Helvetica\n"
-    "\n"
-    "Forms\n"
-    "-----\n"
-    "Number of forms:                     1\n"
-    "  - \"A4\"\n"
-    "\n"
-    "\n"
-    "User Interface Items\n"
-    "--------------------\n"
-    "Total size of UI list:               30\n"
-    "Number of UI items:                  1\n"
-    "\n"
-    "* \"InputSlot\"  (0)\n"
-    "   Translation string:               \"Paper Source\"\n"
-    "   Order index value:                0\n"
-    "   Display order:                    0\n"
-    "   Location:                         Page\n"
-    "   UI selection type:                PickOne\n"
-    "   Scope:                            Job property\n"
-    "   Panel ID:                         IBM\n"
-    "   Default value:                    0\n"
-    "   Number of values:                 2\n"
-    "   - Name:                           \"Lower\"  (0)\n"
-    "     Translation:                    \"Lower Tray\"\n"
-    "     Value:                          \"1 setpapertray\"\n"
-    "   - Name:                           \"Upper\"  (1)\n"
-    "     Translation:                    \"Upper Tray\"\n"
-    "     Value:                          \"0 setpapertray\"\n"
-    "\n"
-    "\n"
-    "User Interface Constraints\n"
-    "--------------------------\n"
-    "Number of mutually exlusive item sets: 1\n"
-    " - (InputSlot == Upper) with (InputSlot == Lower)\n";
-
+// Only kestrel stores fTTSupport, and only it shows the line.
 std::string ProfileReport(Layout layout) {
-  return std::string(kProfileHead) + (layout == Layout::Kestrel ? kProfileTrueType : "") + kProfileTail;
+  return ReadableReport("Desk Jet 3", {
+      .basic = "Language level:                      0\n"
+               "Password:                            (none)\n"
+               "PPM:                                 0\n"
+               "FreeVM:                              0\n"
+               "Printer type:                        (none)\n"
+               "Printer name:                        Desk Jet 3\n"
+               "ColorDevice:                         0\n"
+               "FileSystem:                          0\n"
+               "PC Filename:                         DESKJET3.PPD\n"
+               "Default DPI:                         300\n",
+      .resolutions = layout == Layout::Kestrel ? "TrueType font support:               1\n" : "",
+      .page = "Variable paper:                      1\n"
+              "Paper dimension pairs:               1\n"
+              "   0 -  612  792\n"
+              "Imageable coordinate pairs: 1\n"
+              "   0 -   12   12  600  780  (Letter)\n"
+              "Custom Page Size command:            (none)\n"
+              "Custom Page min width:               0\n"
+              "Custom Page max width:               0\n"
+              "Custom Page min height:              0\n"
+              "Custom Page max height:              1008\n",
+      .input = "Manual Feed:                         2\n"
+               "Manual Feed set command:             \"true\"\n"
+               "Manual Feed unset disable:           (none)\n"
+               "Default input tray:                  Lower\n"
+               "Input tray pairs:                    3\n"
+               "Input tray paper sizes:              5\n",
+      .output = "Default output order:                Reverse\n"
+                "Normal Output command:               (none)\n"
+                "Reverse Output command:              \"false\"\n"
+                "Default output tray:                 Rear\n"
+                "Output tray pairs:                   4\n",
+      .fonts = "Default font:                        Helvetica\n"
+               "Supported hardware fonts:            1\n"
+               "  - Helvetica\n",
+      .forms = "Number of forms:                     1\n"
+               "  - \"A4\"\n",
+      .items = "Total size of UI list:               30\n"
+               "Number of UI items:                  1\n"
+               "\n"
+               "* \"InputSlot\"  (0)\n"
+               "   Translation string:               \"Paper Source\"\n"
+               "   Order index value:                0\n"
+               "   Display order:                    0\n"
+               "   Location:                         Page\n"
+               "   UI selection type:                PickOne\n"
+               "   Scope:                            Job property\n"
+               "   Panel ID:                         IBM\n"
+               "   Default value:                    0\n"
+               "   Number of values:                 2\n"
+               "   - Name:                           \"Lower\"  (0)\n"
+               "     Translation:                    \"Lower Tray\"\n"
+               "     Value:                          \"1 setpapertray\"\n"
+               "   - Name:                           \"Upper\"  (1)\n"
+               "     Translation:                    \"Upper Tray\"\n"
+               "     Value:                          \"0 setpapertray\"\n",
+      .constraints = "Number of mutually exlusive item sets: 1\n"
+                     " - (InputSlot == Upper) with (InputSlot == Lower)\n"
+  });
 }
 
 constexpr Layout kLayouts[] = {Layout::Kestrel, Layout::Plover, Layout::Bittern};
@@ -871,7 +735,7 @@ constexpr Layout kLayouts[] = {Layout::Kestrel, Layout::Plover, Layout::Bittern}
 // segment is shown, not taken for a negative (absent) offset.
 TEST(Readable, OptionValuesBeyond32KAreFound) {
   BlockBuilder b(Layout::Kestrel);
-  b.SetPlain("ofsPrName", "Far");
+  b.SetPlain(DesField::ofsPrName, "Far");
   b.AddRaw(std::string(40000, 'p'));
   b.AddUiBlock({.name = "Far", .entries = {{"Here", std::nullopt, "far away"}}});
   const std::string report = Readable(Layout::Kestrel, "Far", b.Build());

@@ -35,18 +35,18 @@ constexpr Layout kLayouts[] = {Layout::Kestrel, Layout::Plover, Layout::Bittern}
 
 Bytes Block(Layout layout, const char* model) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 256).Set("usLanguageLevel", 2).Set("iResDpi", 600);
-  b.SetPlain("ofsPrName", model).SetPlain("ofsPCFileName", "READONLY.PPD");
-  b.SetEncoded("ofsExitserver", "serverdict begin 0 exitserver");
-  b.SetEncoded("ofsInitString", "\x1b%-12345X@PJL JOB\r\n");
+  b.Set(DesField::iSizeBuffer, 256).Set(DesField::usLanguageLevel, 2).Set(DesField::iResDpi, 600);
+  b.SetPlain(DesField::ofsPrName, model).SetPlain(DesField::ofsPCFileName, "READONLY.PPD");
+  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
+  b.SetEncoded(DesField::ofsInitString, "\x1b%-12345X@PJL JOB\r\n");
   b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usUILocation = 4,
                 .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
                             {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"}}});
   b.AddUiBlock({.name = "Duplex", .entries = {{"None", "Off", "<</Duplex false>>setpagedevice"},
                                               {"DuplexTumble", "Short Edge", "<</Duplex true>>setpagedevice"}}});
   b.AddUic({.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x2});
-  b.Set("iImgpgpairs", 1).Set("ofsImgblPgsz", b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
-  b.Set("iFonts", 1).Set("ofsFontnames", b.AddPlain("Courier"));
+  b.Set(DesField::iImgpgpairs, 1).Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
+  b.Set(DesField::iFonts, 1).Set(DesField::ofsFontnames, b.AddPlain("Courier"));
   return b.Build();
 }
 
@@ -229,7 +229,7 @@ TEST(ReadOnly, AFileThatCannotBeWrittenGivesTheSameOutput) {
 
 TEST(ReadOnly, AFileHeldOpenForWritingIsReadAsFound) {
   PakSpec pak;
-  pak.signature = "IBM DDPAK V1.0";
+  pak.signature = SignatureOf(Layout::Plover);  // plover's and bittern's
   pak.printers.push_back({.name = "Alpha", .data = {'a', 'b', 'c'}});
   pak.printers.push_back({.name = "Beta", .data = {'x', 'y'}});
   TempFile f(BuildPak(pak));
@@ -252,9 +252,10 @@ TEST(ReadOnly, AFileHeldOpenForWritingIsReadAsFound) {
     SCOPED_TRACE(ProgramName(layout));
     RunResult r = RunProgram(ProgramFor(layout), {f.path()});
     EXPECT_EQ(r.out,
-              "IBM DDPAK V1.0\n==============\n2 printers defined:\n"
-              " - Alpha (offset 0xA4, 3 bytes, flags=0x0)\n"
-              " - Gamma (offset 0xA7, 2 bytes, flags=0x0)\n");
+              SignatureOf(layout) +
+                  "\n==============\n2 printers defined:\n"
+                  " - Alpha (offset 0xA4, 3 bytes, flags=0x0)\n"
+                  " - Gamma (offset 0xA7, 2 bytes, flags=0x0)\n");
     EXPECT_EQ(r.status, 0);
     r = RunProgram(ProgramFor(layout), {f.path(), "D"});
     EXPECT_EQ(r.out, "ABC");

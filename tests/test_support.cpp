@@ -2,17 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace testpak {
 
@@ -25,35 +25,45 @@ const char* ProgramFor(Layout layout) {
   return nullptr;
 }
 
-std::string ProgramName(Layout layout) {
-  switch (layout) {
-    case Layout::Kestrel: return "kestrel";
-    case Layout::Plover: return "plover";
-    case Layout::Bittern: return "bittern";
-  }
-  return {};
-}
+const BuildProfile& ProfileOf(Layout layout) { return *kAllProfiles[static_cast<int>(layout)]; }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&fa, outPipe[0]);
-  posix_spawn_file_actions_addclose(&fa, errPipe[0]);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+std::string ProgramName(Layout layout) { return ProfileOf(layout).name; }
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, RunLimits limits) {
+  // The child reports a failed exec through a pipe that a successful exec
+  // closes, so that a missing program is an error of the test, not a status.
+  int outPipe[2], errPipe[2], execPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe2(execPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0) _exit(127);
+    if (limits.addressSpace != 0) {
+      const rlimit lim{limits.addressSpace, limits.addressSpace};
+      if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(127);
+    }
+    execv(program.c_str(), argv.data());
+    const int error = errno;
+    (void)!write(execPipe[1], &error, sizeof error);
+    _exit(127);
+  }
   close(outPipe[1]);
   close(errPipe[1]);
-  if (rc != 0) throw std::runtime_error("posix_spawn " + program);
+  close(execPipe[1]);
+  int execError = 0;
+  const bool execFailed = read(execPipe[0], &execError, sizeof execError) == sizeof execError;
+  close(execPipe[0]);
+  if (execFailed) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    waitpid(pid, nullptr, 0);
+    throw std::runtime_error("exec " + program + ": " + std::strerror(execError));
+  }
   RunResult result;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   int open = 2;
@@ -109,6 +119,21 @@ std::string ReadTestData(const std::string& name) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::string CaseName(std::string_view phrase) {
+  std::string name;
+  bool wordStart = true;
+  for (char c : phrase) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    wordStart = false;
+  }
+  return name;
 }
 
 }  // namespace testpak

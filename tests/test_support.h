@@ -1,9 +1,11 @@
 // Running the deliverables and renderers from tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devdata/layout.h"
@@ -11,9 +13,13 @@
 
 namespace testpak {
 
+// The build profile of a layout (profiles/*.def): the deliverable's name and
+// the signature it accepts. Tests take both from here; only the version test
+// spells them out, to pin the table itself.
+const BuildProfile& ProfileOf(Layout layout);
 // Path of the built deliverable of a profile.
 const char* ProgramFor(Layout layout);
-std::string ProgramName(Layout layout);  // "kestrel", "plover", "bittern"
+std::string ProgramName(Layout layout);  // the profile's name
 
 struct RunResult {
   std::string out;  // everything written to standard output
@@ -21,8 +27,16 @@ struct RunResult {
   int status = -1;  // exit status
 };
 
-// Runs a program with arguments (no shell) and collects its output.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+struct RunLimits {
+  // Address space the program may use, in bytes; 0 leaves it as the test
+  // runs. A sound program asks for no gigabytes a damaged file names, and
+  // under a limit one that did would fail where it should not.
+  uint64_t addressSpace = 0;
+};
+
+// Runs a program with arguments (no shell), standard input /dev/null, and
+// collects its output.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, RunLimits limits = {});
 
 // A file in a fresh temporary directory, removed with the object.
 class TempFile {
@@ -42,5 +56,9 @@ std::string Capture(const std::function<void(FILE*)>& fn);
 
 // Reads a file of the tests' data directory.
 std::string ReadTestData(const std::string& name);
+
+// A test name from a phrase: "0xFF then NUL" gives "0xFFThenNUL". Each word
+// starts with a capital; everything but letters and digits is dropped.
+std::string CaseName(std::string_view phrase);
 
 }  // namespace testpak

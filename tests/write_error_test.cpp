@@ -86,13 +86,13 @@ std::string ReadAll(const std::string& path) {
 
 Bytes Block(Layout layout, const char* model) {
   BlockBuilder b(layout);
-  b.Set("iSizeBuffer", 256).Set("usLanguageLevel", 2).Set("iResDpi", 600);
-  b.SetPlain("ofsPrName", model).SetPlain("ofsPCFileName", "WRITEERR.PPD");
-  b.SetEncoded("ofsInitString", "\x1b%-12345X@PJL JOB\r\n");
+  b.Set(DesField::iSizeBuffer, 256).Set(DesField::usLanguageLevel, 2).Set(DesField::iResDpi, 600);
+  b.SetPlain(DesField::ofsPrName, model).SetPlain(DesField::ofsPCFileName, "WRITEERR.PPD");
+  b.SetEncoded(DesField::ofsInitString, "\x1b%-12345X@PJL JOB\r\n");
   b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usUILocation = 4,
                 .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
                             {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"}}});
-  b.Set("iFonts", 1).Set("ofsFontnames", b.AddPlain("Courier"));
+  b.Set(DesField::iFonts, 1).Set(DesField::ofsFontnames, b.AddPlain("Courier"));
   return b.Build();
 }
 

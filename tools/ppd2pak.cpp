@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     }
     ppdtool::CompiledPrinter p = ppdtool::CompilePrinter(model, profile->layout, lossy, BaseName(path));
     for (const ppdtool::PakPrinter& other : printers)
-      if (ppdtool::EqualsIgnoreAsciiCase(other.name, p.name)) {
+      if (AsciiFoldEqual(other.name, p.name)) {
         p.losses.push_back(
             {"printer name used twice",
              "the printer name \"" + p.name + "\" is already in this PAK file; a search by name finds only the first"});

@@ -1,13 +1,20 @@
 #include "ppd_compile.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <tuple>
 
+#include "devdata/block_writer.h"
 #include "devdata/encode.h"
+#include "devdata/ui_codes.h"
+#include "pak/pak_records.h"
+#include "pak/pak_writer.h"
 
 namespace ppdtool {
 
@@ -15,16 +22,11 @@ namespace {
 
 constexpr int64_t kS16Max = 32767;   // reach of a DESPPD offset
 constexpr int64_t kU16Max = 65535;   // reach of a UI block offset, size of the UI block list
-constexpr uint32_t kBlockHead = 18;  // a UI block without its entries
-constexpr uint32_t kEntrySize = 6;
-constexpr size_t kNameField = 40;  // szPrinterName, NUL included
+constexpr size_t kNameField = sizeof(PrinterEntry::szPrinterName);  // NUL included
 
 void PutU16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // The information segment as it grows. Identical strings are stored once:
@@ -87,39 +89,30 @@ bool IsPredefined(std::string_view keyword) {
   return false;
 }
 
-uint16_t LocationCode(int section, bool* known) {
-  *known = true;
-  switch (static_cast<Section>(section)) {
-    case Section::Any:
-      return 0;
-    case Section::Jcl:
-      return 1;
-    case Section::Page:
-      return 2;
-    case Section::Document:
-      return 4;
-    case Section::Prolog:
-      return 8;
-    case Section::Exit:
-      return 16;
-  }
+// The PPD keyword that each of libcups's sections and UI types stands for;
+// the block's code for the keyword comes from the table that the views read.
+constexpr std::pair<Section, const char*> kSectionKeywords[] = {
+    {Section::Any, "AnySetup"},           {Section::Jcl, "JCLSetup"},  {Section::Page, "PageSetup"},
+    {Section::Document, "DocumentSetup"}, {Section::Prolog, "Prolog"}, {Section::Exit, "ExitServer"},
+};
+constexpr std::pair<UiType, const char*> kUiTypeKeywords[] = {
+    {UiType::PickOne, "PickOne"}, {UiType::PickMany, "PickMany"}, {UiType::Boolean, "Boolean"}};
+
+template <typename Enum, size_t N>
+uint16_t CodeOf(const std::pair<Enum, const char*> (&keywords)[N], std::span<const UiCodeWord> codes, int value,
+                uint16_t other, bool* known) {
+  for (const auto& [e, keyword] : keywords)
+    if (static_cast<int>(e) == value)
+      if (const UiCodeWord* w = FindUiKeyword(codes, keyword)) {
+        *known = true;
+        return w->code;
+      }
   *known = false;
-  return 0;
+  return other;
 }
 
-uint16_t SelectCode(int ui, bool* known) {
-  *known = true;
-  switch (static_cast<UiType>(ui)) {
-    case UiType::PickOne:
-      return 1;
-    case UiType::PickMany:
-      return 2;
-    case UiType::Boolean:
-      return 4;
-  }
-  *known = false;
-  return 1;
-}
+uint16_t LocationCode(int section, bool* known) { return CodeOf(kSectionKeywords, kUiLocationWords, section, 0, known); }
+uint16_t SelectCode(int ui, bool* known) { return CodeOf(kUiTypeKeywords, kUiSelectTypeWords, ui, 1, known); }
 
 struct Compiler {
   const Model& m;
@@ -133,20 +126,19 @@ struct Compiler {
   void Lose(const char* kind, const std::string& s) { out.losses.push_back(Loss{kind, s}); }
   void Note(const std::string& s) { out.notes.push_back(s); }
 
-  const DesField& Field(const char* name) const { return *FindDesField(name); }
-  bool Has(const char* name) const { return HasDesField(layout, Field(name)); }
+  bool Has(DesField field) const { return HasDesField(layout, field); }
 
   // Stores v in a DESPPD field, or reports that it is wider than the field
   // (and, when lossy, stores the nearest value that fits).
-  void Set(const char* name, int64_t v, const std::string& what) {
-    const DesField& f = Field(name);
-    if (!HasDesField(layout, f)) return;
+  void Set(DesField field, int64_t v, const std::string& what) {
+    if (!Has(field)) return;
+    const DesFieldInfo& f = Des(field);
     int64_t lo = INT32_MIN, hi = INT32_MAX;
     if (f.type == DesType::S16) lo = -32768, hi = 32767;
     if (f.type == DesType::U16) lo = 0, hi = 65535;
     if (f.type == DesType::A32) lo = 0, hi = UINT32_MAX;
     if (v < lo || v > hi) {
-      Lose("value wider than its field", what + " is " + std::to_string(v) + ", wider than " + name + " (" +
+      Lose("value wider than its field", what + " is " + std::to_string(v) + ", wider than " + f.name + " (" +
                                              std::to_string(lo) + " to " + std::to_string(hi) + ")");
       v = std::clamp(v, lo, hi);
     }
@@ -154,24 +146,25 @@ struct Compiler {
   }
 
   // A DESPPD offset to an item of the segment; its reach is 32767.
-  void SetOffset(const char* name, uint32_t at, const std::string& what) {
-    if (!Has(name)) return;
+  void SetOffset(DesField field, uint32_t at, const std::string& what) {
+    if (!Has(field)) return;
     if (at > kS16Max) {
       Lose("offset past its reach",
-           what + " starts at byte " + std::to_string(at) + " of the information segment, past the reach of " + name);
+           what + " starts at byte " + std::to_string(at) + " of the information segment, past the reach of " +
+               Des(field).name);
       return;  // left absent
     }
-    Field(name).set(des, at);
+    Des(field).set(des, at);
   }
-  void SetPlain(const char* name, const std::optional<std::string>& text, const std::string& what) {
-    if (text && Has(name)) SetOffset(name, info.PutString(*text), what);
+  void SetPlain(DesField field, const std::optional<std::string>& text, const std::string& what) {
+    if (text && Has(field)) SetOffset(field, info.PutString(*text), what);
   }
   uint32_t PutEncoded(const std::string& plain, bool escaped = false) {
     sizeBuffer = std::max(sizeBuffer, escaped ? 4 * plain.size() + 1 : plain.size() + 3);
     return info.PutString(EncodeString(plain));
   }
-  void SetEncoded(const char* name, const std::optional<std::string>& plain, const std::string& what) {
-    if (plain && !plain->empty() && Has(name)) SetOffset(name, PutEncoded(*plain), what);
+  void SetEncoded(DesField field, const std::optional<std::string>& plain, const std::string& what) {
+    if (plain && !plain->empty() && Has(field)) SetOffset(field, PutEncoded(*plain), what);
   }
 
   std::optional<std::string> AttrValue(const char* name, const char* qualifier = "") const {
@@ -183,6 +176,79 @@ struct Compiler {
 std::string ChoiceName(const Model& m, int option, int choice) {
   const Option& o = m.options[static_cast<size_t>(option)];
   return "*" + o.keyword + " " + o.choices[static_cast<size_t>(choice)].keyword;
+}
+
+// Texts in the driver's code page. libcups hands every translation over as
+// UTF-8, whatever the PPD's *LanguageEncoding; the driver reads the texts of
+// its PAK files in code page 850. One converter per compilation: an iconv
+// descriptor keeps state and is not shared between threads.
+class Cp850Converter {
+ public:
+  Cp850Converter() : cd_(iconv_open("CP850", "UTF-8")) {}
+  ~Cp850Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Cp850Converter(const Cp850Converter&) = delete;
+  Cp850Converter& operator=(const Cp850Converter&) = delete;
+
+  // The text in code page 850; nullopt when it holds a character that code
+  // page 850 lacks (or is no UTF-8, or the C library has no such converter).
+  std::optional<std::string> Convert(const std::string& utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<uint8_t>(ch) < 0x80; })) return utf8;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(utf8.size(), '\0');  // never longer than its UTF-8 form
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+    out.resize(out.size() - toLeft);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// The model as the block can hold it, with the losses that this takes:
+//  - libcups gives an option with *Custom<Option> and *ParamCustom<Option>
+//    lines a choice named "Custom" whose code is a template with parameter
+//    places; the block has no field for the parameters, so a driver would
+//    send the template unfilled. The choice is left out. (A choice that the
+//    PPD itself names Custom comes from libcups as "_Custom" and stays.)
+//  - every translation goes into code page 850; one with a character that
+//    the code page lacks is left out (the keyword stands for it, as in a PPD
+//    without a translation).
+// Command texts are bytes for the printer and are never converted.
+Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
+  Model m = original;
+  Cp850Converter cp850;
+  auto translate = [&](std::string& text, const std::string& keyword, const std::string& what) {
+    if (auto converted = cp850.Convert(text)) {
+      text = std::move(*converted);
+      return;
+    }
+    losses->push_back(Loss{"translation that code page 850 cannot hold",
+                           "the translation \"" + text + "\" of " + what +
+                               " holds a character that code page 850 lacks; the translation is left out"});
+    text = keyword;
+  };
+  for (Option& o : m.options) {
+    if (o.customParams) {
+      for (auto it = o.choices.begin(); it != o.choices.end(); ++it)
+        if (it->keyword == "Custom") {
+          losses->push_back(Loss{"custom option", "*" + o.keyword +
+                                                      " Custom is the choice of a custom option, whose parameters "
+                                                      "the block has no field for; the choice is left out"});
+          o.choices.erase(it);
+          break;
+        }
+    }
+    translate(o.text, o.keyword, "*" + o.keyword);
+    for (Choice& ch : o.choices) translate(ch.text, ch.keyword, "*" + o.keyword + " " + ch.keyword);
+  }
+  return m;
 }
 
 }  // namespace
@@ -205,8 +271,9 @@ const BuildProfile* ProfileByName(const std::string& name) {
   return nullptr;
 }
 
-CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const std::string& fallbackName) {
+CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy, const std::string& fallbackName) {
   CompiledPrinter out;
+  const Model m = AsTheBlockHoldsIt(original, &out.losses);
   Compiler c{m, layout, lossy, out};
 
   // ---- The printer's name in the directory ----------------------------------
@@ -227,7 +294,6 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   std::vector<Block> blocks;
   std::vector<int> blockOf(m.options.size(), -1);
   uint32_t listSize = 0;
-  int customOptions = 0;
   for (size_t i = 0; i < m.options.size(); ++i) {
     const Option& o = m.options[i];
     bool knownLocation = false, knownSelect = false;
@@ -243,20 +309,16 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       c.Lose("option defined twice", "*" + o.keyword + " is defined twice; its second definition is left out");
       continue;
     }
-    const uint32_t size = kBlockHead + kEntrySize * static_cast<uint32_t>(o.choices.size());
+    const uint32_t size = kUiBlockHeadSize + kUiEntrySize * static_cast<uint32_t>(o.choices.size());
     if (listSize + size > kU16Max) {
       c.Lose("offset past its reach", "the UI block of *" + o.keyword +
                                           " would end past byte 65535 of the UI block list; the option is left out");
       continue;
     }
     listSize += size;
-    if (o.customParams) ++customOptions;
     blockOf[i] = static_cast<int>(blocks.size());
     blocks.push_back(b);
   }
-  if (customOptions > 0)
-    c.Note(std::to_string(customOptions) +
-           " custom option(s) keep their \"Custom\" choice as a plain entry; their parameters have no field");
 
   // ---- Order dependencies: whole numbers from 1 ------------------------------
   // Rounding must keep the order in which a consumer sends the code: within
@@ -311,7 +373,7 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   } else if (auto d = c.AttrValue("DefaultResolution")) {
     resDpi = DpiOf(*d).value_or(0);
   }
-  c.Set("iResDpi", resDpi, "the default resolution");
+  c.Set(DesField::iResDpi, resDpi, "the default resolution");
 
   int pageSizeBlock = -1;  // the first block named "PageSize", which gives the default page name
   for (size_t bi = 0; bi < blocks.size(); ++bi)
@@ -411,39 +473,41 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   }
 
   // ---- The descriptor and the items it points to (offsets up to 32767) -----
-  c.SetPlain("ofsPrName", m.modelName ? m.modelName : std::optional<std::string>(out.name), "the model name");
+  c.SetPlain(DesField::ofsPrName, m.modelName ? m.modelName : std::optional<std::string>(out.name), "the model name");
   if (m.product) {
     std::string type = *m.product;
     if (type.size() >= 2 && type.front() == '(' && type.back() == ')') type = type.substr(1, type.size() - 2);
-    c.SetPlain("ofsPrType", type, "the product name");
+    c.SetPlain(DesField::ofsPrType, type, "the product name");
   }
-  c.Set("ofsPCFileName", -1, "");
-  c.SetPlain("ofsPCFileName", m.pcFileName, "*PCFileName");
-  c.SetPlain("ofsPswrd", c.AttrValue("Password"), "*Password");
-  c.Set("iPpm", m.throughput, "*Throughput");
-  if (auto v = c.AttrValue("FreeVM")) c.Set("lFreeVM", std::atoll(v->c_str()), "*FreeVM");
-  c.Set("usLanguageLevel", m.languageLevel, "*LanguageLevel");
-  c.Set("fIsColorDevice", m.colorDevice ? 1 : 0, "");
-  if (auto v = c.AttrValue("FileSystem")) c.Set("fIsFileSystem", *v == "True" ? 1 : 0, "");
-  if (auto v = c.AttrValue("ScreenFreq")) c.Set("lScrFreq", std::llround(std::atof(v->c_str()) * 100), "*ScreenFreq");
+  c.Set(DesField::ofsPCFileName, -1, "");
+  c.SetPlain(DesField::ofsPCFileName, m.pcFileName, "*PCFileName");
+  c.SetPlain(DesField::ofsPswrd, c.AttrValue("Password"), "*Password");
+  c.Set(DesField::iPpm, m.throughput, "*Throughput");
+  if (auto v = c.AttrValue("FreeVM")) c.Set(DesField::lFreeVM, std::atoll(v->c_str()), "*FreeVM");
+  c.Set(DesField::usLanguageLevel, m.languageLevel, "*LanguageLevel");
+  c.Set(DesField::fIsColorDevice, m.colorDevice ? 1 : 0, "");
+  if (auto v = c.AttrValue("FileSystem")) c.Set(DesField::fIsFileSystem, *v == "True" ? 1 : 0, "");
+  if (auto v = c.AttrValue("ScreenFreq"))
+    c.Set(DesField::lScrFreq, std::llround(std::atof(v->c_str()) * 100), "*ScreenFreq");
   if (auto v = c.AttrValue("ScreenAngle"))
-    c.Set("iScreenAngle", std::llround(std::atof(v->c_str()) * 100), "*ScreenAngle");
+    c.Set(DesField::iScreenAngle, std::llround(std::atof(v->c_str()) * 100), "*ScreenAngle");
   if (m.ttRasterizer && *m.ttRasterizer == "Type42") {
-    if (c.Has("fTTSupport"))
-      c.Set("fTTSupport", 1, "");
+    if (c.Has(DesField::fTTSupport))
+      c.Set(DesField::fTTSupport, 1, "");
     else
       c.Note("*TTRasterizer: Type42 has no field in this profile");
   }
-  c.SetEncoded("ofsReset", c.AttrValue("Reset"), "*Reset");
-  c.SetEncoded("ofsExitserver", c.AttrValue("ExitServer"), "*ExitServer");
-  c.SetEncoded("ofsTransferNor", c.AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
-  c.SetEncoded("ofsTransferInv", c.AttrValue("Transfer", "Normalized.Inverse"), "*Transfer Normalized.Inverse");
+  c.SetEncoded(DesField::ofsReset, c.AttrValue("Reset"), "*Reset");
+  c.SetEncoded(DesField::ofsExitserver, c.AttrValue("ExitServer"), "*ExitServer");
+  c.SetEncoded(DesField::ofsTransferNor, c.AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
+  c.SetEncoded(DesField::ofsTransferInv, c.AttrValue("Transfer", "Normalized.Inverse"),
+               "*Transfer Normalized.Inverse");
   // The JCL strings are present at offset 0 as well; -1 marks them absent.
-  const std::pair<const char*, const std::optional<std::string>*> jcl[] = {
-      {"ofsInitString", &m.jclBegin}, {"ofsJCLToPS", &m.jclToPs}, {"ofsTermString", &m.jclEnd}};
+  const std::pair<DesField, const std::optional<std::string>*> jcl[] = {
+      {DesField::ofsInitString, &m.jclBegin}, {DesField::ofsJCLToPS, &m.jclToPs}, {DesField::ofsTermString, &m.jclEnd}};
   for (const auto& [field, text] : jcl) {
     c.Set(field, -1, "");
-    if (*text) c.SetOffset(field, c.PutEncoded(**text, true), std::string("the JCL string of ") + field);
+    if (*text) c.SetOffset(field, c.PutEncoded(**text, true), std::string("the JCL string of ") + Des(field).name);
   }
 
   const Option* pageSize =
@@ -462,9 +526,10 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
 
   if (const Option* duplex = optionNamed("Duplex")) {
     static const char* const kModes[] = {"None", "DuplexNoTumble", "DuplexTumble"};
-    static const char* const kFields[] = {"ofsDuplexFalse", "ofsDuplexNoTumble", "ofsDuplexTumble"};
+    static const DesField kFields[] = {DesField::ofsDuplexFalse, DesField::ofsDuplexNoTumble,
+                                       DesField::ofsDuplexTumble};
     for (int i = 0; i < 3; ++i) {
-      if (duplex->defchoice == kModes[i]) c.Set("sDefaultDuplex", i, "");
+      if (duplex->defchoice == kModes[i]) c.Set(DesField::sDefaultDuplex, i, "");
       if (auto code = codeOf(duplex, kModes[i]); code && !code->empty()) {
         const uint32_t at = c.PutEncoded(*code);
         if (at <= kS16Max) c.Set(kFields[i], at, "");
@@ -472,47 +537,47 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
     }
   }
 
-  c.Set("fIsVariablePaper", m.variableSizes ? 1 : 0, "");
+  c.Set(DesField::fIsVariablePaper, m.variableSizes ? 1 : 0, "");
   if (m.variableSizes) {
     if (!m.customPageSizeCode || m.customPageSizeCode->empty())
       c.Lose("custom page size without code",
              "*CustomPageSize True has no code; the listing writes the custom page size only with one");
-    c.SetEncoded("ofsCustomPageSize", m.customPageSizeCode, "*CustomPageSize True");
-    const char* const kLimits[] = {"iCustomPageSizeMinWidth", "iCustomPageSizeMinHeight", "iCustomPageSizeMaxWidth",
-                                   "iCustomPageSizeMaxHeight"};
+    c.SetEncoded(DesField::ofsCustomPageSize, m.customPageSizeCode, "*CustomPageSize True");
+    const DesField kLimits[] = {DesField::iCustomPageSizeMinWidth, DesField::iCustomPageSizeMinHeight,
+                                DesField::iCustomPageSizeMaxWidth, DesField::iCustomPageSizeMaxHeight};
     const float values[] = {m.customMin[0], m.customMin[1], m.customMax[0], m.customMax[1]};
     bool fractional = false;
     for (int i = 0; i < 4; ++i) {
-      c.Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + kLimits[i]);
+      c.Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name);
       fractional |= values[i] != std::floor(values[i]);
     }
     if (fractional) c.Note("fractional custom page size limits are stored rounded");
   }
   if (pageSize != nullptr) {
     const std::string& def = pageSize->defchoice;
-    c.SetPlain("ofsDfpgsz", defaultPage, "the default page size");
-    c.SetPlain("ofsDefimagearea", c.AttrValue("DefaultImageableArea").value_or(def), "*DefaultImageableArea");
-    c.SetPlain("ofsDefpaperdim", c.AttrValue("DefaultPaperDimension").value_or(def), "*DefaultPaperDimension");
-    c.Set("iNumOfPageSizes", static_cast<int64_t>(pageSize->choices.size()), "the number of page sizes");
+    c.SetPlain(DesField::ofsDfpgsz, defaultPage, "the default page size");
+    c.SetPlain(DesField::ofsDefimagearea, c.AttrValue("DefaultImageableArea").value_or(def), "*DefaultImageableArea");
+    c.SetPlain(DesField::ofsDefpaperdim, c.AttrValue("DefaultPaperDimension").value_or(def), "*DefaultPaperDimension");
+    c.Set(DesField::iNumOfPageSizes, static_cast<int64_t>(pageSize->choices.size()), "the number of page sizes");
   }
 
   if (const Option* manual = optionNamed("ManualFeed")) {
-    c.Set("iManualfeed", manual->defchoice == "True" ? 1 : 0, "");
-    c.SetEncoded("ofsManualtrue", codeOf(manual, "True"), "*ManualFeed True");
-    c.SetEncoded("ofsManualfalse", codeOf(manual, "False"), "*ManualFeed False");
+    c.Set(DesField::iManualfeed, manual->defchoice == "True" ? 1 : 0, "");
+    c.SetEncoded(DesField::ofsManualtrue, codeOf(manual, "True"), "*ManualFeed True");
+    c.SetEncoded(DesField::ofsManualfalse, codeOf(manual, "False"), "*ManualFeed False");
   }
   if (const Option* slot = optionNamed("InputSlot")) {
-    c.SetPlain("ofsDefinputslot", slot->defchoice, "*DefaultInputSlot");
-    c.Set("iInpbinpairs", static_cast<int64_t>(slot->choices.size()), "the number of input trays");
+    c.SetPlain(DesField::ofsDefinputslot, slot->defchoice, "*DefaultInputSlot");
+    c.Set(DesField::iInpbinpairs, static_cast<int64_t>(slot->choices.size()), "the number of input trays");
   }
-  if (auto order = c.AttrValue("DefaultOutputOrder")) c.Set("fIsDefoutorder", *order == "Reverse" ? 1 : 0, "");
-  c.SetEncoded("ofsOrdernormal", c.AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
-  c.SetEncoded("ofsOrderreverse", c.AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
+  if (auto order = c.AttrValue("DefaultOutputOrder")) c.Set(DesField::fIsDefoutorder, *order == "Reverse" ? 1 : 0, "");
+  c.SetEncoded(DesField::ofsOrdernormal, c.AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
+  c.SetEncoded(DesField::ofsOrderreverse, c.AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
   if (const Option* bin = optionNamed("OutputBin")) {
-    c.SetPlain("ofsDefoutputbin", bin->defchoice, "*DefaultOutputBin");
-    c.Set("iOutbinpairs", static_cast<int64_t>(bin->choices.size()), "the number of output trays");
+    c.SetPlain(DesField::ofsDefoutputbin, bin->defchoice, "*DefaultOutputBin");
+    c.Set(DesField::iOutbinpairs, static_cast<int64_t>(bin->choices.size()), "the number of output trays");
   }
-  c.SetPlain("ofsDeffont", c.AttrValue("DefaultFont"), "*DefaultFont");
+  c.SetPlain(DesField::ofsDeffont, c.AttrValue("DefaultFont"), "*DefaultFont");
 
   // Tables. Names the form index points to go in first.
   {
@@ -532,10 +597,10 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
         }
       jclResolution |= res->section == static_cast<int>(Section::Jcl);
       if (count > 0) {
-        c.Set("ResList.uNumOfRes", count, "the number of resolutions");
-        c.SetOffset("ResList.uResOffset", c.info.PutTable(table), "the resolution list");
+        c.Set(DesField::ResList_uNumOfRes, count, "the number of resolutions");
+        c.SetOffset(DesField::ResList_uResOffset, c.info.PutTable(table), "the resolution list");
       }
-      c.Set("ResList.bIsJCLResolution", jclResolution ? 1 : 0, "");
+      c.Set(DesField::ResList_bIsJCLResolution, jclResolution ? 1 : 0, "");
     }
   }
   if (pageSize != nullptr) {
@@ -549,8 +614,8 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       PutU16(index, static_cast<uint32_t>(k));
     }
     if (!fits) c.Lose("offset past its reach", "a form name starts past byte 32767 of the information segment");
-    c.Set("usFormCount", static_cast<int64_t>(names.size()), "the number of forms");
-    if (!names.empty()) c.SetOffset("ofsFormIndex", c.info.PutTable(index), "the form index");
+    c.Set(DesField::usFormCount, static_cast<int64_t>(names.size()), "the number of forms");
+    if (!names.empty()) c.SetOffset(DesField::ofsFormIndex, c.info.PutTable(index), "the form index");
   }
   {
     // Page sizes: the records refer to the entries of the PageSize block.
@@ -604,12 +669,12 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
     }
     if (fractional) c.Note("fractional page dimensions are stored rounded to whole points");
     if (nDims > 0) {
-      c.Set("iDmpgpairs", nDims, "the number of paper dimensions");
-      c.SetOffset("ofsDimxyPgsz", c.info.PutTable(dims), "the paper-dimension records");
+      c.Set(DesField::iDmpgpairs, nDims, "the number of paper dimensions");
+      c.SetOffset(DesField::ofsDimxyPgsz, c.info.PutTable(dims), "the paper-dimension records");
     }
     if (nAreas > 0) {
-      c.Set("iImgpgpairs", nAreas, "the number of imageable areas");
-      c.SetOffset("ofsImgblPgsz", c.info.PutTable(areas), "the imageable-area records");
+      c.Set(DesField::iImgpgpairs, nAreas, "the number of imageable areas");
+      c.SetOffset(DesField::ofsImgblPgsz, c.info.PutTable(areas), "the imageable-area records");
     }
   }
   if (!m.fonts.empty()) {
@@ -621,8 +686,8 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
       names.push_back(0);
       ++count;
     }
-    c.Set("iFonts", count, "the number of fonts");
-    c.SetOffset("ofsFontnames", c.info.PutTable(names), "the font-name list");
+    c.Set(DesField::iFonts, count, "the number of fonts");
+    c.SetOffset(DesField::ofsFontnames, c.info.PutTable(names), "the font-name list");
   }
 
   // ---- UI strings (offsets up to 65535): names first, then the code --------
@@ -675,62 +740,43 @@ CompiledPrinter CompilePrinter(const Model& m, Layout layout, bool lossy, const 
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
     const Block& b = blocks[bi];
     const Option& o = m.options[static_cast<size_t>(b.option)];
-    PutU16(blockList, blockName[bi]);
-    PutU16(blockList, blockTrans[bi]);
-    PutU16(blockList, static_cast<uint32_t>(b.order - 1));
-    PutU16(blockList, static_cast<uint32_t>(bi));
-    PutU16(blockList, b.location);
-    PutU16(blockList, b.select);
-    blockList.push_back(o.group == "InstallableOptions" ? 1 : 0);
-    blockList.push_back(IsPredefined(o.keyword) ? 2 : 1);
-    PutU16(blockList, b.defaultEntry);
-    PutU16(blockList, static_cast<uint32_t>(o.choices.size()));
-    for (const EntryOffsets& e : entries[bi]) {
-      PutU16(blockList, e.option);
-      PutU16(blockList, e.trans);
-      PutU16(blockList, e.value);
-    }
+    UiBlock head{};
+    head.ofsUIName = static_cast<uint16_t>(blockName[bi]);
+    head.ofsUITransString = static_cast<uint16_t>(blockTrans[bi]);
+    head.usOrderDep = static_cast<uint16_t>(b.order - 1);
+    head.usDisplayOrder = static_cast<uint16_t>(bi);
+    head.usUILocation = static_cast<uint16_t>(b.location);
+    head.usSelectType = static_cast<uint16_t>(b.select);
+    head.ucGroupType = o.group == "InstallableOptions" ? 1 : 0;
+    head.ucPanelID = IsPredefined(o.keyword) ? 2 : 1;
+    head.usDefaultEntry = static_cast<uint16_t>(b.defaultEntry);
+    head.usNumOfEntries = static_cast<uint16_t>(o.choices.size());
+    std::vector<UiEntry> stored;
+    for (const EntryOffsets& e : entries[bi])
+      stored.push_back(UiEntry{static_cast<uint16_t>(e.option), static_cast<uint16_t>(e.trans),
+                               static_cast<uint16_t>(e.value)});
+    AppendUiBlock(blockList, head, stored);
   }
   std::vector<uint8_t> uics;
-  for (const Record& r : records) {
-    PutU16(uics, r.block1);
-    PutU32(uics, r.mask1);
-    PutU16(uics, r.block2);
-    PutU32(uics, r.mask2);
-  }
-  c.Set("usNumOfBlocks", static_cast<int64_t>(blocks.size()), "the number of UI blocks");
-  c.Set("usBlockListSize", static_cast<int64_t>(blockList.size()), "the size of the UI block list");
-  c.Set("usNumOfUICs", static_cast<int64_t>(records.size()), "the number of constraint records");
-  c.Set("iSizeBuffer", static_cast<int64_t>(c.sizeBuffer), "the scratch buffer that the longest text needs");
+  for (const Record& r : records) AppendRecord(uics, UIC{{r.block1, r.mask1}, {r.block2, r.mask2}});
+  c.Set(DesField::usNumOfBlocks, static_cast<int64_t>(blocks.size()), "the number of UI blocks");
+  c.Set(DesField::usBlockListSize, static_cast<int64_t>(blockList.size()), "the size of the UI block list");
+  c.Set(DesField::usNumOfUICs, static_cast<int64_t>(records.size()), "the number of constraint records");
+  c.Set(DesField::iSizeBuffer, static_cast<int64_t>(c.sizeBuffer), "the scratch buffer that the longest text needs");
 
-  out.block.resize(DesppdSize(layout));
-  WriteDesppd(c.des, layout, out.block.data());
-  out.block.insert(out.block.end(), blockList.begin(), blockList.end());
-  out.block.insert(out.block.end(), uics.begin(), uics.end());
-  out.block.insert(out.block.end(), c.info.Bytes().begin(), c.info.Bytes().end());
+  out.block = WriteDeviceData(c.des, layout, ByteSpan{blockList.data(), blockList.size()},
+                              ByteSpan{uics.data(), uics.size()}, ByteSpan{c.info.Bytes().data(), c.info.Size()});
   out.compiled = lossy || out.losses.empty();
   if (!out.compiled) out.block.clear();
   return out;
 }
 
 std::vector<uint8_t> BuildPakFile(const BuildProfile& profile, const std::vector<PakPrinter>& printers) {
-  std::vector<uint8_t> out(52, 0);
-  std::memcpy(out.data(), profile.szSignature, std::strlen(profile.szSignature));
-  out[46] = static_cast<uint8_t>(printers.size());
-  out[47] = static_cast<uint8_t>(printers.size() >> 8);
-  uint32_t at = static_cast<uint32_t>(52 + 56 * printers.size());
-  for (const PakPrinter& p : printers) {
-    std::vector<uint8_t> rec(kNameField, 0);
-    std::memcpy(rec.data(), p.name.data(), std::min(p.name.size(), kNameField - 1));
-    PutU32(rec, at);
-    PutU32(rec, static_cast<uint32_t>(p.block.size()));
-    PutU32(rec, 0);
-    PutU32(rec, 0);
-    out.insert(out.end(), rec.begin(), rec.end());
-    at += static_cast<uint32_t>(p.block.size());
-  }
-  for (const PakPrinter& p : printers) out.insert(out.end(), p.block.begin(), p.block.end());
-  return out;
+  PakImage image;
+  image.signature = profile.szSignature;
+  for (const PakPrinter& p : printers)
+    image.printers.push_back({.name = p.name.substr(0, kNameField - 1), .data = ByteSpan{p.block.data(), p.block.size()}});
+  return WritePak(image);
 }
 
 }  // namespace ppdtool

@@ -5,9 +5,12 @@
 // 32 that a mask names, on an option that is no UI option or on a choice an
 // option lacks; a default that the listing could not name back; a text that
 // starts past the reach of its 16-bit offset; a value wider than its field;
-// a page size that PageSize does not list. Without `lossy` a printer with a
-// loss is not compiled; with it the item is left out (or cut to its field)
-// and compiling goes on. Either way every loss is reported.
+// a page size that PageSize does not list; the "Custom" choice of a custom
+// option (other than the custom page size), whose parameters have no field;
+// a translation with a character that code page 850, the driver's, lacks
+// (translations are stored in that code page). Without `lossy` a printer
+// with a loss is not compiled; with it the item is left out (or cut to its
+// field) and compiling goes on. Either way every loss is reported.
 //
 // Notes report what the block keeps in another form than the PPD: numbers
 // that the block stores as whole numbers (page dimensions, order

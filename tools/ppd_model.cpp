@@ -5,7 +5,6 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
-#include <cctype>
 #include <cstring>
 
 namespace ppdtool {
@@ -42,22 +41,11 @@ void AddOptions(ppd_file_t* ppd, const ppd_group_t* group, const char* topGroup,
 
 }  // namespace
 
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 int Option::FindChoice(std::string_view k) const {
   for (size_t i = 0; i < choices.size(); ++i)
     if (choices[i].keyword == k) return static_cast<int>(i);
   for (size_t i = 0; i < choices.size(); ++i)
-    if (EqualsIgnoreAsciiCase(choices[i].keyword, k)) return static_cast<int>(i);
+    if (AsciiFoldEqual(choices[i].keyword, k)) return static_cast<int>(i);
   return -1;
 }
 
@@ -65,7 +53,7 @@ int Model::FindOption(std::string_view k) const {
   for (size_t i = 0; i < options.size(); ++i)
     if (options[i].keyword == k) return static_cast<int>(i);
   for (size_t i = 0; i < options.size(); ++i)
-    if (EqualsIgnoreAsciiCase(options[i].keyword, k)) return static_cast<int>(i);
+    if (AsciiFoldEqual(options[i].keyword, k)) return static_cast<int>(i);
   return -1;
 }
 
@@ -127,7 +115,7 @@ bool LoadPpd(const std::string& path, Model* model, std::string* error) {
 }
 
 bool IsOffChoice(std::string_view k) {
-  return EqualsIgnoreAsciiCase(k, "None") || EqualsIgnoreAsciiCase(k, "False") || EqualsIgnoreAsciiCase(k, "Off");
+  return AsciiFoldEqual(k, "None") || AsciiFoldEqual(k, "False") || AsciiFoldEqual(k, "Off");
 }
 
 ResolvedConstraint ResolveConstraint(const Model& model, const Constraint& c) {
@@ -136,7 +124,7 @@ ResolvedConstraint ResolveConstraint(const Model& model, const Constraint& c) {
     *opt = model.FindOption(option);
     if (*opt < 0) {
       if (!r.problem.empty()) return;
-      if (EqualsIgnoreAsciiCase(option, "CustomPageSize")) {
+      if (AsciiFoldEqual(option, "CustomPageSize")) {
         // Readers take it for the "Custom" choice of PageSize, which stands
         // for the custom page size and is no entry of the PageSize block.
         r.problemKind = "constraint on the custom page size";
@@ -152,7 +140,7 @@ ResolvedConstraint ResolveConstraint(const Model& model, const Constraint& c) {
       const int k = o.FindChoice(choice);
       if (k < 0) {
         if (!r.problem.empty()) return;
-        if (model.variableSizes && IsPageSizeOption(o.keyword) && EqualsIgnoreAsciiCase(choice, "Custom")) {
+        if (model.variableSizes && IsPageSizeOption(o.keyword) && AsciiFoldEqual(choice, "Custom")) {
           r.problemKind = "constraint on the custom page size";
           r.problem = "constrains the custom page size, which has no entry of its own";
         } else {
@@ -173,8 +161,8 @@ ResolvedConstraint ResolveConstraint(const Model& model, const Constraint& c) {
 }
 
 std::string DecodePpdHex(std::string_view s) {
-  auto hex = [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)) != 0; };
-  auto val = [](char ch) { return ch <= '9' ? ch - '0' : (std::tolower(static_cast<unsigned char>(ch)) - 'a' + 10); };
+  auto hex = [](char ch) { return HexDigitValue(ch) >= 0; };
+  auto val = [](char ch) { return HexDigitValue(ch); };
   std::string out;
   size_t i = 0;
   while (i < s.size()) {

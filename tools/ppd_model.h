@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "devdata/ascii.h"
+
 namespace ppdtool {
 
 // libcups's ppd_ui_t and ppd_section_t, kept as plain numbers here.
@@ -99,7 +101,5 @@ std::string DecodePpdHex(std::string_view s);
 // Code as a consumer compares it across readers: hexadecimal substrings
 // decoded and every CR LF taken as LF.
 std::string NormalizeCode(std::string_view s);
-
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace ppdtool

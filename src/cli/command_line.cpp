@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "devdata/ascii.h"
+#include "devdata/layout.h"
 #include "pak/pak.h"
 
 namespace {
@@ -38,8 +40,7 @@ bool IsHelpOption(const char* arg) {
 // stepped over, the rest ignored. 'L' for anything not in the table.
 char ActionLetter(const char* arg) {
   std::string folded(arg);
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : folded) c = AsciiUpper(c);
   size_t at = (!folded.empty() && (folded[0] == '/' || folded[0] == '-')) ? 1 : 0;
   const char c = at < folded.size() ? folded[at] : '\0';
   switch (c) {

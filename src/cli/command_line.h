@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "devdata/layout.h"
+#include "devdata/build_profile.h"
 #include "pak/result.h"
 
 // Runs one command line (argv[0] is the program) and returns its result.

@@ -4,18 +4,14 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "devdata/build_profile.h"
 #include "pak/host_output.h"
-
-#define BUILD_PROFILE(name, sig, lay) {#name, sig, Layout::lay}
-static const BuildProfile kProfile =
-#include KESTREL_PROFILE_FILE
-    ;
-#undef BUILD_PROFILE
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();  // before anything else opens a file
+  const BuildProfile& profile = *kAllProfiles[KESTREL_PROFILE_INDEX];
   FILE* out = OpenCheckedOutput(STDOUT_FILENO);
   if (out == nullptr) out = stdout;
-  const ResultCode rc = RunCommandLine(argc, argv, kProfile, out);
-  return FinishOutput(out, kProfile.name, ExitStatusFor(rc));
+  const ResultCode rc = RunCommandLine(argc, argv, profile, out);
+  return FinishOutput(out, profile.name, ExitStatusFor(rc));
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devdata/ascii.h"
 #include "devdata/dictionary.h"
 #include "devdata/walk.h"
 
@@ -12,11 +13,10 @@ namespace {
 struct HexTable {
   uint8_t value[256];
   constexpr HexTable() : value() {
-    for (int c = 0; c < 256; ++c)
-      value[c] = c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0')
-                 : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
-                 : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
-                                        : 0xFF;
+    for (int c = 0; c < 256; ++c) {
+      const int v = HexDigitValue(static_cast<char>(c));
+      value[c] = v < 0 ? 0xFF : static_cast<uint8_t>(v);
+    }
   }
 };
 constexpr HexTable kHexValue;
@@ -27,9 +27,9 @@ std::string_view EncodedBytes(ByteSpan encoded) {
   return text ? *text : std::string_view();
 }
 
-// Bytes that stand for themselves: everything below 0x80 but '<' (the NUL
-// ends the string before it is looked at).
-inline bool Literal(uint8_t c) { return c < 0x80 && c != '<'; }
+// The bytes that stand for themselves when read: everything below 0x80 but
+// '<' (the NUL ends the string before it is looked at).
+inline bool IsAsciiExceptLessThanSign(uint8_t c) { return c < 0x80 && c != '<'; }
 
 }  // namespace
 
@@ -41,9 +41,9 @@ size_t DecodeString(ByteSpan encoded, std::string& out) {
   size_t i = 0;
   while (i < n) {
     const uint8_t c = u[i];
-    if (Literal(c)) {  // a run of plain bytes goes over at once
+    if (IsAsciiExceptLessThanSign(c)) {  // a run of plain bytes goes over at once
       size_t j = i + 1;
-      while (j < n && Literal(u[j])) ++j;
+      while (j < n && IsAsciiExceptLessThanSign(u[j])) ++j;
       out.append(s.data() + i, j - i);
       i = j;
     } else if (c == '<') {
@@ -106,31 +106,61 @@ std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratc
   return scratch;
 }
 
-std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch) {
+namespace {
+
+struct EscapeTable {
+  bool escaped[256];
+  constexpr explicit EscapeTable(EscapeSet set) : escaped() {
+    for (int c = 0; c < 256; ++c) {
+      switch (set) {
+        case EscapeSet::Control:
+          escaped[c] = c < 0x20 || c > 0x7F;
+          break;
+        case EscapeSet::PpdQuoted:
+          escaped[c] = c < 0x20 || c > 0x7F || c == '"' || c == '<';
+          break;
+        case EscapeSet::PpdTranslation:
+          escaped[c] = c < 0x20 || c == 0x7F || c == ':' || c == '<';
+          break;
+      }
+    }
+  }
+};
+constexpr EscapeTable kEscapeTables[] = {EscapeTable(EscapeSet::Control), EscapeTable(EscapeSet::PpdQuoted),
+                                         EscapeTable(EscapeSet::PpdTranslation)};
+
+}  // namespace
+
+void EscapeBytes(std::string& text, EscapeSet set) {
+  const bool* escaped = kEscapeTables[static_cast<int>(set)].escaped;
+  const size_t n = text.size();
+  size_t count = 0;
+  for (size_t k = 0; k < n; ++k) count += escaped[static_cast<uint8_t>(text[k])];
+  if (count == 0) return;
+  // Each escaped byte becomes four characters; the text is rewritten from
+  // its end so that no byte is overwritten before it has been read.
+  text.resize(n + 3 * count);
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t to = text.size();
+  for (size_t from = n; from-- > 0;) {
+    const uint8_t b = static_cast<uint8_t>(text[from]);
+    if (escaped[b]) {
+      to -= 4;
+      text[to] = '<';
+      text[to + 1] = kHex[b >> 4];
+      text[to + 2] = kHex[b & 15];
+      text[to + 3] = '>';
+    } else {
+      text[--to] = static_cast<char>(b);
+    }
+  }
+}
+
+std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch, EscapeSet set) {
   if (info.data == nullptr || ofs < 0) return scratch.assign("");
   const ByteSpan encoded = info.Sub(ofs);
   if (DecodeString(encoded, scratch) == 0) return scratch.assign(EncodedBytes(encoded));
-  const size_t n = std::strlen(scratch.c_str());  // up to the first NUL
-  auto escaped = [](char ch) { return static_cast<uint8_t>(ch) < 0x20 || static_cast<uint8_t>(ch) > 0x7F; };
-  size_t count = 0;
-  for (size_t k = 0; k < n; ++k) count += escaped(scratch[k]);
-  // Each escaped byte becomes four characters; the text is rewritten from
-  // its end so that no byte is overwritten before it has been read.
-  scratch.resize(n + 3 * count);
-  static const char kHex[] = "0123456789ABCDEF";
-  size_t to = scratch.size();
-  for (size_t from = n; from-- > 0;) {
-    const char ch = scratch[from];
-    if (escaped(ch)) {
-      const uint8_t b = static_cast<uint8_t>(ch);
-      to -= 4;
-      scratch[to] = '<';
-      scratch[to + 1] = kHex[b >> 4];
-      scratch[to + 2] = kHex[b & 15];
-      scratch[to + 3] = '>';
-    } else {
-      scratch[--to] = ch;
-    }
-  }
+  scratch.resize(std::strlen(scratch.c_str()));  // up to the first NUL
+  EscapeBytes(scratch, set);
   return scratch;
 }

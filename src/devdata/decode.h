@@ -22,8 +22,21 @@ size_t DecodeString(ByteSpan encoded, std::string& out);
 // stand when they decode to nothing. The result lives in `scratch`.
 std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratch);
 
-// The decoded string at ofs (0 is the start of the segment) with every byte
-// below 0x20 or above 0x7F written as "<%02X>"; empty for a negative offset
-// or an empty string; the encoded bytes as they stand when they decode to
-// nothing. The result lives in `scratch`.
-std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch);
+// The byte sets that an escaped text writes as "<%02X>" (upper-case digits).
+enum class EscapeSet {
+  Control,         // below 0x20 and above 0x7F: the readable form of a JCL text
+  PpdQuoted,       // those, '"' and '<': a quoted PPD value whose readers decode <XX>
+  PpdTranslation,  // below 0x20, 0x7F, ':' and '<': a PPD translation text
+};
+
+// Rewrites `text` in place, each byte of the set as "<%02X>".
+void EscapeBytes(std::string& text, EscapeSet set);
+
+// The decoded string at ofs (0 is the start of the segment) up to its first
+// NUL, with every byte of the set written as "<%02X>"; empty for a negative
+// offset or an empty string; the encoded bytes as they stand when they decode
+// to nothing (such bytes are only empty runs and tokens without a word, so
+// they hold neither '"' nor a '<' that opens a run). The result lives in
+// `scratch`.
+std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch,
+                                  EscapeSet set = EscapeSet::Control);

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "devdata/ascii.h"
 #include "devdata/dictionary.h"
 
 namespace {
@@ -35,13 +36,15 @@ std::string Token(int32_t n) {
   return t;
 }
 
-// Bytes that stand for themselves in an encoded string.
-bool IsLiteral(uint8_t c) { return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7F && c != '<'); }
+// The bytes written as themselves: tab, line feed, carriage return and 0x20
+// to 0x7F but '<'. Every other byte goes into a hexadecimal run.
+bool IsTabCrLfOrPrintableExceptLessThanSign(uint8_t c) {
+  return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7F && c != '<');
+}
 
 }  // namespace
 
 std::string EncodeString(std::string_view plain) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   size_t i = 0;
   const size_t n = plain.size();
@@ -57,7 +60,7 @@ std::string EncodeString(std::string_view plain) {
       i += 1;
       continue;
     }
-    if (IsLiteral(c)) {
+    if (IsTabCrLfOrPrintableExceptLessThanSign(c)) {
       int32_t best = -1;
       for (int32_t w : Words().byFirst[c]) {
         const std::string_view word = TokenWord(w);
@@ -81,9 +84,9 @@ std::string EncodeString(std::string_view plain) {
       const uint8_t b = static_cast<uint8_t>(plain[i]);
       const bool lone = b == '<' && !(i + 1 < n && (plain[i + 1] == '<' || plain[i + 1] == ' ' || plain[i + 1] == '\n' ||
                                                      plain[i + 1] == '\r' || plain[i + 1] == '\t'));
-      if (IsLiteral(b) || (b == '<' && !lone)) break;
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      if (IsTabCrLfOrPrintableExceptLessThanSign(b) || (b == '<' && !lone)) break;
+      out += kHexDigits[b >> 4];
+      out += kHexDigits[b & 15];
       ++i;
     }
     out += '>';

@@ -1,21 +1,8 @@
 #include "devdata/layout.h"
 
 #include <cstring>
-
-// Each profile file holds one BUILD_PROFILE line.
-#define BUILD_PROFILE(name, sig, lay) {#name, sig, Layout::lay}
-const BuildProfile kKestrelProfile =
-#include "profiles/kestrel.def"
-    ;
-const BuildProfile kPloverProfile =
-#include "profiles/plover.def"
-    ;
-const BuildProfile kBitternProfile =
-#include "profiles/bittern.def"
-    ;
-#undef BUILD_PROFILE
-
-const BuildProfile* const kAllProfiles[3] = {&kKestrelProfile, &kPloverProfile, &kBitternProfile};
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -72,9 +59,21 @@ static_assert(SizeOf(Layout::Kestrel, false, DesSub::stUIList) == 8);
 static_assert(SizeOf(Layout::Kestrel, false, DesSub::stUICList) == 6);
 static_assert(SizeOf(Layout::Kestrel, false, DesSub::top) == 4);
 
+// Each member of the host structures has the type that the list gives it.
+template <DesType> struct DesCType;
+template <> struct DesCType<DesType::S16> { using Member = int16_t; };
+template <> struct DesCType<DesType::U16> { using Member = uint16_t; };
+template <> struct DesCType<DesType::S32> { using Member = int32_t; };
+template <> struct DesCType<DesType::A32> { using Member = uint32_t; };
+#define DESPPD_FIELD(sub, member, stored, k, p, b)                                                   \
+  static_assert(std::is_same_v<decltype(DES_SUB_##sub(std::declval<DESPPD&>()).member),              \
+                               DesCType<DesType::stored>::Member>,                                   \
+                #member ": its member in layout.h has another type than desppd_fields.def gives it");
+#include "devdata/desppd_fields.def"
+
 }  // namespace
 
-const DesField kDesFields[] = {
+const DesFieldInfo kDesFields[] = {
 #define DESPPD_FIELD(sub, member, type, k, p, b)                            \
   {#member, DesSub::sub, DesType::type, {k, p, b},                          \
    [](const DESPPD& d) -> int64_t { return DES_REF(d, sub, member); },      \
@@ -86,18 +85,13 @@ const size_t kDesFieldCount = sizeof(kDesFields) / sizeof(kDesFields[0]);
 uint32_t DesppdSize(Layout layout) { return SizeOf(layout, true, DesSub::top); }
 uint32_t DesSubSize(Layout layout, DesSub sub) { return SizeOf(layout, false, sub); }
 
-const DesField* FindDesField(std::string_view name) {
+const DesFieldInfo* FindDesField(std::string_view name) {
   for (size_t i = 0; i < kDesFieldCount; ++i)
     if (name == kDesFields[i].name) return &kDesFields[i];
   return nullptr;
 }
 
-bool HasDesField(Layout layout, std::string_view name) {
-  const DesField* f = FindDesField(name);
-  return f != nullptr && HasDesField(layout, *f);
-}
-
-int32_t DesFieldPosition(Layout layout, const DesField& field) {
+int32_t DesFieldPosition(Layout layout, const DesFieldInfo& field) {
   if (!HasDesField(layout, field)) return -1;
   int32_t pos = 0;
   for (size_t i = 0; &kDesFields[i] != &field; ++i)
@@ -109,7 +103,7 @@ void ReadDesppd(ByteSpan block, Layout layout, DESPPD* d) {
   std::memset(d, 0, sizeof *d);
   int64_t pos = 0;
   for (size_t i = 0; i < kDesFieldCount; ++i) {
-    const DesField& f = kDesFields[i];
+    const DesFieldInfo& f = kDesFields[i];
     if (!HasDesField(layout, f)) continue;
     int64_t value = 0;
     switch (f.type) {
@@ -126,7 +120,7 @@ void ReadDesppd(ByteSpan block, Layout layout, DESPPD* d) {
 void WriteDesppd(const DESPPD& d, Layout layout, uint8_t* out) {
   size_t pos = 0;
   for (size_t i = 0; i < kDesFieldCount; ++i) {
-    const DesField& f = kDesFields[i];
+    const DesFieldInfo& f = kDesFields[i];
     if (!HasDesField(layout, f)) continue;
     uint64_t v = static_cast<uint64_t>(f.get(d));
     for (uint32_t b = 0; b < DesTypeWidth(f.type); ++b) out[pos++] = static_cast<uint8_t>(v >> (8 * b));

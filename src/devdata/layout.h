@@ -1,4 +1,4 @@
-// The fixed descriptor DESPPD and the build profiles. The positions of its
+// The fixed descriptor DESPPD and its layouts. The positions of its
 // fields are not written here: desppd_fields.def lists every field once, in
 // storage order, with the profiles that store it, and everything below is
 // expanded from that list.
@@ -7,20 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "devdata/build_profile.h"
 #include "devdata/byte_reader.h"
-
-enum class Layout : uint8_t { Kestrel = 0, Plover = 1, Bittern = 2 };
-
-struct BuildProfile {
-  const char* name;         // the deliverable
-  const char* szSignature;  // the PAK signature it accepts
-  Layout layout;            // its DESPPD layout
-};
-
-extern const BuildProfile kKestrelProfile;
-extern const BuildProfile kPloverProfile;
-extern const BuildProfile kBitternProfile;
-extern const BuildProfile* const kAllProfiles[3];
 
 // desItems
 struct PPD1 {
@@ -141,7 +129,16 @@ struct DESPPD {
 enum class DesSub : uint8_t { desItems, desPage, desInpbins, desOutbins, desFonts, desForms, stUIList, stUICList, top };
 enum class DesType : uint8_t { S16, U16, S32, A32 };
 
-struct DesField {
+// Every field of DESPPD in storage order, by the driver's name (a field of
+// ResList as ResList_uNumOfRes and so on), so that the compiler checks every
+// name a view, a tool or a test gives.
+enum class DesField : uint8_t {
+#define DESPPD_FIELD(sub, member, type, k, p, b) member,
+#define DESPPD_GROUP_FIELD(sub, group, member, type, k, p, b) group##_##member,
+#include "devdata/desppd_fields.def"
+};
+
+struct DesFieldInfo {
   const char* name;  // as the driver names it, e.g. "ResList.uNumOfRes"
   DesSub sub;
   DesType type;
@@ -150,8 +147,10 @@ struct DesField {
   void (*set)(DESPPD&, int64_t);  // stores the value cut to the field's width
 };
 
-extern const DesField kDesFields[];
+// Indexed by DesField.
+extern const DesFieldInfo kDesFields[];
 extern const size_t kDesFieldCount;
+inline const DesFieldInfo& Des(DesField f) { return kDesFields[static_cast<size_t>(f)]; }
 
 constexpr uint32_t DesTypeWidth(DesType t) { return t == DesType::S16 || t == DesType::U16 ? 2 : 4; }
 
@@ -159,13 +158,13 @@ constexpr uint32_t DesTypeWidth(DesType t) { return t == DesType::S16 || t == De
 uint32_t DesppdSize(Layout layout);
 uint32_t DesSubSize(Layout layout, DesSub sub);
 
-// The field of that name, or nullptr.
-const DesField* FindDesField(std::string_view name);
+// The field of that printed name, or nullptr: for names that come as text.
+const DesFieldInfo* FindDesField(std::string_view name);
 // Byte position of a field in a layout, or -1 where the layout has no such field.
-int32_t DesFieldPosition(Layout layout, const DesField& field);
-inline bool HasDesField(Layout layout, const DesField& f) { return f.present[static_cast<int>(layout)]; }
-// Whether the layout stores the field of that name (false for an unknown name).
-bool HasDesField(Layout layout, std::string_view name);
+int32_t DesFieldPosition(Layout layout, const DesFieldInfo& field);
+inline int32_t DesFieldPosition(Layout layout, DesField f) { return DesFieldPosition(layout, Des(f)); }
+inline bool HasDesField(Layout layout, const DesFieldInfo& f) { return f.present[static_cast<int>(layout)]; }
+inline bool HasDesField(Layout layout, DesField f) { return HasDesField(layout, Des(f)); }
 
 // Fills *d from the first DesppdSize(layout) bytes of block; fields that lie
 // beyond the end of the block are left 0.

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "devdata/block_records.h"
+
 namespace {
 
 // The copy of `n` bytes at `pos`, as far as the block holds them.
@@ -21,7 +23,7 @@ UnpackedDescriptor UnpackDescriptor(ByteSpan block, Layout layout) {
   ReadDesppd(block, layout, &ud.des);
   const uint32_t fixed = DesppdSize(layout);
   const uint32_t cbBlockList = ud.des.stUIList.usBlockListSize;
-  const uint32_t cbUics = 12u * ud.des.stUICList.usNumOfUICs;
+  const uint32_t cbUics = kUicRecordSize * ud.des.stUICList.usNumOfUICs;
   ud.blockList = CopyOut(block, fixed, cbBlockList);
   ud.uicList = CopyOut(block, int64_t{fixed} + cbBlockList, cbUics);
   ud.cbDescriptorSegment = fixed + cbBlockList + cbUics;

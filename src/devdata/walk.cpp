@@ -2,10 +2,7 @@
 
 UiEntry UiBlock::Entry(uint32_t k) const {
   UiEntry e{};
-  const int64_t at = int64_t{k} * kUiEntrySize;
-  ReadU16(entries, at, &e.ofsOption);
-  ReadU16(entries, at + 2, &e.ofsTransString);
-  ReadU16(entries, at + 4, &e.ofsValue);
+  ReadRecord(entries, int64_t{k} * kUiEntrySize, &e);
   return e;
 }
 
@@ -14,19 +11,9 @@ std::vector<UiBlock> WalkUiBlocks(const UnpackedDescriptor& ud) {
   const ByteSpan list = ud.BlockList();
   if (ud.des.stUIList.usBlockListSize == 0) return blocks;
   int64_t pos = 0;
-  while (blocks.size() < ud.des.stUIList.usNumOfBlocks && list.Has(pos, kUiBlockHeadSize)) {
-    UiBlock b{};
+  UiBlock b{};
+  while (blocks.size() < ud.des.stUIList.usNumOfBlocks && ReadRecord(list, pos, &b)) {
     b.position = static_cast<uint32_t>(pos);
-    ReadU16(list, pos + 0, &b.ofsUIName);
-    ReadU16(list, pos + 2, &b.ofsUITransString);
-    ReadU16(list, pos + 4, &b.usOrderDep);
-    ReadU16(list, pos + 6, &b.usDisplayOrder);
-    ReadU16(list, pos + 8, &b.usUILocation);
-    ReadU16(list, pos + 10, &b.usSelectType);
-    ReadU8(list, pos + 12, &b.ucGroupType);
-    ReadU8(list, pos + 13, &b.ucPanelID);
-    ReadU16(list, pos + 14, &b.usDefaultEntry);
-    ReadU16(list, pos + 16, &b.usNumOfEntries);
     const uint64_t cbEntries = uint64_t{kUiEntrySize} * b.usNumOfEntries;
     ByteSpan entries = list.Sub(pos + kUiBlockHeadSize, cbEntries);
     entries.size -= entries.size % kUiEntrySize;  // only whole entries
@@ -45,12 +32,7 @@ uint32_t UicCount(const UnpackedDescriptor& ud) {
 
 UIC UicAt(const UnpackedDescriptor& ud, uint32_t i) {
   UIC r{};
-  const ByteSpan list = ud.UicList();
-  const int64_t at = int64_t{i} * kUicRecordSize;
-  ReadU16(list, at + 0, &r.uicEntry1.ofsUIBlock);
-  ReadU32(list, at + 2, &r.uicEntry1.bOption);
-  ReadU16(list, at + 6, &r.uicEntry2.ofsUIBlock);
-  ReadU32(list, at + 8, &r.uicEntry2.bOption);
+  ReadRecord(ud.UicList(), int64_t{i} * kUicRecordSize, &r);
   return r;
 }
 

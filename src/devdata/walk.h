@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devdata/block_records.h"
 #include "devdata/byte_reader.h"
 #include "devdata/unpack.h"
 
@@ -17,42 +18,6 @@ inline constexpr std::string_view kNone = "(none)";
 
 // ---- UI blocks -------------------------------------------------------------
 
-constexpr uint32_t kUiBlockHeadSize = 18;
-constexpr uint32_t kUiEntrySize = 6;
-constexpr uint32_t kUicRecordSize = 12;
-
-struct UiEntry {
-  uint16_t ofsOption;       // option keyword, plain; 0 = none
-  uint16_t ofsTransString;  // its translation, plain; 0 = none
-  uint16_t ofsValue;        // invocation code, encoded; 0 = none
-};
-
-struct UiBlock {
-  uint32_t position;  // of its head within the block list
-  uint16_t ofsUIName;
-  uint16_t ofsUITransString;
-  uint16_t usOrderDep;
-  uint16_t usDisplayOrder;
-  uint16_t usUILocation;
-  uint16_t usSelectType;
-  uint8_t ucGroupType;
-  uint8_t ucPanelID;
-  uint16_t usDefaultEntry;
-  uint16_t usNumOfEntries;  // as stored
-  ByteSpan entries;         // the entry bytes that the list holds, at most 6 * usNumOfEntries
-
-  // Entries that lie wholly inside the list: usNumOfEntries for a sound block.
-  uint32_t EntryCount() const { return static_cast<uint32_t>(entries.size / kUiEntrySize); }
-  UiEntry Entry(uint32_t k) const;  // k below EntryCount()
-  // Whether bit k of a constraint mask names an entry of this block: only
-  // entries 0 to 31 can be named, and only those the block has.
-  bool Selects(uint32_t bOption, uint32_t k) const {
-    return k < 32 && k < EntryCount() && (bOption >> k & 1u) != 0;
-  }
-  // The bound of a loop over k for Selects: min(32, EntryCount()).
-  uint32_t SelectableEntries() const { return EntryCount() < 32 ? EntryCount() : 32; }
-};
-
 // The blocks that the driver's walk visits, in list order: while the list
 // is not empty and fewer than usNumOfBlocks blocks have been visited, the
 // next block starts 18 + 6 * usNumOfEntries bytes after the one before. A
@@ -60,15 +25,6 @@ struct UiBlock {
 std::vector<UiBlock> WalkUiBlocks(const UnpackedDescriptor& ud);
 
 // ---- Constraints -----------------------------------------------------------
-
-struct UIC_ENTRY {
-  uint16_t ofsUIBlock;  // a block index, not a byte offset
-  uint32_t bOption;     // bit k names entry k of that block
-};
-struct UIC {
-  UIC_ENTRY uicEntry1;
-  UIC_ENTRY uicEntry2;
-};
 
 // Records that lie wholly inside the copy, at most usNumOfUICs.
 uint32_t UicCount(const UnpackedDescriptor& ud);

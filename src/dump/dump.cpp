@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "devdata/ascii.h"
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define KESTREL_DUMP_SSSE3 1
@@ -26,8 +28,6 @@
 #endif
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Formatting goes into this buffer and reaches the stream in large writes.
 // Each write costs a system call, which on a host with the usual mitigations

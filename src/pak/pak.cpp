@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "devdata/ascii.h"
 #include "pak/host_file.h"
 #include "pak/stream_dump.h"
 #include "views/views.h"
@@ -16,19 +17,6 @@ struct HeaderRead {
   PakHeader header{};
   size_t got = 0;
 };
-
-// A text field up to its NUL, never past the field.
-std::string_view FieldText(const char* field, size_t width) { return std::string_view(field, strnlen(field, width)); }
-
-PrinterEntry ParseEntry(const uint8_t* raw) {
-  PrinterEntry e{};
-  std::memcpy(e.szPrinterName, raw, sizeof e.szPrinterName);
-  const ByteSpan s{raw, kPrinterEntrySize};
-  ReadU32(s, 40, &e.ulDataOffset);
-  ReadU32(s, 44, &e.ulDataSize);
-  ReadU32(s, 48, &e.ulFlags);
-  return e;
-}
 
 // Opens the file as the driver does, printing the message for the three
 // codes that have one.
@@ -56,8 +44,7 @@ ResultCode ReadHeader(HostFile* file, HeaderRead* h) {
   uint8_t raw[kPakHeaderSize] = {};
   ResultCode rc = DosRead(file, raw, sizeof raw, &h->got);
   if (rc != NO_ERROR) return rc;
-  std::memcpy(h->header.szSignature, raw, sizeof h->header.szSignature);
-  ReadS16(ByteSpan{raw, sizeof raw}, 46, &h->header.sNumOfPrinters);
+  ReadRecord(ByteSpan{raw, sizeof raw}, 0, &h->header);
   return NO_ERROR;
 }
 
@@ -90,7 +77,7 @@ ResultCode ReadEntry(HostFile* file, PrinterEntry* e) {
   ResultCode rc = DosRead(file, raw, sizeof raw, &got);
   if (rc != NO_ERROR) return rc;
   if (got < sizeof raw) return ERROR_HANDLE_EOF;
-  *e = ParseEntry(raw);
+  ReadRecord(ByteSpan{raw, sizeof raw}, 0, e);
   return NO_ERROR;
 }
 
@@ -125,7 +112,7 @@ class DirectoryLines {
 
  private:
   // The name (40 bytes at most), three numbers (10 digits at most) and the text around them.
-  static constexpr size_t kLongestLine = 3 + 40 + 11 + 8 + 2 + 10 + 16 + 8 + 2;
+  static constexpr size_t kLongestLine = 3 + sizeof(PrinterEntry::szPrinterName) + 11 + 8 + 2 + 10 + 16 + 8 + 2;
 
   template <size_t N>
   static char* Append(char* p, const char (&text)[N]) {
@@ -137,7 +124,7 @@ class DirectoryLines {
     char digits[8];
     size_t n = 0;
     do {
-      digits[n++] = "0123456789ABCDEF"[v & 15];
+      digits[n++] = kHexDigits[v & 15];
       v >>= 4;
     } while (v != 0);
     while (n != 0) *p++ = digits[--n];
@@ -159,17 +146,6 @@ class DirectoryLines {
   size_t used_ = 0;
   char buf_[size_t{1} << 16];
 };
-
-bool AsciiFoldEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Finds the printer's record: the first of the directory without a name,
 // else the first whose name matches.
@@ -235,10 +211,6 @@ ResultCode LoadAndRender(HostFile* file, const PrinterEntry& entry, View view, c
 }
 
 }  // namespace
-
-std::string_view PrinterName(const PrinterEntry& entry) {
-  return FieldText(entry.szPrinterName, sizeof entry.szPrinterName);
-}
 
 ResultCode ListPrinters(const char* path, const BuildProfile& profile, FILE* out) {
   HostFile file;

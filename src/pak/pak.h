@@ -6,26 +6,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "devdata/layout.h"
+#include "devdata/build_profile.h"
+#include "pak/pak_records.h"
 #include "pak/result.h"
-
-constexpr uint32_t kPakHeaderSize = 52;
-constexpr uint32_t kPrinterEntrySize = 56;
-
-struct PakHeader {
-  char szSignature[46];
-  int16_t sNumOfPrinters;
-};
-
-struct PrinterEntry {
-  char szPrinterName[40];
-  uint32_t ulDataOffset;
-  uint32_t ulDataSize;
-  uint32_t ulFlags;
-};
-
-// szPrinterName up to its NUL, or all 40 bytes when it has none.
-std::string_view PrinterName(const PrinterEntry& entry);
 
 enum class View : char { V = 'V', R = 'R', P = 'P', B = 'B', D = 'D', X = 'X' };
 

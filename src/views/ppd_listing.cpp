@@ -24,9 +24,18 @@ void WriteDecodedLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, st
 
 // The JCL strings differ from the other invocations: offset 0 is the start
 // of the segment, the text is escaped, and the line stands even when empty.
+// PPD readers decode <XX> in these values, so '"' and '<' are escaped too: a
+// raw '"' would end the value and a raw '<' could open a hexadecimal run.
 void WriteJclLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, std::string& scratch) {
   if (!DesOffsetPresentAtZero(ofs)) return;
-  std::fprintf(out, fmt, Z(GetEscapedString(ofs, info, scratch)).c_str());
+  std::fprintf(out, fmt, Terminated(GetEscapedString(ofs, info, scratch, EscapeSet::PpdQuoted)).c_str());
+}
+
+// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
+// above 0; nothing otherwise. The string is printed as stored, not decoded.
+void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info) {
+  if (!DesOffsetPresent(ofs)) return;
+  std::fprintf(out, "%-23s \"%s\"\n", keyword, Terminated(PlainText(info, ofs)).c_str());
 }
 
 const char* TrueFalse(int16_t flag) { return flag == 1 ? "True" : "False"; }
@@ -40,15 +49,10 @@ bool PageSizeEntry(const UiBlock& pageSize, int16_t i, UiEntry* e) {
 
 }  // namespace
 
-void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info) {
-  if (!DesOffsetPresent(ofs)) return;
-  std::fprintf(out, "%-23s \"%s\"\n", keyword, Z(PlainText(info, ofs)).c_str());
-}
-
 void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   // Only the V1.2 descriptor stores the TrueType flag; the older layouts
   // never write its line.
-  const bool hasTTSupport = HasDesField(profile.layout, "fTTSupport");
+  const bool hasTTSupport = HasDesField(profile.layout, DesField::fTTSupport);
 
   const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
   const DESPPD& d = ud.des;
@@ -62,7 +66,7 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   if (items.iSizeBuffer > 0) scratch.reserve(static_cast<size_t>(items.iSizeBuffer));
 
   // Header. The printer name is taken without any test of its offset.
-  const std::string prName = Z(PlainText(info, items.ofsPrName));
+  const std::string prName = Terminated(PlainText(info, items.ofsPrName));
   std::fprintf(out, "*PPD-Adobe:             \"4.3\"\n");
   std::fprintf(out, "*FormatVersion:         \"4.3\"\n");
   std::fprintf(out, "*FileVersion:           \"1.0\"\n");
@@ -76,11 +80,11 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
 
   // Features. Offset 0 of the PPD file name is the start of the segment.
   std::fprintf(out, "*PCFileName:            \"%s\"\n",
-               DesOffsetPresentAtZero(items.ofsPCFileName) ? Z(PlainText(info, items.ofsPCFileName)).c_str()
+               DesOffsetPresentAtZero(items.ofsPCFileName) ? Terminated(PlainText(info, items.ofsPCFileName)).c_str()
                                                            : "PRINTER.PPD");
   const int level = items.usLanguageLevel;
   std::fprintf(out, "*PSVersion:             \"(%d) 001\"\n", level >= 2 ? 1000 * level + 10 : 10);
-  std::fprintf(out, "*Languagelevel:         \"%d\"\n", level);
+  std::fprintf(out, "*LanguageLevel:         \"%d\"\n", level);
   std::fprintf(out, "*ColorDevice:           %s\n", TrueFalse(items.fIsColorDevice));
   std::fprintf(out, "*FileSystem:            %s\n", TrueFalse(items.fIsFileSystem));
   if (hasTTSupport && items.fTTSupport == 1) std::fprintf(out, "*TTRasterizer:          Type42\n");
@@ -110,7 +114,7 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   }
   if (pageSize != nullptr && !(pageSize->usDefaultEntry < pageSize->EntryCount())) pageSize = nullptr;
   const std::string defaultPageName =
-      pageSize != nullptr ? Z(UiName(info, pageSize->Entry(pageSize->usDefaultEntry).ofsOption)) : "Letter";
+      pageSize != nullptr ? Terminated(UiName(info, pageSize->Entry(pageSize->usDefaultEntry).ofsOption)) : "Letter";
 
   // Output order and paper.
   std::fprintf(out, "*VariablePaperSize:     %s\n", TrueFalse(page.fIsVariablePaper));
@@ -126,8 +130,8 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
     while (NextImageableArea(walk, &rec)) {
       // The translation comes from the record itself.
       UiEntry e;
-      const std::string option = PageSizeEntry(*pageSize, rec.index, &e) ? Z(UiName(info, e.ofsOption)) : Z(kNone);
-      const std::string trans = rec.text.empty() ? option : Z(rec.text);
+      const std::string option = PageSizeEntry(*pageSize, rec.index, &e) ? Terminated(UiName(info, e.ofsOption)) : Terminated(kNone);
+      const std::string trans = PpdTranslation(rec.text.empty() ? option : rec.text);
       std::fprintf(out, "*ImageableArea %s/%s: \"%d %d %d %d\"\n", option.c_str(), trans.c_str(), rec.llx, rec.lly,
                    rec.urx, rec.ury);
     }
@@ -141,8 +145,9 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
       // The translation comes from the page-size entry.
       UiEntry e;
       const bool found = PageSizeEntry(*pageSize, rec.index, &e);
-      const std::string option = found ? Z(UiName(info, e.ofsOption)) : Z(kNone);
-      const std::string trans = found && e.ofsTransString != 0 ? Z(PlainText(info, e.ofsTransString)) : option;
+      const std::string option = found ? Terminated(UiName(info, e.ofsOption)) : Terminated(kNone);
+      const std::string trans =
+          PpdTranslation(found && e.ofsTransString != 0 ? PlainText(info, e.ofsTransString) : option);
       std::fprintf(out, "*PaperDimension %s/%s: \"%d %d\"\n", option.c_str(), trans.c_str(), rec.width, rec.height);
     }
   }
@@ -162,10 +167,10 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
 
   // Fonts.
   if (DesOffsetPresent(d.desFonts.ofsDeffont))
-    std::fprintf(out, "*DefaultFont: %s\n", Z(PlainText(info, d.desFonts.ofsDeffont)).c_str());
+    std::fprintf(out, "*DefaultFont: %s\n", Terminated(PlainText(info, d.desFonts.ofsDeffont)).c_str());
   FontNameWalk fonts = BeginFontNames(info, d.desFonts.ofsFontnames, d.desFonts.iFonts);
   std::string_view font;
   while (NextFontName(fonts, &font))
-    std::fprintf(out, "*Font %s: Standard \"(001.006S)\" Standard ROM\n", Z(font).c_str());
+    std::fprintf(out, "*Font %s: Standard \"(001.006S)\" Standard ROM\n", Terminated(font).c_str());
   std::fprintf(out, "\n");
 }

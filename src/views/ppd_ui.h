@@ -1,6 +1,6 @@
 // Pieces of the PPD listing (action P) that its two source files share: the
-// value line of the feature section, and the user-interface part (the
-// constraint lines and one group per UI block).
+// form of a translation text, and the user-interface part (the constraint
+// lines and one group per UI block).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,11 @@
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
 
-// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
-// above 0; nothing otherwise. The string is printed as stored, not decoded.
-void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info);
+// A translation as the listing writes it after the '/': every byte below
+// 0x20, 0x7F, ':' and '<' as <XX>, which PPD readers decode in translations;
+// any other byte, high bytes included, as it is. Raw, a ':' would end the
+// translation and a control byte the line.
+std::string PpdTranslation(std::string_view text);
 
 // One "*UIConstraints:" line for every pair of an entry selected in the first
 // block of a constraint record and one selected in the second, by entry of

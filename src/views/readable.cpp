@@ -8,12 +8,14 @@
 // unpadded and keep that form.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devdata/decode.h"
 #include "devdata/layout.h"
+#include "devdata/ui_codes.h"
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
 #include "views/text.h"
@@ -21,30 +23,10 @@
 
 namespace {
 
-struct CodeWord {
-  unsigned value;
-  const char* word;  // with its line end
-};
-
-const CodeWord kLocationWords[] = {
-    {0, "Any\n"}, {1, "JCL\n"}, {2, "Page\n"}, {4, "Document\n"}, {8, "Prolog\n"}, {16, "ExitServer\n"},
-};
-const CodeWord kSelectTypeWords[] = {
-    {1, "PickOne\n"},
-    {2, "PickMany\n"},
-    {4, "Boolean\n"},
-};
-const CodeWord kPanelWords[] = {
-    {0, "IBM\n"},
-    {1, "OEM\n"},
-    {2, "Predefined\n"},
-};
-
-template <size_t N>
-const char* WordFor(const CodeWord (&table)[N], unsigned value) {
-  for (const CodeWord& c : table)
-    if (c.value == value) return c.word;
-  return "Unknown\n";
+// A coded field's word, or "Unknown" for a code the table does not list.
+const char* WordFor(std::span<const UiCodeWord> table, uint16_t code) {
+  const UiCodeWord* w = FindUiCode(table, code);
+  return w != nullptr ? w->readable : "Unknown";
 }
 
 // What every line of one report reads from: the stream, the information
@@ -56,15 +38,17 @@ struct Report {
 };
 
 // Most descriptor offsets: absent at 0 and below.
-std::string Plain(const Report& r, int16_t ofs) { return Z(DesOffsetPresent(ofs) ? PlainText(r.info, ofs) : kNone); }
+std::string Plain(const Report& r, int16_t ofs) {
+  return Terminated(DesOffsetPresent(ofs) ? PlainText(r.info, ofs) : kNone);
+}
 // ofsPCFileName: 0 is the text at the very start of the segment.
 std::string PlainFromZero(const Report& r, int16_t ofs) {
-  return Z(DesOffsetPresentAtZero(ofs) ? PlainText(r.info, ofs) : kNone);
+  return Terminated(DesOffsetPresentAtZero(ofs) ? PlainText(r.info, ofs) : kNone);
 }
 // ofsPrName is used without any test.
-std::string PlainAlways(const Report& r, int16_t ofs) { return Z(PlainText(r.info, ofs)); }
+std::string PlainAlways(const Report& r, int16_t ofs) { return Terminated(PlainText(r.info, ofs)); }
 // UI block and entry offsets are unsigned; only 0 is absent.
-std::string Name(const Report& r, uint16_t ofs) { return Z(UiName(r.info, ofs)); }
+std::string Name(const Report& r, uint16_t ofs) { return Terminated(UiName(r.info, ofs)); }
 // Command texts, decoded and quoted. Valid until the next fetch.
 const char* Quoted(Report& r, int32_t ofs) {
   GetQuotedString(ofs, r.info, r.scratch);
@@ -79,7 +63,7 @@ const char* Escaped(Report& r, int16_t ofs) {
 
 void PrintTitle(FILE* out, const PrinterEntry& entry) {
   std::fprintf(out, "==============================================================================\n");
-  std::fprintf(out, "PRINTER PAK ENTRY  -  \"%s\"\n", Z(PrinterName(entry)).c_str());
+  std::fprintf(out, "PRINTER PAK ENTRY  -  \"%s\"\n", Terminated(PrinterName(entry)).c_str());
   std::fprintf(out, "==============================================================================\n");
 }
 
@@ -140,7 +124,7 @@ void PrintPageProperties(Report& r, const PPD2& d) {
   ImageableArea a;
   while (NextImageableArea(w, &a)) {
     std::fprintf(out, "  %2d - %4d %4d ", a.index, a.llx, a.lly);
-    std::fprintf(out, "%4d %4d  (%s)\n", a.urx, a.ury, Z(a.text).c_str());
+    std::fprintf(out, "%4d %4d  (%s)\n", a.urx, a.ury, Terminated(a.text).c_str());
   }
   std::fprintf(out, "Custom Page Size command:            %s\n", Quoted(r, d.ofsCustomPageSize));
   std::fprintf(out, "Custom Page min width:               %d\n", d.iCustomPageSizeMinWidth);
@@ -178,7 +162,7 @@ void PrintFonts(Report& r, const PPD5& d) {
   std::fprintf(out, "Supported hardware fonts:            %d\n", d.iFonts);
   FontNameWalk w = BeginFontNames(r.info, d.ofsFontnames, d.iFonts);
   std::string_view name;
-  while (NextFontName(w, &name)) std::fprintf(out, "  - %s\n", Z(name).c_str());
+  while (NextFontName(w, &name)) std::fprintf(out, "  - %s\n", Terminated(name).c_str());
 }
 
 void PrintForms(Report& r, const PPD6& d) {
@@ -199,12 +183,12 @@ void PrintUiBlock(Report& r, const UiBlock& b, int j) {
   std::fprintf(out, "   Order index value:                %d\n", b.usOrderDep);
   std::fprintf(out, "   Display order:                    %d\n", b.usDisplayOrder);
   std::fprintf(out, "   Location:                         ");
-  std::fprintf(out, "%s", WordFor(kLocationWords, b.usUILocation));
+  std::fprintf(out, "%s\n", WordFor(kUiLocationWords, b.usUILocation));
   std::fprintf(out, "   UI selection type:                ");
-  std::fprintf(out, "%s", WordFor(kSelectTypeWords, b.usSelectType));
+  std::fprintf(out, "%s\n", WordFor(kUiSelectTypeWords, b.usSelectType));
   std::fprintf(out, "   Scope:                            %s\n", b.ucGroupType == 1 ? "Printer property" : "Job property");
   std::fprintf(out, "   Panel ID:                         ");
-  std::fprintf(out, "%s", WordFor(kPanelWords, b.ucPanelID));
+  std::fprintf(out, "%s\n", WordFor(kUiPanelWords, b.ucPanelID));
   std::fprintf(out, "   Default value:                    %d\n", b.usDefaultEntry);
   std::fprintf(out, "   Number of values:                 %d\n", b.usNumOfEntries);
   for (uint32_t k = 0; k < b.EntryCount(); ++k) {
@@ -219,7 +203,9 @@ void PrintUiBlock(Report& r, const UiBlock& b, int j) {
 
 // The name of the block that one side of a constraint names. An index that
 // the walk does not reach names no block.
-std::string ConstraintBlockName(const Report& r, const UiBlock* b) { return b != nullptr ? Name(r, b->ofsUIName) : Z(kNone); }
+std::string ConstraintBlockName(const Report& r, const UiBlock* b) {
+  return b != nullptr ? Name(r, b->ofsUIName) : Terminated(kNone);
+}
 
 // For a non-zero mask: " ==" and the names of the entries it selects. The
 // " ==" stands even when every set bit lies beyond the block's entries.
@@ -260,7 +246,7 @@ void PrintUserInterface(Report& r, const UnpackedDescriptor& ud) {
 
 void ShowReadable(FILE* out, const PrinterEntry& entry, ByteSpan block, const BuildProfile& profile) {
   // Only the layout that stores fTTSupport has the TrueType line.
-  const bool hasTrueType = HasDesField(profile.layout, "fTTSupport");
+  const bool hasTrueType = HasDesField(profile.layout, DesField::fTTSupport);
 
   const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
   Report r{out, ud.infoSegment, {}};

@@ -45,7 +45,7 @@ enum class CellKind : uint8_t {
 };
 
 struct Cell {
-  const char* field;  // the DESPPD field's name; unused for Blank
+  DesField field;  // unused for Blank
   CellKind kind;
   uint8_t column;  // 0 left, 1 right
 };
@@ -58,58 +58,59 @@ struct Box {
   const char* end;
 };
 
+using F = DesField;
 constexpr CellKind N = CellKind::Number;
 constexpr CellKind O = CellKind::Offset;
 
 // Note the number cells among the ofs... names: ResList.uResOffset and the
 // three ofsDuplex... fields hold plain numbers to the driver.
 constexpr Cell kDesItemsCells[] = {
-    {"iSizeBuffer", N, 0},              {"ofsExitserver", O, 1},
-    {"ofsPswrd", O, 0},                 {"iScreenAngle", N, 1},
-    {"iPpm", N, 0},                     {"usLanguageLevel", N, 1},
-    {"lFreeVM", CellKind::FreeVM, 0},   {"ofsTransferNor", O, 1},
-    {"ofsPrType", O, 0},                {"ofsTransferInv", O, 1},
-    {"ofsPrName", O, 0},                {"ofsInitString", O, 1},
-    {"iResDpi", N, 0},                  {"ofsJCLToPS", O, 1},
-    {"ResList.uNumOfRes", N, 0},        {"ofsTermString", O, 1},
-    {"ResList.uResOffset", N, 0},       {"sDefaultDuplex", N, 1},
-    {"ResList.bIsJCLResolution", N, 0}, {"ofsDuplexFalse", N, 1},
-    {"lScrFreq", N, 0},                 {"ofsDuplexNoTumble", N, 1},
-    {"fIsColorDevice", N, 0},           {"ofsDuplexTumble", N, 1},
-    {"fIsFileSystem", N, 0},            {"ofsPCFileName", O, 1},
-    {"ofsReset", O, 0},                 {"fTTSupport", N, 1},
+    {F::iSizeBuffer, N, 0},              {F::ofsExitserver, O, 1},
+    {F::ofsPswrd, O, 0},                 {F::iScreenAngle, N, 1},
+    {F::iPpm, N, 0},                     {F::usLanguageLevel, N, 1},
+    {F::lFreeVM, CellKind::FreeVM, 0},   {F::ofsTransferNor, O, 1},
+    {F::ofsPrType, O, 0},                {F::ofsTransferInv, O, 1},
+    {F::ofsPrName, O, 0},                {F::ofsInitString, O, 1},
+    {F::iResDpi, N, 0},                  {F::ofsJCLToPS, O, 1},
+    {F::ResList_uNumOfRes, N, 0},        {F::ofsTermString, O, 1},
+    {F::ResList_uResOffset, N, 0},       {F::sDefaultDuplex, N, 1},
+    {F::ResList_bIsJCLResolution, N, 0}, {F::ofsDuplexFalse, N, 1},
+    {F::lScrFreq, N, 0},                 {F::ofsDuplexNoTumble, N, 1},
+    {F::fIsColorDevice, N, 0},           {F::ofsDuplexTumble, N, 1},
+    {F::fIsFileSystem, N, 0},            {F::ofsPCFileName, O, 1},
+    {F::ofsReset, O, 0},                 {F::fTTSupport, N, 1},
 };
 
 // The grid of the full desPage; a build without ofsDfpgsz and its kin keeps
 // the grid with blanks in their place, and only the build with the two
 // reserved words fills row 8 on the right and has row 9 at all.
 constexpr Cell kDesPageCells[] = {
-    {"ofsDfpgsz", O, 0},        {"iImgpgpairs", N, 1},
-    {"fIsVariablePaper", N, 0}, {"ofsImgblPgsz", O, 1},
-    {"ofsDefimagearea", O, 0},  {"ofsCustomPageSize", O, 1},
-    {"ofsDefpaperdim", O, 0},   {"iCustomPageSizeMinWidth", N, 1},
-    {"iCmpgpairs", N, 0},       {"iCustomPageSizeMaxWidth", N, 1},
-    {"ofsLspgCmnds", O, 0},     {"iCustomPageSizeMinHeight", N, 1},
-    {"iDmpgpairs", N, 0},       {"iCustomPageSizeMaxHeight", N, 1},
-    {"ofsDimxyPgsz", O, 0},     {"sReserved1", N, 1},
-    {nullptr, CellKind::Blank, 0}, {"sReserved2", N, 1},
+    {F::ofsDfpgsz, O, 0},        {F::iImgpgpairs, N, 1},
+    {F::fIsVariablePaper, N, 0}, {F::ofsImgblPgsz, O, 1},
+    {F::ofsDefimagearea, O, 0},  {F::ofsCustomPageSize, O, 1},
+    {F::ofsDefpaperdim, O, 0},   {F::iCustomPageSizeMinWidth, N, 1},
+    {F::iCmpgpairs, N, 0},       {F::iCustomPageSizeMaxWidth, N, 1},
+    {F::ofsLspgCmnds, O, 0},     {F::iCustomPageSizeMinHeight, N, 1},
+    {F::iDmpgpairs, N, 0},       {F::iCustomPageSizeMaxHeight, N, 1},
+    {F::ofsDimxyPgsz, O, 0},     {F::sReserved1, N, 1},
+    {F{}, CellKind::Blank, 0},   {F::sReserved2, N, 1},
 };
 
 constexpr Cell kDesInpbinsCells[] = {
-    {"iManualfeed", N, 0},     {"iInpbinpairs", N, 1},
-    {"ofsManualtrue", O, 0},   {"ofsCmInpbins", O, 1},
-    {"ofsManualfalse", O, 0},  {"iNumOfPageSizes", N, 1},
-    {"ofsDefinputslot", O, 0}, {"ofsPageSizes", O, 1},
+    {F::iManualfeed, N, 0},     {F::iInpbinpairs, N, 1},
+    {F::ofsManualtrue, O, 0},   {F::ofsCmInpbins, O, 1},
+    {F::ofsManualfalse, O, 0},  {F::iNumOfPageSizes, N, 1},
+    {F::ofsDefinputslot, O, 0}, {F::ofsPageSizes, O, 1},
 };
 
 constexpr Cell kDesOutbinsCells[] = {
-    {"fIsDefoutorder", N, 0},  {"ofsDefoutputbin", O, 1},
-    {"ofsOrdernormal", O, 0},  {"iOutbinpairs", N, 1},
-    {"ofsOrderreverse", O, 0}, {"ofsCmOutbins", O, 1},
+    {F::fIsDefoutorder, N, 0},  {F::ofsDefoutputbin, O, 1},
+    {F::ofsOrdernormal, O, 0},  {F::iOutbinpairs, N, 1},
+    {F::ofsOrderreverse, O, 0}, {F::ofsCmOutbins, O, 1},
 };
 
-constexpr Cell kDesFontsCells[] = {{"ofsDeffont", O, 0}, {"iFonts", N, 0}, {"ofsFontnames", O, 0}};
-constexpr Cell kDesFormsCells[] = {{"usFormCount", N, 0}, {"ofsFormTable", O, 0}, {"ofsFormIndex", O, 0}};
+constexpr Cell kDesFontsCells[] = {{F::ofsDeffont, O, 0}, {F::iFonts, N, 0}, {F::ofsFontnames, O, 0}};
+constexpr Cell kDesFormsCells[] = {{F::usFormCount, N, 0}, {F::ofsFormTable, O, 0}, {F::ofsFormIndex, O, 0}};
 
 constexpr char kWideEnd[] = "+--------------------------------------+--------------------------------------+\n\n";
 constexpr char kWideEndAfterRow[] = "\n+--------------------------------------+--------------------------------------+\n\n";
@@ -138,10 +139,9 @@ const Box kBoxes[] = {
 };
 
 // The stored field of a cell in this build, or nullptr for a blank cell.
-const DesField* StoredField(const Cell& cell, Layout layout) {
-  if (cell.kind == CellKind::Blank) return nullptr;
-  const DesField* f = FindDesField(cell.field);
-  return f != nullptr && HasDesField(layout, *f) ? f : nullptr;
+const DesFieldInfo* StoredField(const Cell& cell, Layout layout) {
+  if (cell.kind == CellKind::Blank || !HasDesField(layout, cell.field)) return nullptr;
+  return &Des(cell.field);
 }
 
 // An offset cell: an offset of 0 or below is shown as the signed number it
@@ -156,7 +156,7 @@ void ShowOffsetCell(FILE* out, const char* name, int16_t value, bool endsRow) {
 }
 
 void ShowCell(FILE* out, const Cell& cell, const UnpackedDescriptor& ud, Layout layout, Sep sep) {
-  const DesField* f = StoredField(cell, layout);
+  const DesFieldInfo* f = StoredField(cell, layout);
   if (f == nullptr) {
     std::fprintf(out, "%36s%s", "", SepText(sep));
     return;

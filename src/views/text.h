@@ -6,4 +6,5 @@
 #include <string>
 #include <string_view>
 
-inline std::string Z(std::string_view text) { return std::string(text); }
+// A copy of text that ends in a NUL, for "%s".
+inline std::string Terminated(std::string_view text) { return std::string(text); }

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
+#include "devdata/build_profile.h"
 #include "devdata/byte_reader.h"
-#include "devdata/layout.h"
-#include "pak/pak.h"
+#include "pak/pak_records.h"
 
 // Action V: every stored field under its structure name.
 void ShowStructure(FILE* out, const PrinterEntry& entry, ByteSpan block, const BuildProfile& profile);
