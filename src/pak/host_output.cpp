@@ -79,8 +79,9 @@ FILE* OpenCheckedOutput(int fd) {
   io.close = CookieClose;
   gOutput.stream = ::fopencookie(&gOutput, "w", io);
   if (gOutput.stream == nullptr) return nullptr;
-  // Full buffers for files and pipes; a terminal sees each line as it ends.
-  std::setvbuf(gOutput.stream, nullptr, ::isatty(fd) ? _IOLBF : _IOFBF, size_t{1} << 16);
+  // A terminal sees each line as it ends, as it does with stdout; files and
+  // pipes get whole buffers (the dumps write theirs past this one).
+  std::setvbuf(gOutput.stream, nullptr, ::isatty(fd) ? _IOLBF : _IOFBF, BUFSIZ);
   return gOutput.stream;
 }
 
