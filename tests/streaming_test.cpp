@@ -152,18 +152,6 @@ TEST(Stream, AFileThatShrinksEndsTheDumpAfterTheBytesThatCame) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // The header and directory of a PAK file whose one block of `size` bytes
 // follows them; the test makes the block a hole, which takes no disk.
 Bytes SparseHead(uint32_t size) {
