@@ -1,7 +1,8 @@
 # Test: installs the build into a fresh prefix and runs the installed
 # programs.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
-#         -DEXPECTED=<program>=<version line>|... -P check_install.cmake
+#         -DEXPECTED=<program>=<version line>|... -DCOMPLETIONDIR=share/bash-completion/completions
+#         -DCOMPLETIONS=<name>|... -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${CONFIG}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
@@ -29,6 +30,14 @@ foreach(item IN LISTS expected)
   execute_process(COMMAND ${exe} --version OUTPUT_VARIABLE got ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT got STREQUAL "${want}\n" OR NOT err STREQUAL "")
     message(SEND_ERROR "${exe} --version: status ${rc}\n wanted: '${want}\\n'\n got:    '${got}'\n stderr: '${err}'")
+    set(failed TRUE)
+  endif()
+endforeach()
+# The completion scripts, under the names bash-completion looks them up by.
+string(REPLACE "|" ";" completions "${COMPLETIONS}")
+foreach(name IN LISTS completions)
+  if(NOT EXISTS ${PREFIX}/${COMPLETIONDIR}/${name})
+    message(SEND_ERROR "not installed: ${PREFIX}/${COMPLETIONDIR}/${name}")
     set(failed TRUE)
   endif()
 endforeach()

@@ -70,6 +70,8 @@ foreach(profile IN LISTS KESTREL_PROFILES)
   else()
     set(KESTREL_PAGE_SIBLING_NOTE ".\\\" No other build accepts this signature.")
   endif()
+  # The workbench that reads every generation.
+  list(APPEND see_also ".BR paktool (1)")
   list(JOIN see_also ",\n" KESTREL_PAGE_SEE_ALSO)
 
   set(page ${PROJECT_BINARY_DIR}/doc/${profile}.1)
@@ -77,10 +79,31 @@ foreach(profile IN LISTS KESTREL_PROFILES)
   list(APPEND KESTREL_MAN_PAGES ${page})
 endforeach()
 
+# The workbench's page, when the workbench is built.
+set(KESTREL_INSTALLED_PROGRAMS ${KESTREL_PROFILES})
+if(TARGET paktool)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/paktool.1.in ${PROJECT_BINARY_DIR}/doc/paktool.1 @ONLY)
+  list(APPEND KESTREL_MAN_PAGES ${PROJECT_BINARY_DIR}/doc/paktool.1)
+  list(APPEND KESTREL_INSTALLED_PROGRAMS paktool)
+endif()
+
 # --- Installation -----------------------------------------------------------
 
-install(TARGETS ${KESTREL_PROFILES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${KESTREL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KESTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Bash completion, loaded by bash-completion on first use of each command:
+# one script serves the three inspectors, one paktool.
+set(KESTREL_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+foreach(profile IN LISTS KESTREL_PROFILES)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/completion/kestrel.bash DESTINATION ${KESTREL_COMPLETION_DIR}
+          RENAME ${profile})
+endforeach()
+if(TARGET paktool)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/completion/paktool.bash DESTINATION ${KESTREL_COMPLETION_DIR}
+          RENAME paktool)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/paktool-json.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 # --- Tests ------------------------------------------------------------------
 
@@ -88,7 +111,7 @@ if(KESTREL_BUILD_TESTS)
   # Each page states what its program's --version line says.
   # (Lists are passed joined with "|": a ";" would split the argument.)
   set(version_args "")
-  foreach(profile IN LISTS KESTREL_PROFILES)
+  foreach(profile IN LISTS KESTREL_INSTALLED_PROGRAMS)
     list(APPEND version_args "$<TARGET_FILE:${profile}>" "${PROJECT_BINARY_DIR}/doc/${profile}.1")
   endforeach()
   list(JOIN version_args "|" version_args)
@@ -102,12 +125,28 @@ if(KESTREL_BUILD_TESTS)
       "kestrel=kestrel 0.2 (signature \"IBM DDPAK V1.2\", 152-byte DESPPD)"
       "plover=plover 0.2 (signature \"IBM DDPAK V1.0\", 150-byte DESPPD)"
       "bittern=bittern 0.2 (signature \"IBM DDPAK V1.0\", 144-byte DESPPD)")
+  set(completions kestrel plover bittern)
+  if(TARGET paktool)
+    list(APPEND expected "paktool=paktool ${PROJECT_VERSION}")
+    list(APPEND completions paktool)
+  endif()
   list(JOIN expected "|" expected)
+  list(JOIN completions "|" completions)
   add_test(NAME kestrel_install
            COMMAND ${CMAKE_COMMAND} "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DCONFIG=$<CONFIG>"
                    "-DPREFIX=${PROJECT_BINARY_DIR}/install-test" "-DEXPECTED=${expected}"
                    "-DBINDIR=${CMAKE_INSTALL_BINDIR}" "-DMANDIR=${CMAKE_INSTALL_MANDIR}"
+                   "-DCOMPLETIONDIR=${KESTREL_COMPLETION_DIR}" "-DCOMPLETIONS=${completions}"
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+
+  # The completions complete what the programs take.
+  find_program(KESTREL_BASH bash)
+  if(KESTREL_BASH)
+    add_test(NAME bash_completions
+             COMMAND ${KESTREL_BASH} ${PROJECT_SOURCE_DIR}/doc/completion/check_completion.sh
+                     ${PROJECT_SOURCE_DIR}/doc/completion $<TARGET_FILE_DIR:kestrel>
+                     ${PROJECT_SOURCE_DIR}/examples/sample.pak)
+  endif()
 
   # The README's excerpts are what the programs write today.
   find_program(KESTREL_BASH bash)
@@ -136,9 +175,16 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  find_program(KESTREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(KESTREL_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The dependencies are written out rather than looked up: the lookup runs
+  # only where dpkg-dev (and the file program it needs) is installed, so the
+  # same package would declare none elsewhere. These are what the lookup
+  # gives on Debian 12 for the programs built here.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
+  if(TARGET paktool)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcups2 (>= 2.3) | libcups2t64")
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "\npaktool checks, inspects, extracts, compiles and edits PAK files of every\ngeneration.")
   endif()
   set(CPACK_SOURCE_GENERATOR TGZ)
   set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")

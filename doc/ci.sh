@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 # KESTREL_CI_BUILD names another, already built, build directory.
 build=${KESTREL_CI_BUILD:-build/default}
 programs=(kestrel plover bittern)
+[ -x "${KESTREL_CI_BUILD:-build/default}/paktool" ] && programs+=(paktool)
 
 # groff (groff-base holds groff and the man macros) and mandoc.
 need=()
@@ -64,7 +65,17 @@ for p in "${programs[@]}"; do
       status=1
     fi
   done
+  if ! grep -q " ./usr/share/bash-completion/completions/$p\$" <<<"$contents"; then
+    echo "$(basename "$deb") lacks the bash completion of $p" >&2
+    status=1
+  fi
 done
+# The dependencies do not depend on what the building machine has.
+depends=$(dpkg-deb -f "$deb" Depends)
+case $depends in
+  "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)"*) ;;
+  *) echo "$(basename "$deb") declares Depends: $depends" >&2; status=1 ;;
+esac
 [ $status = 0 ] && echo "$(basename "$deb") built"
 
 bash doc/update-readme-excerpts.sh --check --bin-dir "$build" || status=1

@@ -1,4 +1,287 @@
-#include "paktool/commands.h"
-#include "paktool/stub.h"
+// paktool extract: printers as PPD files, each exactly the listing of action
+// P, in one run. Names come from the block's PC file name when it is a
+// plain file name that no other printer of the run takes, else from the
+// printer name made safe; nothing a file names can place a file outside
+// the folder.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
-int CmdExtract(int, char**) { return NotYet("extract"); }
+#include "devdata/unpack.h"
+#include "devdata/walk.h"
+#include "paktool/commands.h"
+#include "paktool/common.h"
+#include "paktool/cp850.h"
+#include "paktool/options.h"
+#include "paktool/parallel.h"
+#include "paktool/pak_input.h"
+#include "views/views.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: paktool extract [OPTION]... FILE\n"
+    "Write printers of a PAK file as PPD files, each exactly what action P lists,\n"
+    "and print one line per file written.\n"
+    "\n"
+    "  -d, --directory DIR   write into DIR (default: the current folder)\n"
+    "  -p, --printer NAME    only this printer (may be given more than once)\n"
+    "      --force           replace files that exist\n"
+    "      --encoding ISOLatin1\n"
+    "                        convert texts from code page 850 to ISO 8859-1 and\n"
+    "                        declare *LanguageEncoding: ISOLatin1\n"
+    "  -l, --layout NAME     read the blocks as kestrel, plover or bittern\n"
+    "      --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "File names are the block's PC file name when it is a plain file name that\n"
+    "no other printer takes, else the printer name with every character but\n"
+    "letters, digits, '.', '-' and '_' made '_', and '.ppd'.\n";
+
+enum { kOptForce = 0x200, kOptEncoding };
+
+bool PlainChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+// A plain file name: letters, digits, '.', '-', '_', not starting with '.'
+// or '-', at most 64 bytes.
+bool PlainFileName(std::string_view s) {
+  if (s.empty() || s.size() > 64 || s[0] == '.' || s[0] == '-') return false;
+  for (char c : s)
+    if (!PlainChar(c)) return false;
+  return true;
+}
+
+std::string SafeName(std::string_view printer) {
+  std::string s;
+  for (char c : printer) {
+    const char k = PlainChar(c) ? c : '_';
+    if (k == '_' && !s.empty() && s.back() == '_') continue;
+    s += k;
+  }
+  while (!s.empty() && (s[0] == '.' || s[0] == '-' || s[0] == '_')) s.erase(0, 1);
+  while (!s.empty() && s.back() == '_') s.pop_back();
+  if (s.empty()) s = "printer";
+  return s + ".ppd";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// The listing of action P for one block.
+std::string Listing(const PakInputPrinter& p, Layout layout) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  if (mem == nullptr) return std::string();
+  WritePpdListing(mem, p.block, *kAllProfiles[static_cast<int>(layout)]);
+  std::fclose(mem);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+// A file written to a temporary name in the folder, to be moved to its
+// own name once it is on disk.
+struct Pending {
+  size_t index;       // of the printer
+  std::string temp;   // its temporary name
+};
+
+// Writes data to a new temporary file in the folder. Returns 0 or an errno
+// value.
+int WriteTemp(int dirfd, const std::string& data, std::string* temp) {
+  static unsigned serial = 0;  // one name after the other; one a foreign file holds is stepped over
+  int fd = -1;
+  for (unsigned tries = 0; fd < 0; ++tries) {
+    char name[48];
+    std::snprintf(name, sizeof name, ".paktool-%ld-%u.tmp", static_cast<long>(getpid()), serial++);
+    fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && (errno != EEXIST || tries > 1000)) return errno == EEXIST ? EAGAIN : errno;
+    if (fd >= 0) *temp = name;
+  }
+  for (size_t done = 0; done < data.size();) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      close(fd);
+      unlinkat(dirfd, temp->c_str(), 0);
+      return e;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) {
+    const int e = errno;
+    unlinkat(dirfd, temp->c_str(), 0);
+    return e;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CmdExtract(int argc, char** argv) {
+  std::string dir = ".";
+  std::vector<std::string> wanted;
+  bool force = false, latin1 = false;
+  std::optional<Layout> layout;
+  int first = 0;
+  const int rc = ParseOptions(
+      argc, argv, "d:p:l:",
+      {{"directory", required_argument, nullptr, 'd'},
+       {"printer", required_argument, nullptr, 'p'},
+       {"force", no_argument, nullptr, kOptForce},
+       {"encoding", required_argument, nullptr, kOptEncoding},
+       {"layout", required_argument, nullptr, 'l'}},
+      kHelp,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case 'd': dir = arg; break;
+          case 'p': wanted.emplace_back(arg); break;
+          case kOptForce: force = true; break;
+          case kOptEncoding:
+            if (std::strcmp(arg, "ISOLatin1") != 0)
+              return UsageError("extract", std::string("unknown encoding '") + arg + "' (ISOLatin1)");
+            latin1 = true;
+            break;
+          case 'l': return LayoutOption("extract", arg, &layout);
+        }
+        return 0;
+      },
+      &first);
+  if (rc >= 0) return rc;
+  if (first >= argc) return UsageError("extract", "no FILE given");
+  if (first + 1 < argc) return UsageError("extract", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
+
+  PakInput in;
+  const int open = OpenPakInput(argv[first], layout, &in);
+  if (open != kExitOk) return open;
+  if (!in.layout && !in.printers.empty()) {
+    Message(in.path, "cannot tell whether its blocks are plover's or bittern's (" + in.layoutEvidence +
+                         "); give --layout");
+    return kExitFormat;
+  }
+
+  int status = kExitOk;
+  std::vector<const PakInputPrinter*> chosen;
+  if (wanted.empty()) {
+    for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
+  } else {
+    std::set<const PakInputPrinter*> seen;
+    for (const std::string& w : wanted) {
+      const PakInputPrinter* p = FindPrinter(in, w);
+      if (p == nullptr) {
+        Message(in.path, "no printer named '" + w + "'");
+        status = kExitUsage;
+      } else if (seen.insert(p).second) {
+        chosen.push_back(p);
+      }
+    }
+  }
+
+  // Names: the PC file name where it is plain and no other printer of the
+  // run has it (case folded, for hosts that fold it too).
+  std::vector<std::string> pcNames(chosen.size());
+  std::map<std::string, int> pcCount;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
+    const int16_t pc = ud.des.desItems.ofsPCFileName;
+    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
+    if (PlainFileName(pcNames[i])) ++pcCount[Lower(pcNames[i])];
+  }
+  std::set<std::string> taken;
+  std::vector<std::string> names(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    std::string name = PlainFileName(pcNames[i]) && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    if (taken.count(Lower(name)) != 0) {
+      const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
+      for (int k = 2;; ++k) {
+        name = stem + "-" + std::to_string(k) + ".ppd";
+        if (taken.count(Lower(name)) == 0) break;
+      }
+    }
+    taken.insert(Lower(name));
+    names[i] = name;
+  }
+
+  const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) {
+    Message(dir, std::strerror(errno));
+    return kExitOutput;
+  }
+  const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
+  // Every file goes to a temporary name first; one flush of the file system
+  // puts them all on disk (a flush per file costs more than the rest of the
+  // run), and only then does each get its own name. A file is thus there
+  // whole or not at all.
+  std::vector<Pending> pending;
+  auto failed = [&](const std::string& shown, int e) {
+    Message(shown, e == EEXIST ? std::string("exists; kept (--force replaces it)") : std::strerror(e));
+    status = std::max(status, static_cast<int>(kExitOutput));
+  };
+  // The listings are made on all cores, a batch at a time, and written in order.
+  constexpr size_t kBatch = 256;
+  std::vector<std::string> listings(std::min(kBatch, chosen.size()));
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    if (i % kBatch == 0)
+      ParallelFor(std::min(kBatch, chosen.size() - i),
+                  [&, i](size_t k) { listings[k] = Listing(*chosen[i + k], *in.layout); });
+    std::string data = std::move(listings[i % kBatch]);
+    const std::string shown = prefix + names[i];
+    if (!force && faccessat(dirfd, names[i].c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      failed(shown, EEXIST);
+      continue;
+    }
+    if (latin1) {
+      size_t lost = 0;
+      data = Cp850ToLatin1(data, &lost);
+      const std::string from = "*LanguageEncoding:      OS2-850\n";
+      const size_t at = data.find(from);
+      if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
+      if (lost != 0)
+        Message(shown, std::to_string(lost) + " character" + (lost == 1 ? "" : "s") +
+                           " of code page 850 that ISO 8859-1 lacks, written as '?'");
+    }
+    Pending p{i, {}};
+    const int e = WriteTemp(dirfd, data, &p.temp);
+    if (e != 0) {
+      failed(shown, e);
+      continue;
+    }
+    pending.push_back(std::move(p));
+  }
+  if (!pending.empty() && syncfs(dirfd) != 0) {
+    Message(dir, std::strerror(errno));
+    for (const Pending& p : pending) unlinkat(dirfd, p.temp.c_str(), 0);
+    close(dirfd);
+    return kExitOutput;
+  }
+  for (const Pending& p : pending) {
+    const std::string shown = prefix + names[p.index];
+    const int moved = force ? renameat(dirfd, p.temp.c_str(), dirfd, names[p.index].c_str())
+                            : renameat2(dirfd, p.temp.c_str(), dirfd, names[p.index].c_str(), RENAME_NOREPLACE);
+    if (moved != 0) {
+      failed(shown, errno);
+      unlinkat(dirfd, p.temp.c_str(), 0);
+      continue;
+    }
+    std::printf("%s\t%s\n", shown.c_str(), chosen[p.index]->name.c_str());
+  }
+  if (!pending.empty()) fsync(dirfd);  // the new names, too
+  close(dirfd);
+  return status;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paktool/pak_input.h"
@@ -13,6 +14,7 @@ enum class Severity { Warning, Error };
 struct Finding {
   Severity severity;
   std::string printer;   // empty for the header and the directory as a whole
+  int32_t index = -1;    // the printer's place in the directory; -1 for the file as a whole
   uint64_t offset;       // absolute file offset of what is wrong
   std::string record;    // the record or field ("directory[2].ulDataSize", "UI block 3", ...)
   std::string found;     // what was found
@@ -21,3 +23,42 @@ struct Finding {
 
 // Every finding of the file, in file order of the printers.
 std::vector<Finding> CheckPak(const PakInput& input);
+
+// Whether any finding is an error (with warningsCount, any finding at all).
+bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
+
+// The checks of one block read with one layout. `base` is the block's offset
+// in the file, so that findings carry absolute offsets; they are appended to
+// *out when out is not null. The counts are what layout detection weighs.
+struct BlockCheckCount {
+  uint32_t checks = 0;       // things looked at
+  uint32_t failed = 0;       // of them, found wrong
+  std::string firstFailure;  // record and what was found, of the first
+  // Signs that are no damage but that the right layout shows almost always:
+  // strings that start right after a NUL, names that are not empty.
+  uint32_t hints = 0;
+  uint32_t hintsMissed = 0;
+};
+BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
+                           std::vector<Finding>* out);
+
+// A text as findings show it: in double quotes, every byte but printable
+// ASCII (and '"' and '<') as <XX>.
+std::string ShownText(std::string_view text);
+
+// The descriptor's string offsets and how the views read each: plain or
+// encoded, and from which offset on it is present.
+enum class TextKind : uint8_t { Plain, Encoded };
+enum class Presence : uint8_t { Positive, AtZero, Always };
+struct DesString {
+  DesField field;
+  TextKind kind;
+  Presence presence;
+};
+extern const DesString kDesStrings[];
+extern const size_t kDesStringCount;
+// Whether a descriptor string's offset names a string.
+bool DesStringPresent(const DesString& s, int16_t ofs);
+
+// "error" or "warning".
+const char* SeverityName(Severity severity);

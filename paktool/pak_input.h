@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devdata/byte_reader.h"
@@ -18,16 +19,24 @@ struct PakInputPrinter {
   uint32_t ulDataSize;
   uint32_t ulFlags;
   ByteSpan block;         // the bytes of its block that the file holds (may be cut)
+  // For an IBM DDPAK V1.0 file: the layout that alone reads this block
+  // consistently (nullopt when the block cannot tell), and why.
+  std::optional<Layout> detected;
+  std::string evidence;
 };
 
 struct PakInput {
   std::string path;                // as given; "-" is standard input
   std::vector<uint8_t> bytes;      // the whole file
   std::string signature;           // up to its NUL, at most 46 bytes
+  int16_t sNumOfPrinters = 0;      // as stored (0 when the header is cut short)
+  bool headerComplete = false;     // all 52 bytes of the header are there
   std::optional<Layout> layout;    // nullopt: a V1.0 file whose layout cannot be told
   bool layoutForced = false;       // given by --layout
   std::string layoutEvidence;      // one line for people: how the layout was decided
-  std::vector<PakInputPrinter> printers;
+  std::vector<PakInputPrinter> printers;  // the directory records that the file holds whole
+
+  ByteSpan FileSpan() const { return ByteSpan{bytes.data(), bytes.size()}; }
 };
 
 // Reads the file (path "-" reads standard input). On failure prints
@@ -37,3 +46,15 @@ int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out);
 
 // The layout named on the command line ("kestrel", "plover", "bittern").
 std::optional<Layout> LayoutByName(const char* name);
+// The printer of that name, its ASCII letters' case folded (the lookup of
+// the inspectors: the first that matches); nullptr when there is none.
+const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name);
+
+// The name of a layout: that of the inspector that reads it.
+const char* LayoutName(Layout layout);
+
+// Which of the two IBM DDPAK V1.0 layouts reads one block consistently:
+// each reads it and the checks of CheckBlock are counted; the layout whose
+// reading holds up where the other's does not wins. nullopt when the block
+// cannot tell. *evidence says why, in one line for people.
+std::optional<Layout> DetectBlockLayout(ByteSpan block, std::string* evidence);

@@ -33,7 +33,10 @@ inline bool IsAsciiExceptLessThanSign(uint8_t c) { return c < 0x80 && c != '<'; 
 
 }  // namespace
 
-size_t DecodeString(ByteSpan encoded, std::string& out) {
+size_t DecodeString(ByteSpan encoded, std::string& out, EncodingProblem* problem) {
+  auto note = [problem](EncodingFault fault, size_t position, int32_t word) {
+    if (problem != nullptr && problem->fault == EncodingFault::None) *problem = EncodingProblem{fault, position, word};
+  };
   out.clear();
   const std::string_view s = EncodedBytes(encoded);
   const size_t n = s.size();
@@ -60,6 +63,7 @@ size_t DecodeString(ByteSpan encoded, std::string& out) {
         // ends there, its pairs and last odd digit kept as for a closed run.
         const void* close = i + 1 < n ? std::memchr(s.data() + i + 1, '>', n - i - 1) : nullptr;
         const size_t end = close != nullptr ? static_cast<size_t>(static_cast<const char*>(close) - s.data()) : n;
+        if (close == nullptr) note(EncodingFault::OpenHexRun, i, 0);
         const size_t digits = end - (i + 1);
         const size_t at = out.size();
         out.resize(at + (digits + 1) / 2);
@@ -76,13 +80,19 @@ size_t DecodeString(ByteSpan encoded, std::string& out) {
     } else {
       // Long token: k bytes 0xFF, then b; word 254k + b - 128, on 16 bits.
       int16_t word = -128;
+      const size_t start = i;
       while (i < n && u[i] == 0xFF) {
         word = static_cast<int16_t>(word + 254);
         ++i;
       }
-      if (i == n) break;  // the string ends inside the token: no word
+      if (i == n) {  // the string ends inside the token: no word
+        note(EncodingFault::CutLongToken, start, 0);
+        break;
+      }
       word = static_cast<int16_t>(word + u[i]);
       ++i;
+      if (word < 0 || static_cast<uint32_t>(word) >= TokenDictionary.wordCount)
+        note(EncodingFault::WordOutOfRange, start, word);
       out += TokenWord(word);  // nothing for a number outside the dictionary
     }
   }

@@ -8,11 +8,26 @@
 
 #include "devdata/byte_reader.h"
 
+// Where the decoder falls back on a malformed string, for the callers that
+// report damage: the first such place of a string.
+enum class EncodingFault : uint8_t {
+  None,
+  OpenHexRun,      // a hexadecimal run without its '>'
+  CutLongToken,    // 0xFF bytes followed by the NUL: no word
+  WordOutOfRange,  // a word number above the dictionary's last
+};
+struct EncodingProblem {
+  EncodingFault fault = EncodingFault::None;
+  size_t position = 0;  // of the run or token, from the string's first byte
+  int32_t word = 0;     // the word number, for WordOutOfRange
+};
+
 // Decodes the encoded string that starts at the first byte of `encoded` and
 // ends at its NUL or at the end of the span, whichever comes first. The
 // decoded bytes (which may contain NULs) replace the contents of `out`; the
-// result is their count, in full.
-size_t DecodeString(ByteSpan encoded, std::string& out);
+// result is their count, in full. With `problem`, the first place where the
+// string is malformed is kept there.
+size_t DecodeString(ByteSpan encoded, std::string& out, EncodingProblem* problem = nullptr);
 
 // Descriptor fields pass their signed 16-bit offsets; a UI entry passes its
 // unsigned one, so that values placed beyond 32767 bytes are found.

@@ -630,3 +630,33 @@ void DumpTable(FILE* out, ByteSpan block) {
   dump.Put(block);
   dump.Finish();
 }
+
+void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
+  if (firstLabel == 0) return DumpTable(out, bytes);
+  // Bytes taken from the middle of a file: each row labelled with its own
+  // offset, which need not be a multiple of 16. Rare and small, so a row at
+  // a time.
+  OutBuffer buf(out);
+  buf.Put(kRule);
+  buf.Put(kColumns);
+  buf.Put(kInnerRule);
+  for (size_t i = 0; i < bytes.size; i += kRowBytes) {
+    const size_t r = bytes.size - i < kRowBytes ? bytes.size - i : kRowBytes;
+    char* const start = buf.Reserve(kRowRoom + 2);
+    char* p = start;
+    *p++ = '|';
+    p += PutLabel(p, firstLabel + i);
+    *p++ = '|';
+    p = PutPairs(p, bytes.data + i, r);
+    for (size_t k = r; k < kRowBytes; ++k, p += 3) std::memcpy(p, "   ", 3);
+    *p++ = '|';
+    p = PutShown(p, bytes.data + i, r);
+    for (size_t k = r; k < kRowBytes; ++k) *p++ = ' ';
+    *p++ = '|';
+    *p++ = '\n';
+    buf.Commit(static_cast<size_t>(p - start));
+  }
+  buf.Put(kInnerRule);
+  buf.Put(kColumns);
+  buf.Put(kRule);
+}

@@ -14,6 +14,9 @@ constexpr uint32_t kDumpHex = 1;
 void DumpBytes(FILE* out, ByteSpan block, uint32_t form);
 // A framed table of 16 bytes a row: offset, hexadecimal and character columns.
 void DumpTable(FILE* out, ByteSpan block);
+// The same table with the rows labelled from firstLabel on (the offset of
+// the first byte in the file it comes from).
+void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel);
 
 // The ways the hexadecimal and table dumps are formatted: a table of the 256
 // pairs, a byte at a time, and where the processor has them SSSE3 shuffles,

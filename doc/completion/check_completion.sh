@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Test: the completion scripts complete the commands, options, action
+# letters and printer names that the programs take.
+#   check_completion.sh COMPLETION_DIR BIN_DIR SAMPLE.pak
+set -u
+dir=$1 bin=$2 sample=$3
+export PATH="$bin:$PATH"
+source "$dir/kestrel.bash"
+failed=0
+
+# Completes the words (the last is the one being typed) with the function
+# and compares COMPREPLY, one item a line, with the expected text.
+expect() {
+  local fn=$1 want=$2
+  shift 2
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  "$fn" 2>/dev/null
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}")
+  if [[ $got != "$want" ]]; then
+    echo "completing '$*' with $fn: wanted"
+    printf '%s\n' "$want"
+    echo "got"
+    printf '%s\n' "$got"
+    failed=1
+  fi
+}
+
+for program in kestrel plover bittern; do
+  expect _kestrel $'L\nV\nR\nP\nB\nD\nX' "$program" "$sample" ""
+  expect _kestrel "P" "$program" "$sample" "P"
+  expect _kestrel $'--help\n--version' "$program" "--"
+done
+expect _kestrel $'Fieldfare\\ LX\\ 4200\nFieldfare\\ LX\\ 2100' kestrel "$sample" P "Fieldfare L"
+expect _kestrel 'Fieldfare\ CX\ 5600' kestrel "$sample" P '"Fieldfare C'
+
+if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
+  source "$dir/paktool.bash"
+  expect _paktool $'check\ncompile' paktool c
+  expect _paktool $'roundtrip\nreplace\nremove\nrename' paktool r
+  expect _paktool $'-W' paktool check -W
+  expect _paktool $'--force' paktool extract --f
+  expect _paktool $'--format' paktool dump --f
+  expect _paktool $'table' paktool dump -f t
+  expect _paktool $'plover' paktool check --layout p
+  expect _paktool $'ISOLatin1' paktool extract --encoding I
+  expect _paktool 'Fieldfare\ LX\ 2100' paktool extract "$sample" -p "Fieldfare LX 2"
+  # Every command of the program's help has its completion.
+  for c in $(paktool --help | sed -n 's/^  \([a-z][a-z]*\)  .*/\1/p'); do
+    [[ " $_paktool_commands " == *" $c "* ]] || { echo "command $c is not completed"; failed=1; }
+  done
+fi
+exit $failed

@@ -1,0 +1,70 @@
+#include "paktool/cp850.h"
+
+#include <iconv.h>
+
+namespace {
+
+// The 128 upper characters of code page 850 in another encoding; an empty
+// entry where that encoding has none.
+struct UpperHalf {
+  std::string to[128];
+  explicit UpperHalf(const char* encoding) {
+    iconv_t cd = iconv_open(encoding, "CP850");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (int b = 0; b < 128; ++b) {
+      char in[1] = {static_cast<char>(0x80 + b)};
+      char out[8];
+      char* ip = in;
+      char* op = out;
+      size_t il = 1, ol = sizeof out;
+      if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) to[b].assign(out, static_cast<size_t>(op - out));
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(cd);
+  }
+};
+
+const UpperHalf& Utf8() {
+  static const UpperHalf table("UTF-8");
+  return table;
+}
+const UpperHalf& Latin1() {
+  static const UpperHalf table("ISO-8859-1");
+  return table;
+}
+
+}  // namespace
+
+std::string Cp850ToUtf8(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x80)
+      s += static_cast<char>(c);
+    else
+      s += Utf8().to[c - 0x80].empty() ? std::string("\xEF\xBF\xBD") : Utf8().to[c - 0x80];
+  }
+  return s;
+}
+
+std::string Cp850ToLatin1(std::string_view text, size_t* lost) {
+  std::string s;
+  s.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (Latin1().to[c - 0x80].empty()) {
+      s += '?';
+      ++*lost;
+    } else {
+      s += Latin1().to[c - 0x80];
+    }
+  }
+  return s;
+}
+
+bool PrintableAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return true;
+}
