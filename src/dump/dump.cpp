@@ -162,6 +162,19 @@ constexpr size_t kRowBytes = 16;
 constexpr size_t kRowChars = 68;
 constexpr size_t kRowRoom = kRowChars + 17;
 
+// A row of r = 1 to 16 bytes after its label, as the last row of a table
+// is written: blanks fill both columns, and "|\n" closes it.
+inline char* PutLastRowOf(char* p, const uint8_t* in, size_t r) {
+  p = PutPairs(p, in, r);
+  for (size_t k = r; k < kRowBytes; ++k, p += 3) std::memcpy(p, "   ", 3);
+  *p++ = '|';
+  p = PutShown(p, in, r);
+  for (size_t k = r; k < kRowBytes; ++k) *p++ = ' ';
+  *p++ = '|';
+  *p++ = '\n';
+  return p;
+}
+
 // ---- The writers --------------------------------------------------------
 //
 // A line writer has kAtOnce, Put (kAtOnce whole lines of in at p) and PutOne
@@ -563,19 +576,11 @@ struct PieceDump::State {
     buf.Commit(3 * heldCount);
   }
 
-  // The last row of the table, r = 1 to 16 bytes: blanks fill both columns.
+  // The last row of the table.
   void PutLastRow() {
-    const size_t r = heldCount;
-    if (r == 0) return;
+    if (heldCount == 0) return;
     char* const start = buf.Reserve(kRowRoom);
-    char* p = PutPairs(start, held, r);
-    for (size_t k = r; k < kRowBytes; ++k, p += 3) std::memcpy(p, "   ", 3);
-    *p++ = '|';
-    p = PutShown(p, held, r);
-    for (size_t k = r; k < kRowBytes; ++k) *p++ = ' ';
-    *p++ = '|';
-    *p++ = '\n';
-    buf.Commit(static_cast<size_t>(p - start));
+    buf.Commit(static_cast<size_t>(PutLastRowOf(start, held, heldCount) - start));
   }
 };
 
@@ -647,13 +652,7 @@ void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
     *p++ = '|';
     p += PutLabel(p, firstLabel + i);
     *p++ = '|';
-    p = PutPairs(p, bytes.data + i, r);
-    for (size_t k = r; k < kRowBytes; ++k, p += 3) std::memcpy(p, "   ", 3);
-    *p++ = '|';
-    p = PutShown(p, bytes.data + i, r);
-    for (size_t k = r; k < kRowBytes; ++k) *p++ = ' ';
-    *p++ = '|';
-    *p++ = '\n';
+    p = PutLastRowOf(p, bytes.data + i, r);
     buf.Commit(static_cast<size_t>(p - start));
   }
   buf.Put(kInnerRule);
