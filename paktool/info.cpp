@@ -64,22 +64,21 @@ void ShowFile(const PakInput& in) {
   }
   std::printf("%s\n", in.path.c_str());
   std::printf("  signature:  %s\n", in.signature.c_str());
+  // The generation: which inspectors take the signature.
+  std::string readers;
+  for (const BuildProfile* p : kAllProfiles)
+    if (in.signature == p->szSignature) readers += (readers.empty() ? "" : " and ") + std::string(p->name);
+  std::printf("  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
+              readers.c_str());
   std::printf("  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
   std::printf("  size:       %zu bytes\n", in.bytes.size());
   std::printf("  printers:   %d\n", in.sNumOfPrinters);
-  std::printf("  check:      %s\n",
-              findings.empty() ? "nothing found"
-                               : (std::to_string(findings.size() - std::count_if(findings.begin(), findings.end(),
-                                                                                 [](const Finding& f) {
-                                                                                   return f.severity == Severity::Warning;
-                                                                                 })) +
-                                  " errors, " +
-                                  std::to_string(std::count_if(findings.begin(), findings.end(),
-                                                               [](const Finding& f) {
-                                                                 return f.severity == Severity::Warning;
-                                                               })) +
-                                  " warnings ('paktool check' lists them)")
-                                     .c_str());
+  const size_t warned = static_cast<size_t>(
+      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Warning; }));
+  const std::string summary = findings.empty() ? std::string("nothing found")
+                                               : std::to_string(findings.size() - warned) + " errors, " +
+                                                     std::to_string(warned) + " warnings ('paktool check' lists them)";
+  std::printf("  check:      %s\n", summary.c_str());
   if (fileErrors + fileWarnings != 0)
     std::printf("  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
                 fileWarnings);

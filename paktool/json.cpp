@@ -22,6 +22,12 @@
 using nlohmann::ordered_json;
 
 namespace {
+// Every text is UTF-8 by construction but the path; a byte that is not is
+// written as U+FFFD rather than failing the document.
+constexpr auto kReplaceBadUtf8 = ordered_json::error_handler_t::replace;
+}  // namespace
+
+namespace {
 
 constexpr char kHelp[] =
     "Usage: paktool json [OPTION]... FILE [PRINTER]...\n"
@@ -344,7 +350,10 @@ int CmdJson(int argc, char** argv) {
   const std::vector<Finding> findings = CheckPak(in);
 
   ordered_json doc;
+  // The path is the host's bytes, not code page 850: bytes that are not
+  // UTF-8 are replaced in "path" and given whole in "pathHex".
   doc["path"] = in.path;
+  if (!PrintableAscii(in.path)) doc["pathHex"] = HexBytes(in.path);
   doc["size"] = in.bytes.size();
   doc["signature"] = in.signature;
   doc["sNumOfPrinters"] = in.sNumOfPrinters;
@@ -359,7 +368,7 @@ int CmdJson(int argc, char** argv) {
   // The printers are made and written one at a time, so that a file of
   // thousands never stands in memory as one tree; the library writes every
   // value, and only the brackets and commas of the list are put around them.
-  std::string head = doc.dump(1);
+  std::string head = doc.dump(1, ' ', false, kReplaceBadUtf8);
   const size_t cut = head.rfind(']');
   std::fwrite(head.data(), 1, cut, stdout);
   // Batches of printers are made on all cores and written in order.
@@ -367,7 +376,9 @@ int CmdJson(int argc, char** argv) {
   std::vector<std::string> done(std::min(kBatch, chosen.size()));
   for (size_t start = 0; start < chosen.size(); start += kBatch) {
     const size_t n = std::min(kBatch, chosen.size() - start);
-    ParallelFor(n, [&](size_t k) { done[k] = PrinterJson(in, chosen[start + k], findings).dump(); });
+    ParallelFor(n, [&](size_t k) {
+      done[k] = PrinterJson(in, chosen[start + k], findings).dump(-1, ' ', false, kReplaceBadUtf8);
+    });
     for (size_t k = 0; k < n; ++k) {
       std::fputs(start + k == 0 ? "\n" : ",\n", stdout);
       std::fwrite(done[k].data(), 1, done[k].size(), stdout);

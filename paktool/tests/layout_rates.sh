@@ -13,7 +13,9 @@ python3 tools/extract_ppds.py --sample "$sample" "$work/ppds" >/dev/null 2>&1
 find "$work/ppds" -type f | LC_ALL=C sort > "$work/list.txt"
 status=0
 for layout in plover bittern; do
-  xargs -d '\n' "$build/paktool" compile --profile "$layout" --lossy -q -o "$work/$layout.pak" < "$work/list.txt" 2>/dev/null || true
+  # One run for all the PPDs, so that they land in one file.
+  mapfile -t ppds < "$work/list.txt"
+  "$build/paktool" compile --profile "$layout" --lossy -q -o "$work/$layout.pak" "${ppds[@]}" >/dev/null 2>&1 || true
   "$build/paktool" check -v "$work/$layout.pak" > "$work/$layout.txt" || true
   total=$(grep -c '^[^:]*: "' "$work/$layout.txt" | head -1 || true)
   right=$(grep -c "^[^:]*: \".*\": $layout: " "$work/$layout.txt" || true)

@@ -133,6 +133,15 @@ TEST(JsonDocument, HoldsTheBlocksPartsAsDescribed) {
   EXPECT_EQ(file.substr(p["strings"]["ofsPrName"]["offset"].get<size_t>(), 13), "Alpha Printer");
 }
 
+TEST(JsonDocument, APathThatIsNotUtf8IsGivenInHexToo) {
+  testpak::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}), "caf\xE9.pak");
+  const testpak::RunResult r = RunPaktool({"json", f.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["path"], f.path().substr(0, f.path().size() - 5) + "\xEF\xBF\xBD.pak");
+  EXPECT_EQ(doc["pathHex"].get<std::string>().substr(doc["pathHex"].get<std::string>().size() - 16), "636166E92E70616B");
+}
+
 TEST(JsonDocument, CarriesTheFindingsOfCheck) {
   testpak::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Set(DesField::ofsPrType, 0x7000).Build()}));
   const json doc = json::parse(RunPaktool({"json", f.path()}).out);
