@@ -32,7 +32,10 @@ cmake "-DPAKTOOL=$build/paktool" "-DOUT=$build/sample.pak" "-DSAMPLE=examples/sa
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 tools/extract_ppds.py --sample 400 "$work/ppds"
+# Only about one PPD in seven compiles without --lossy (most have a custom
+# option, whose Custom choice the format cannot hold); 1000 give well over
+# the 100 compared PPDs that the check below asks for.
+python3 tools/extract_ppds.py --sample 1000 "$work/ppds"
 find "$work/ppds" -type f | LC_ALL=C sort > "$work/list.txt"
 
 passed=0 failed=0 skipped=0
