@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "paktool_run.h"
+#include "paktool_test_support.h"
 
 namespace paktest {
 namespace {
@@ -11,23 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 // A PPD that compiles without a loss or a note; each case adds its lines.
-std::string Ppd(const std::string& extra, const std::string& name = "Test Printer") {
-  return "*PPD-Adobe: \"4.3\"\n"
-         "*FormatVersion: \"4.3\"\n"
-         "*LanguageVersion: English\n"
-         "*LanguageEncoding: ISOLatin1\n"
-         "*ModelName: \"" + name + "\"\n"
-         "*ShortNickName: \"" + name + "\"\n"
-         "*NickName: \"" + name + "\"\n"
-         "*PCFileName: \"TEST.PPD\"\n"
-         "*LanguageLevel: \"2\"\n"
-         "*OpenUI *PageSize/Page Size: PickOne\n"
-         "*OrderDependency: 10 AnySetup *PageSize\n"
-         "*DefaultPageSize: Letter\n"
-         "*PageSize Letter/Letter: \"<</PageSize [612 792]>>setpagedevice\"\n"
-         "*CloseUI: *PageSize\n" +
-         extra;
-}
+std::string Ppd(const std::string& extra, const std::string& name = "Test Printer") { return MinimalPpd(extra, name); }
 
 constexpr char kNotWritten[] = "paktool: {OUT}: not written (--lossy leaves out what the format cannot hold)\n";
 

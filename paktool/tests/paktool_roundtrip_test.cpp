@@ -2,27 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "paktool_run.h"
+#include "paktool_test_support.h"
 
 namespace paktest {
 namespace {
 
-std::string Ppd(const std::string& extra) {
-  return "*PPD-Adobe: \"4.3\"\n"
-         "*FormatVersion: \"4.3\"\n"
-         "*LanguageVersion: English\n"
-         "*LanguageEncoding: ISOLatin1\n"
-         "*ModelName: \"Test Printer\"\n"
-         "*ShortNickName: \"Test Printer\"\n"
-         "*NickName: \"Test Printer\"\n"
-         "*PCFileName: \"TEST.PPD\"\n"
-         "*LanguageLevel: \"2\"\n"
-         "*OpenUI *PageSize/Page Size: PickOne\n"
-         "*OrderDependency: 10 AnySetup *PageSize\n"
-         "*DefaultPageSize: Letter\n"
-         "*PageSize Letter/Letter: \"<</PageSize [612 792]>>setpagedevice\"\n"
-         "*CloseUI: *PageSize\n" +
-         extra;
-}
+std::string Ppd(const std::string& extra) { return MinimalPpd(extra); }
 
 struct SkipCase {
   const char* label;

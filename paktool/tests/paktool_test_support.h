@@ -33,4 +33,8 @@ Bytes CompiledExamples(Layout layout);
 
 std::string ReadFile(const std::string& path);
 
+// The text of a PPD that compiles without a loss or a note: one PageSize
+// option, then the lines of extra.
+std::string MinimalPpd(const std::string& extra, const std::string& name = "Test Printer");
+
 }  // namespace paktest
