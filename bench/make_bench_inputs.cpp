@@ -2,10 +2,17 @@
 //   random.pak   one printer with a 256 MiB block of random bytes; random.bin that block alone
 //   printers.pak 32,767 printers, each with a small block of its own
 //   largest.pak  one printer with the largest well-formed block; largest.bin that block alone
+//
+//   make_bench_inputs --replicate IN.pak COUNT OUT.pak
+// writes OUT.pak of COUNT printers whose blocks are those of IN.pak in turn,
+// each under a name of its own: a large directory of real printers.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench_inputs.h"
+#include "pak/pak_records.h"
 
 using namespace benchpak;
 
@@ -21,11 +28,51 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
+bool ReadFile(const std::string& path, Bytes* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    std::perror(path.c_str());
+    return false;
+  }
+  uint8_t buf[1 << 16];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out->insert(out->end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+int Replicate(const std::string& in, int count, const std::string& outPath) {
+  Bytes file;
+  if (!ReadFile(in, &file)) return 1;
+  const ByteSpan span{file.data(), file.size()};
+  PakHeader header{};
+  if (!ReadRecord(span, 0, &header) || header.sNumOfPrinters <= 0) {
+    std::fprintf(stderr, "make_bench_inputs: %s has no printers\n", in.c_str());
+    return 1;
+  }
+  std::vector<Bytes> blocks;
+  for (int i = 0; i < header.sNumOfPrinters; ++i) {
+    PrinterEntry e{};
+    if (!ReadRecord(span, kPakHeaderSize + int64_t{i} * kPrinterEntrySize, &e) || !span.Has(e.ulDataOffset, e.ulDataSize))
+      break;
+    blocks.emplace_back(file.begin() + e.ulDataOffset, file.begin() + e.ulDataOffset + e.ulDataSize);
+  }
+  testpak::PakSpec pak;
+  pak.signature = std::string(FieldText(header.szSignature, sizeof header.szSignature));
+  for (int i = 0; i < count; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "Bench Printer %05d", i);
+    pak.printers.push_back({.name = name, .data = blocks[static_cast<size_t>(i) % blocks.size()]});
+  }
+  return WriteFile(outPath, testpak::BuildPak(pak)) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--replicate") return Replicate(argv[2], std::atoi(argv[3]), argv[4]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_bench_inputs DIR\n");
+    std::fprintf(stderr, "usage: make_bench_inputs DIR\n       make_bench_inputs --replicate IN.pak COUNT OUT.pak\n");
     return 2;
   }
   const std::string dir = argv[1];

@@ -84,6 +84,27 @@ void BM_DumpTable(benchmark::State& state) {
 }
 BENCHMARK(BM_DumpTable);
 
+// X and B by each formatting path the processor has.
+void DumpByPath(benchmark::State& state, DumpForm form, DumpPath path) {
+  if (!DumpPathAvailable(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  const Bytes& b = RandomBlock();
+  for (auto _ : state) {
+    PieceDump dump(DevNull(), form, path);
+    dump.Put(Span(b));
+    dump.Finish();
+  }
+  SetBytes(state, b.size());
+}
+BENCHMARK_CAPTURE(DumpByPath, hex_table, DumpForm::kHex, DumpPath::kTable);
+BENCHMARK_CAPTURE(DumpByPath, hex_ssse3, DumpForm::kHex, DumpPath::kSsse3);
+BENCHMARK_CAPTURE(DumpByPath, hex_avx2, DumpForm::kHex, DumpPath::kAvx2);
+BENCHMARK_CAPTURE(DumpByPath, table_table, DumpForm::kTable, DumpPath::kTable);
+BENCHMARK_CAPTURE(DumpByPath, table_ssse3, DumpForm::kTable, DumpPath::kSsse3);
+BENCHMARK_CAPTURE(DumpByPath, table_avx2, DumpForm::kTable, DumpPath::kAvx2);
+
 void DecodeBench(benchmark::State& state, const std::string& encoded) {
   const ByteSpan s{reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size()};
   std::string out;

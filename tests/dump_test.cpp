@@ -1,7 +1,11 @@
 // The three byte dumps, row shape by row shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "dump/dump.h"
+#include "dump_rules.h"
 #include "test_support.h"
 
 namespace {
@@ -94,6 +98,114 @@ TEST(DumpBytes, RawWritesEveryByteAndNothingElse) {
     DumpBytes(f, ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, kDumpRaw);
   });
   EXPECT_EQ(out, bytes);
+}
+
+// ---- Every formatting path, and blocks that arrive in pieces ----------------
+
+ByteSpan Span(const std::string& bytes) { return ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}; }
+
+// The dump of bytes by one path, handed over in pieces of `piece` bytes.
+std::string PieceByPiece(DumpForm form, DumpPath path, const std::string& bytes, size_t piece) {
+  return testpak::Capture([&](FILE* f) {
+    PieceDump dump(f, form, path);
+    for (size_t at = 0; at < bytes.size(); at += piece) dump.Put(Span(bytes.substr(at, piece)));
+    dump.Finish();
+  });
+}
+
+class EveryPath : public ::testing::TestWithParam<DumpPath> {
+ protected:
+  void SetUp() override {
+    if (!DumpPathAvailable(GetParam())) GTEST_SKIP() << "this processor lacks " << DumpPathName(GetParam());
+  }
+  std::string Hex(const std::string& bytes, size_t piece = SIZE_MAX) const {
+    return PieceByPiece(DumpForm::kHex, GetParam(), bytes, piece);
+  }
+  std::string Table(const std::string& bytes, size_t piece = SIZE_MAX) const {
+    return PieceByPiece(DumpForm::kTable, GetParam(), bytes, piece);
+  }
+  // Both dumps of bytes, whole and in pieces, against the rules.
+  void ExpectBothDumps(const std::string& bytes, size_t piece = SIZE_MAX) const {
+    EXPECT_TRUE(dumprules::SameText(Hex(bytes, piece), dumprules::Hex(bytes))) << "X of " << bytes.size() << " bytes";
+    EXPECT_TRUE(dumprules::SameText(Table(bytes, piece), dumprules::Table(bytes))) << "B of " << bytes.size() << " bytes";
+  }
+};
+
+// Lengths at every edge of a line (26 bytes), a row (16), the two lines or
+// rows the widest path makes at once, and the four-digit labels.
+TEST_P(EveryPath, BoundaryTable) {
+  for (size_t n : {0, 1, 2, 15, 16, 17, 25, 26, 27, 31, 32, 33, 47, 48, 49, 51, 52, 53, 64, 77, 78, 79, 255, 256, 257,
+                   4095, 4096, 4097, 0xFFFF, 0x10000, 0x10001, 0x10011}) {
+    SCOPED_TRACE(n);
+    ExpectBothDumps(dumprules::Mixed(n));
+  }
+}
+
+// The formatting buffer holds 512 KiB: lengths whose output fills it, and
+// fills it twice, to the row or line and to the byte.
+TEST_P(EveryPath, AroundTheOutputBuffer) {
+  constexpr size_t kBuffer = size_t{512} << 10;
+  const size_t hexLines = kBuffer / 78;            // whole lines in one buffer
+  const size_t hexBytes = kBuffer / 3;             // output of 3 characters a byte
+  const size_t rows = kBuffer / (68 + 17);         // whole rows with room for the widest label
+  const size_t rowBytes = kBuffer / 73 * 16;       // output of 73 characters a row
+  for (size_t base : {hexLines * 26, hexBytes, 2 * hexLines * 26, rows * 16, rowBytes, 2 * rows * 16}) {
+    for (size_t n : {base - 16, base - 1, base, base + 1, base + 17}) {
+      SCOPED_TRACE(n);
+      ExpectBothDumps(dumprules::Mixed(n));
+    }
+  }
+}
+
+// Lines, rows and labels run on across the pieces, whatever their sizes.
+TEST_P(EveryPath, PiecesOfEverySize) {
+  const std::string bytes = dumprules::Mixed(16 * 26 + 7);
+  for (size_t piece = 1; piece <= 70; ++piece) {
+    SCOPED_TRACE(piece);
+    ExpectBothDumps(bytes, piece);
+  }
+}
+
+TEST_P(EveryPath, TwoPiecesSplitAnywhere) {
+  const std::string bytes = dumprules::Mixed(70);
+  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const std::string expectedHex = dumprules::Hex(bytes), expectedTable = dumprules::Table(bytes);
+    for (DumpForm form : {DumpForm::kHex, DumpForm::kTable}) {
+      const std::string out = testpak::Capture([&](FILE* f) {
+        PieceDump dump(f, form, GetParam());
+        dump.Put(Span(bytes.substr(0, cut)));
+        dump.Put(Span(bytes.substr(cut)));
+        dump.Finish();
+      });
+      EXPECT_EQ(out, form == DumpForm::kHex ? expectedHex : expectedTable);
+    }
+  }
+}
+
+// A block that ends early: the bytes that came, the table's last row
+// closed, and no foot.
+TEST_P(EveryPath, ACutDumpEndsWithTheBytesThatCame) {
+  for (size_t n : {0, 1, 16, 20, 26, 27, 32, 33}) {
+    SCOPED_TRACE(n);
+    const std::string bytes = dumprules::Mixed(n);
+    for (DumpForm form : {DumpForm::kHex, DumpForm::kTable}) {
+      const std::string out = testpak::Capture([&](FILE* f) {
+        PieceDump dump(f, form, GetParam());
+        dump.Put(Span(bytes));
+        dump.Cut();
+      });
+      EXPECT_EQ(out, form == DumpForm::kHex ? dumprules::Hex(bytes) : dumprules::kTableHead + dumprules::TableRows(bytes));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dump, EveryPath, ::testing::ValuesIn(kDumpPaths),
+                         [](const ::testing::TestParamInfo<DumpPath>& path) { return DumpPathName(path.param); });
+
+TEST(DumpPaths, TheFastestIsAvailableAndTheTableAlwaysIs) {
+  EXPECT_TRUE(DumpPathAvailable(DumpPath::kTable));
+  EXPECT_TRUE(DumpPathAvailable(FastestDumpPath()));
 }
 
 }  // namespace

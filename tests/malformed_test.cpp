@@ -762,18 +762,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Damaged, ::testing::ValuesIn(Cases()),
 
 // ---- Damaged files: through the built programs -------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // A directory record that gives a block of 4 GiB in a file of a few bytes.
 Bytes HugeBlockFile() {
   PakSpec pak;

@@ -34,6 +34,21 @@ struct RunLimits {
   uint64_t addressSpace = 0;
 };
 
+// Whether the tests run under AddressSanitizer (the sanitizer build), whose
+// shadow memory needs more address space than a limit of a few hundred
+// megabytes leaves: tests under such a limit are skipped there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // Runs a program with arguments (no shell), standard input /dev/null, and
 // collects its output.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, RunLimits limits = {});

@@ -15,7 +15,7 @@ build=${1:-build/corpus}
 out=${2:-$build/corpus-report}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target kestrel plover bittern ppd2pak roundtrip
+cmake --build "$build" --target kestrel plover bittern paktool
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +27,7 @@ echo "$(wc -l < "$work/list.txt") PPDs"
 for profile in kestrel plover bittern; do
   keep=()
   [ "$profile" = kestrel ] && keep=(--keep "$work/listings")
-  "$build/tools/roundtrip" --profile "$profile" --program "$build/$profile" -j "$(nproc)" -v "${keep[@]}" \
+  "$build/paktool" roundtrip --profile "$profile" --program "$build/$profile" -j "$(nproc)" -v "${keep[@]}" \
     --from "$work/list.txt" | sed "s|$work/ppds/||g" > "$out/roundtrip-$profile.txt" || true
   echo "== $profile"
   grep -e '^compared apart' -e '^skipped for ' "$out/roundtrip-$profile.txt"

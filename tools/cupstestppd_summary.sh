@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs cupstestppd on the listings that `roundtrip --keep DIR` kept and on
+# Runs cupstestppd on the listings that `paktool roundtrip --keep DIR` kept and on
 # the PPD that each came from, and counts every finding of a listing by its
 # kind (numbers, names and quoted texts folded): a finding that the listing's
 # own original shows as well comes from the data; one that only the listing

@@ -145,6 +145,44 @@ struct Compiler {
     f.set(des, v);
   }
 
+  // A number that the PPD gives as text, stored multiplied by `scale` and
+  // rounded, in a field whose values start at `lowest`. A text that holds no
+  // number, an infinite number or one not a number, and one whose stored form
+  // does not fit are losses named by the PPD's own text; the field is then
+  // left as it is.
+  void SetNumber(DesField field, const std::string& text, double scale, int64_t lowest, const std::string& what) {
+    if (!Has(field)) return;
+    const DesFieldInfo& f = Des(field);
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    const std::string given = what + " is \"" + text + "\"";
+    if (end == begin || !std::isfinite(v)) {
+      Lose("value that is no finite number", given + ", which is no finite number");
+      return;
+    }
+    int64_t hi = INT32_MAX;
+    if (f.type == DesType::S16) hi = 32767;
+    if (f.type == DesType::U16) hi = 65535;
+    const double stored = std::nearbyint(v * scale);
+    if (stored < static_cast<double>(lowest) || stored > static_cast<double>(hi)) {
+      // The range in the PPD's unit, exactly: the field holds hundredths
+      // where scale is 100.
+      auto exact = [&](int64_t stored) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(stored) / scale);
+        std::string t = buf;
+        while (t.back() == '0') t.pop_back();
+        if (t.back() == '.') t.pop_back();
+        return t;
+      };
+      Lose("value wider than its field",
+           given + ", outside what " + f.name + " holds (" + exact(lowest) + " to " + exact(hi) + ")");
+      return;
+    }
+    f.set(des, static_cast<int64_t>(stored));
+  }
+
   // A DESPPD offset to an item of the segment; its reach is 32767.
   void SetOffset(DesField field, uint32_t at, const std::string& what) {
     if (!Has(field)) return;
@@ -271,7 +309,18 @@ const BuildProfile* ProfileByName(const std::string& name) {
   return nullptr;
 }
 
-CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy, const std::string& fallbackName) {
+namespace {
+
+// An option (choice -1) or a choice of the model, by index.
+struct ModelItem {
+  int option, choice;
+  bool operator<(const ModelItem& o) const { return std::tie(option, choice) < std::tie(o.option, o.choice); }
+};
+
+// Compiles the model as it is; the options and choices whose keyword would
+// start past the reach of a UI block offset go to *beyondReach.
+CompiledPrinter CompileModel(const Model& original, Layout layout, bool lossy, const std::string& fallbackName,
+                             std::vector<ModelItem>* beyondReach) {
   CompiledPrinter out;
   const Model m = AsTheBlockHoldsIt(original, &out.losses);
   Compiler c{m, layout, lossy, out};
@@ -330,7 +379,13 @@ CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy,
     std::vector<std::tuple<int, float, int32_t>> orders;  // sent with, original, stored
     for (Block& b : blocks) {
       const Option& o = m.options[static_cast<size_t>(b.option)];
-      b.order = StoredOrder(o.order);
+      if (!std::isfinite(o.order)) {
+        c.Lose("value that is no finite number",
+               "*OrderDependency " + Num(o.order) + " of *" + o.keyword + " is no finite number");
+        b.order = 1;
+      } else {
+        b.order = StoredOrder(o.order);
+      }
       if (o.order < 1)
         ++below;
       else if (o.order != std::floor(o.order))
@@ -483,14 +538,12 @@ CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy,
   c.SetPlain(DesField::ofsPCFileName, m.pcFileName, "*PCFileName");
   c.SetPlain(DesField::ofsPswrd, c.AttrValue("Password"), "*Password");
   c.Set(DesField::iPpm, m.throughput, "*Throughput");
-  if (auto v = c.AttrValue("FreeVM")) c.Set(DesField::lFreeVM, std::atoll(v->c_str()), "*FreeVM");
+  if (auto v = c.AttrValue("FreeVM")) c.SetNumber(DesField::lFreeVM, *v, 1, 0, "*FreeVM");
   c.Set(DesField::usLanguageLevel, m.languageLevel, "*LanguageLevel");
   c.Set(DesField::fIsColorDevice, m.colorDevice ? 1 : 0, "");
   if (auto v = c.AttrValue("FileSystem")) c.Set(DesField::fIsFileSystem, *v == "True" ? 1 : 0, "");
-  if (auto v = c.AttrValue("ScreenFreq"))
-    c.Set(DesField::lScrFreq, std::llround(std::atof(v->c_str()) * 100), "*ScreenFreq");
-  if (auto v = c.AttrValue("ScreenAngle"))
-    c.Set(DesField::iScreenAngle, std::llround(std::atof(v->c_str()) * 100), "*ScreenAngle");
+  if (auto v = c.AttrValue("ScreenFreq")) c.SetNumber(DesField::lScrFreq, *v, 100, 0, "*ScreenFreq");
+  if (auto v = c.AttrValue("ScreenAngle")) c.SetNumber(DesField::iScreenAngle, *v, 100, INT32_MIN, "*ScreenAngle");
   if (m.ttRasterizer && *m.ttRasterizer == "Type42") {
     if (c.Has(DesField::fTTSupport))
       c.Set(DesField::fTTSupport, 1, "");
@@ -548,6 +601,11 @@ CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy,
     const float values[] = {m.customMin[0], m.customMin[1], m.customMax[0], m.customMax[1]};
     bool fractional = false;
     for (int i = 0; i < 4; ++i) {
+      if (!std::isfinite(values[i])) {
+        c.Lose("value that is no finite number", std::string("the custom page size limit ") + Des(kLimits[i]).name +
+                                                     " is " + Num(values[i]) + ", no finite number");
+        continue;
+      }
       c.Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name);
       fractional |= values[i] != std::floor(values[i]);
     }
@@ -640,6 +698,11 @@ CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy,
         continue;
       }
       auto whole = [&](float v) {
+        if (!std::isfinite(v)) {
+          c.Lose("value that is no finite number",
+                 "a dimension of page size " + s.name + " is " + Num(v) + ", no finite number");
+          return 0u;
+        }
         fractional |= v != std::floor(v);
         const int32_t w = StoredDimension(v);
         if (w < -32768 || w > kS16Max) {
@@ -713,17 +776,19 @@ CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy,
     int far = 0;
     std::string first;
     auto check = [&](uint32_t& at, const std::string& what) {
-      if (at <= kU16Max) return;
+      if (at <= kU16Max) return true;
       if (far++ == 0) first = what;
       at = 0;
+      return false;
     };
     for (size_t bi = 0; bi < blocks.size(); ++bi) {
       const Option& o = m.options[static_cast<size_t>(blocks[bi].option)];
-      check(blockName[bi], "the keyword of *" + o.keyword);
+      if (!check(blockName[bi], "the keyword of *" + o.keyword)) beyondReach->push_back({blocks[bi].option, -1});
       check(blockTrans[bi], "the translation of *" + o.keyword);
       for (size_t k = 0; k < entries[bi].size(); ++k) {
         const std::string name = ChoiceName(m, blocks[bi].option, static_cast<int>(k));
-        check(entries[bi][k].option, "the keyword of " + name);
+        if (!check(entries[bi][k].option, "the keyword of " + name))
+          beyondReach->push_back({blocks[bi].option, static_cast<int>(k)});
         check(entries[bi][k].trans, "the translation of " + name);
         check(entries[bi][k].value, "the code of " + name);
       }
@@ -766,6 +831,118 @@ CompiledPrinter CompilePrinter(const Model& original, Layout layout, bool lossy,
 
   out.block = WriteDeviceData(c.des, layout, ByteSpan{blockList.data(), blockList.size()},
                               ByteSpan{uics.data(), uics.size()}, ByteSpan{c.info.Bytes().data(), c.info.Size()});
+  out.compiled = lossy || out.losses.empty();
+  if (!out.compiled) out.block.clear();
+  return out;
+}
+
+// The model without the given options and choices.
+Model Without(const Model& m, const std::vector<ModelItem>& items) {
+  Model out = m;
+  std::vector<ModelItem> sorted = items;
+  std::sort(sorted.begin(), sorted.end());
+  // From the last item back, so that the indices of the others still hold;
+  // an option's choices (if listed) come after it and go first.
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    auto& options = out.options;
+    if (it->choice < 0)
+      options.erase(options.begin() + it->option);
+    else
+      options[static_cast<size_t>(it->option)].choices.erase(options[static_cast<size_t>(it->option)].choices.begin() +
+                                                              it->choice);
+  }
+  return out;
+}
+
+// libcups ends a quoted value at a NUL byte and then hands over what it has
+// with the opening quote still in front and without the closing one: a
+// value that starts with a double quote and holds an odd number of them is
+// such a cut one. (A value may start with a quote of its own, as in
+// *Status: "warming up"/warming up, but then its quotes balance; the same
+// cut shows for a value whose quotes the PPD leaves unbalanced.) Without
+// `lossy` each is a loss; with it the choice or the keyword is left out.
+bool IsCutCode(const std::string& v) {
+  return !v.empty() && v.front() == '"' && std::count(v.begin(), v.end(), '"') % 2 != 0;
+}
+
+bool HasCutCode(const Model& m) {
+  for (const Option& o : m.options)
+    for (const Choice& ch : o.choices)
+      if (IsCutCode(ch.code)) return true;
+  for (const Attribute& a : m.attributes)
+    if (IsCutCode(a.value)) return true;
+  for (const auto* v : {&m.jclBegin, &m.jclToPs, &m.jclEnd, &m.customPageSizeCode})
+    if (*v && IsCutCode(**v)) return true;
+  return false;
+}
+
+Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
+  const char* const kKind = "code cut at a NUL byte";
+  auto cut = IsCutCode;
+  std::vector<ModelItem> choices;
+  for (size_t i = 0; i < m.options.size(); ++i)
+    for (size_t k = 0; k < m.options[i].choices.size(); ++k)
+      if (cut(m.options[i].choices[k].code)) {
+        choices.push_back({static_cast<int>(i), static_cast<int>(k)});
+        losses->push_back({kKind, "the choice " + ChoiceName(m, static_cast<int>(i), static_cast<int>(k)) +
+                                      ": its code holds a NUL byte, where libcups cuts it"});
+      }
+  Model out = Without(m, choices);
+  std::vector<Attribute> attributes;
+  for (const Attribute& a : out.attributes) {
+    if (!cut(a.value)) {
+      attributes.push_back(a);
+      continue;
+    }
+    losses->push_back({kKind, "the value of *" + a.name + (a.qualifier.empty() ? "" : " " + a.qualifier) +
+                                  " holds a NUL byte, where libcups cuts it"});
+  }
+  out.attributes = std::move(attributes);
+  for (auto [keyword, value] : {std::pair{"*JCLBegin", &out.jclBegin}, std::pair{"*JCLToPSInterpreter", &out.jclToPs},
+                                std::pair{"*JCLEnd", &out.jclEnd}, std::pair{"*CustomPageSize True", &out.customPageSizeCode}})
+    if (*value && cut(**value)) {
+      if (std::string(keyword) != "*CustomPageSize True")  // reported with the attributes above
+        losses->push_back({kKind, std::string("the value of ") + keyword + " holds a NUL byte, where libcups cuts it"});
+      value->reset();
+    }
+  return out;
+}
+
+}  // namespace
+
+CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, const std::string& fallbackName) {
+  std::vector<Loss> cutLosses;
+  // The model is copied only when something has to be left out of it.
+  std::optional<Model> changed;
+  if (HasCutCode(model)) changed = WithoutCutCode(model, &cutLosses);
+  std::vector<Loss> dropped;
+  CompiledPrinter out;
+  // Keywords past the reach of a UI block offset: with `lossy` their options
+  // and choices are left out whole and the rest compiled again (leaving items
+  // out moves the later ones closer, so this ends after a few rounds).
+  for (;;) {
+    const Model& m = changed ? *changed : model;
+    std::vector<ModelItem> beyond;
+    out = CompileModel(m, layout, lossy, fallbackName, &beyond);
+    if (!lossy || beyond.empty()) break;
+    std::vector<ModelItem> drop;
+    for (const ModelItem& item : beyond) {
+      const bool optionGoes = std::any_of(beyond.begin(), beyond.end(), [&](const ModelItem& o) {
+        return o.option == item.option && o.choice < 0;
+      });
+      if (item.choice >= 0 && optionGoes) continue;
+      drop.push_back(item);
+      dropped.push_back({"keyword past its reach",
+                         (item.choice < 0 ? "the whole option *" + m.options[static_cast<size_t>(item.option)].keyword
+                                          : "the choice " + ChoiceName(m, item.option, item.choice)) +
+                             ": its keyword would start past byte 65535 of the information segment, the reach of a "
+                             "UI block offset"});
+    }
+    Model next = Without(m, drop);
+    changed = std::move(next);
+  }
+  out.losses.insert(out.losses.begin(), dropped.begin(), dropped.end());
+  out.losses.insert(out.losses.begin(), cutLosses.begin(), cutLosses.end());
   out.compiled = lossy || out.losses.empty();
   if (!out.compiled) out.block.clear();
   return out;

@@ -5,6 +5,12 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace ppdtool {
@@ -63,14 +69,44 @@ const Attribute* Model::FindAttribute(std::string_view name, std::string_view qu
   return nullptr;
 }
 
-bool LoadPpd(const std::string& path, Model* model, std::string* error) {
+bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFailure* failure) {
   *model = Model{};
+  LoadFailure ignored;
+  if (failure == nullptr) failure = &ignored;
+  *failure = LoadFailure::None;
+  auto unreadable = [&](int err) {
+    *error = std::strerror(err);
+    *failure = LoadFailure::Unreadable;
+    return false;
+  };
+  // The file is opened here, so that a failure says why; libcups reads it
+  // through a cups_file_t of the descriptor, and closing that closes the
+  // descriptor (standard input is read through a copy of its own).
+  const bool fromStdin = path == "-";
+  const int fd = fromStdin ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unreadable(errno);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return unreadable(EISDIR);
+  }
+  cups_file_t* file = cupsFileOpenFd(fd, "r");
+  if (file == nullptr) {
+    const int err = errno != 0 ? errno : EIO;
+    close(fd);
+    return unreadable(err);
+  }
   ppdSetConformance(PPD_CONFORM_RELAXED);
-  ppd_file_t* ppd = ppdOpenFile(path.c_str());
+  errno = 0;
+  ppd_file_t* ppd = ppdOpen2(file);
+  const int openErrno = errno;
+  cupsFileClose(file);
   if (ppd == nullptr) {
     int line = 0;
     const ppd_status_t status = ppdLastError(&line);
+    if (status == PPD_FILE_OPEN_ERROR || status == PPD_NULL_FILE) return unreadable(openErrno != 0 ? openErrno : EIO);
     *error = std::string(ppdErrorString(status)) + " on line " + std::to_string(line);
+    *failure = LoadFailure::NotPpd;
     return false;
   }
   for (int g = 0; g < ppd->num_groups; ++g) {
@@ -112,6 +148,12 @@ bool LoadPpd(const std::string& path, Model* model, std::string* error) {
     model->customPageSizeCode = Str(a->value);
   ppdClose(ppd);
   return true;
+}
+
+bool HasPpdContent(const Model& m) {
+  return !m.options.empty() || !m.attributes.empty() || !m.sizes.empty() || !m.fonts.empty() ||
+         !m.constraints.empty() || m.modelName || m.nickName || m.shortNickName || m.product || m.pcFileName ||
+         m.jclBegin || m.jclToPs || m.jclEnd;
 }
 
 bool IsOffChoice(std::string_view k) {

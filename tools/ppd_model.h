@@ -1,7 +1,7 @@
 // What a PPD consumer sees of a PPD file, as libcups's PPD reader gives it:
 // the options with their choices, the constraints, the page sizes, the fonts,
-// the custom page size and the main-keyword attributes. ppd2pak compiles from
-// this model and roundtrip compares two of them, so both read a PPD the same
+// the custom page size and the main-keyword attributes. paktool compile builds
+// from this model and paktool roundtrip compares two of them, so both read a PPD the same
 // way (relaxed conformance, as every PPD consumer built on libcups does).
 #pragma once
 
@@ -73,9 +73,19 @@ struct Model {
   const Attribute* FindAttribute(std::string_view name, std::string_view qualifier = {}) const;
 };
 
-// Opens the PPD with libcups in relaxed conformance and fills *model.
-// On failure returns false and sets *error to libcups's message and line.
-bool LoadPpd(const std::string& path, Model* model, std::string* error);
+// Why a PPD could not be loaded: the file could not be opened or read, or
+// libcups does not take it for a PPD.
+enum class LoadFailure { None, Unreadable, NotPpd };
+
+// Opens the PPD with libcups in relaxed conformance and fills *model; path
+// "-" reads standard input. On failure returns false and sets *error to the
+// system's reason or to libcups's message and line, and *failure (when given)
+// to its kind.
+bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFailure* failure = nullptr);
+
+// Whether the model holds anything beyond the *PPD-Adobe header line (libcups
+// opens a file of that line alone as an empty PPD).
+bool HasPpdContent(const Model& model);
 
 // ---- Constraints as pairs --------------------------------------------------
 

@@ -13,11 +13,9 @@ python3 tools/extract_ppds.py --sample "$sample" "$work/ppds" >/dev/null 2>&1
 find "$work/ppds" -type f | LC_ALL=C sort > "$work/list.txt"
 status=0
 for layout in plover bittern; do
-  # tools/ppd2pak, or paktool's compile command where that has taken its place;
-  # one run for all the PPDs, so that they land in one file.
-  if [ -x "$build/tools/ppd2pak" ]; then compiler=("$build/tools/ppd2pak"); else compiler=("$build/paktool" compile); fi
+  # One run for all the PPDs, so that they land in one file.
   mapfile -t ppds < "$work/list.txt"
-  "${compiler[@]}" --profile "$layout" --lossy -o "$work/$layout.pak" "${ppds[@]}" >/dev/null 2>&1 || true
+  "$build/paktool" compile --profile "$layout" --lossy -q -o "$work/$layout.pak" "${ppds[@]}" >/dev/null 2>&1 || true
   "$build/paktool" check -v "$work/$layout.pak" > "$work/$layout.txt" || true
   total=$(grep -c '^[^:]*: "' "$work/$layout.txt" | head -1 || true)
   right=$(grep -c "^[^:]*: \".*\": $layout: " "$work/$layout.txt" || true)

@@ -148,13 +148,10 @@ std::string ReadFile(const std::string& path) {
 Bytes CompiledExamples(Layout layout) {
   const std::string ex = KESTREL_EXAMPLES_DIR;
   testpak::TempFile out(Bytes{}, "examples.pak");
-  std::vector<std::string> args;
-  if (std::string(PPD_COMPILER_COMMAND) != "") args.push_back(PPD_COMPILER_COMMAND);
-  for (const std::string& a : {std::string("--profile"), testpak::ProgramName(layout), std::string("-o"), out.path(),
-                               ex + "/fieldfare-lx4200.ppd", ex + "/fieldfare-cx5600.ppd", ex + "/fieldfare-lx2100.ppd"})
-    args.push_back(a);
-  const testpak::RunResult r = testpak::RunProgram(PPD_COMPILER_BIN, args);
-  if (r.status != 0) throw std::runtime_error("compiling the examples failed: " + r.err);
+  const testpak::RunResult r = testpak::RunProgram(
+      PAKTOOL_BIN, {"compile", "--profile", testpak::ProgramName(layout), "-q", "-o", out.path(),
+                    ex + "/fieldfare-lx4200.ppd", ex + "/fieldfare-cx5600.ppd", ex + "/fieldfare-lx2100.ppd"});
+  if (r.status != 0) throw std::runtime_error("paktool compile failed: " + r.err);
   const std::string s = ReadFile(out.path());
   return Bytes(s.begin(), s.end());
 }

@@ -28,7 +28,7 @@ Bytes RandomSoundBlock(Layout layout, std::mt19937& rng);
 // "Printer 0", "Printer 1", ...
 Bytes PakOf(Layout layout, const std::vector<Bytes>& blocks);
 
-// The project's three example PPDs compiled for a layout by the project's PPD compiler.
+// The project's three example PPDs compiled for a layout by paktool compile.
 Bytes CompiledExamples(Layout layout);
 
 std::string ReadFile(const std::string& path);

@@ -16,14 +16,23 @@
 // Where the processor has SSSE3 (every x86-64 of the last fifteen years), a
 // line of X or a row of B is made with a few vector shuffles, and with AVX2
 // two of them at once; elsewhere a table of the 256 pairs does it a byte at a
-// time. Every way gives the same bytes.
+// time. Every way gives the same bytes: one loop over the lines and one over
+// the rows serve them all, each taking the way's writer as a parameter.
+
+// The loops are inlined into one function per way, compiled for that way's
+// instruction set, so that the writer's vector code is inlined in turn.
+#if defined(__GNUC__) || defined(__clang__)
+#define KESTREL_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define KESTREL_ALWAYS_INLINE inline
+#endif
 
 namespace {
 
 // Formatting goes into this buffer and reaches the stream in large writes.
 // Each write costs a system call, which on a host with the usual mitigations
 // costs as much as formatting a few kilobytes, so the buffer is large; if it
-// cannot be had, a small one on the stack does the same work in more writes.
+// cannot be had, a small one does the same work in more writes.
 class OutBuffer {
  public:
   explicit OutBuffer(FILE* out) : out_(out), heap_(new (std::nothrow) char[kLarge]) {
@@ -144,8 +153,59 @@ inline char* PutShown(char* p, const uint8_t* in, size_t n) {
 constexpr size_t kHexLineBytes = 26;
 constexpr size_t kHexLineChars = 3 * kHexLineBytes;
 
-// A table row shows 16 bytes.
+// A table row shows 16 bytes. A whole row is written as the hexadecimal
+// column (48 characters), "|", the 16 characters of the character column
+// and "|\n|", 68 characters (the last bar opens the next row), followed by
+// the next row's label and its bar. Room for a row: the 68 characters and a
+// label of up to 16 digits with its bar (the label writes 16 bytes at least).
 constexpr size_t kRowBytes = 16;
+constexpr size_t kRowChars = 68;
+constexpr size_t kRowRoom = kRowChars + 17;
+
+// A row of r = 1 to 16 bytes after its label, as the last row of a table
+// is written: blanks fill both columns, and "|\n" closes it.
+inline char* PutLastRowOf(char* p, const uint8_t* in, size_t r) {
+  p = PutPairs(p, in, r);
+  for (size_t k = r; k < kRowBytes; ++k, p += 3) std::memcpy(p, "   ", 3);
+  *p++ = '|';
+  p = PutShown(p, in, r);
+  for (size_t k = r; k < kRowBytes; ++k) *p++ = ' ';
+  *p++ = '|';
+  *p++ = '\n';
+  return p;
+}
+
+// ---- The writers --------------------------------------------------------
+//
+// A line writer has kAtOnce, Put (kAtOnce whole lines of in at p) and PutOne
+// (one line). A row writer has kAtOnce, Put and PutOne alike, for rows that
+// another row follows: each row is followed by the label of the next, whose
+// offset is `next` for the first of them; they return the end of what they
+// wrote.
+
+struct TableLines {
+  static constexpr size_t kAtOnce = 1;
+  static void PutOne(char* p, const uint8_t* in) {
+    PutPairs(p, in, kHexLineBytes);
+    p[kHexLineChars - 1] = '\n';
+  }
+  static void Put(char* p, const uint8_t* in) { PutOne(p, in); }
+};
+
+struct TableRows {
+  static constexpr size_t kAtOnce = 1;
+  static char* PutOne(char* p, const uint8_t* in, uint64_t next, RowLabels& labels) {
+    char* q = PutPairs(p, in, kRowBytes);
+    *q++ = '|';
+    q = PutShown(q, in, kRowBytes);
+    std::memcpy(q, "|\n|", 3);
+    p += kRowChars;
+    return p + labels.Put(p, next);
+  }
+  static char* Put(char* p, const uint8_t* in, uint64_t next, RowLabels& labels) {
+    return PutOne(p, in, next, labels);
+  }
+};
 
 #ifdef KESTREL_DUMP_SSSE3
 
@@ -192,20 +252,6 @@ __attribute__((target("ssse3"))) inline void PutSpread(char* p, __m128i chars, c
                    _mm_or_si128(spread, _mm_load_si128(reinterpret_cast<const __m128i*>(m.sep))));
 }
 
-// `lines` whole X lines of in, 78 characters each, at p.
-__attribute__((target("ssse3"))) void PutHexLinesSsse3(char* p, const uint8_t* in, size_t lines) {
-  for (size_t i = 0; i < lines; ++i, in += kHexLineBytes, p += kHexLineChars) {
-    __m128i a0, a1, b0, b1;
-    HexChars(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), &a0, &a1);       // bytes 0 to 15
-    HexChars(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 10)), &b0, &b1);  // bytes 10 to 25
-    PutSpread(p, a0, kHexLine[0]);
-    PutSpread(p + 16, _mm_alignr_epi8(a1, a0, 10), kHexLine[1]);  // bytes 5 to 12
-    PutSpread(p + 32, a1, kHexLine[2]);
-    PutSpread(p + 48, _mm_alignr_epi8(b1, b0, 12), kHexLine[3]);  // bytes 16 to 23
-    PutSpread(p + 62, b1, kHexLine[4]);                           // bytes 18 to 25
-  }
-}
-
 // The character column of 16 bytes.
 __attribute__((target("ssse3"))) inline __m128i Shown(__m128i v) {
   // NUL as a blank, 0x01 to 0x1F as 0x7F, the rest unchanged.
@@ -223,18 +269,39 @@ __attribute__((target("ssse3"))) inline void PutShownColumn(char* p, __m128i sho
   std::memcpy(p + 16, &tail, 4);
 }
 
-// A whole row: the hexadecimal column (48 characters), "|", the 16
-// characters of the character column and "|\n|", 68 characters at p (the
-// last bar opens the next row; a last row uses only 67 of them).
-__attribute__((target("ssse3"))) inline void PutRowSsse3(char* p, const uint8_t* in) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  __m128i lo, hi;
-  HexChars(v, &lo, &hi);
-  PutSpread(p, lo, kRow[0]);
-  PutSpread(p + 16, _mm_alignr_epi8(hi, lo, 10), kRow[1]);
-  PutSpread(p + 32, hi, kRow[2]);
-  PutShownColumn(p + 48, Shown(v));
-}
+struct Ssse3Lines {
+  static constexpr size_t kAtOnce = 1;
+  __attribute__((target("ssse3"))) static void PutOne(char* p, const uint8_t* in) {
+    __m128i a0, a1, b0, b1;
+    HexChars(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), &a0, &a1);       // bytes 0 to 15
+    HexChars(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 10)), &b0, &b1);  // bytes 10 to 25
+    PutSpread(p, a0, kHexLine[0]);
+    PutSpread(p + 16, _mm_alignr_epi8(a1, a0, 10), kHexLine[1]);  // bytes 5 to 12
+    PutSpread(p + 32, a1, kHexLine[2]);
+    PutSpread(p + 48, _mm_alignr_epi8(b1, b0, 12), kHexLine[3]);  // bytes 16 to 23
+    PutSpread(p + 62, b1, kHexLine[4]);                           // bytes 18 to 25
+  }
+  __attribute__((target("ssse3"))) static void Put(char* p, const uint8_t* in) { PutOne(p, in); }
+};
+
+struct Ssse3Rows {
+  static constexpr size_t kAtOnce = 1;
+  __attribute__((target("ssse3"))) static char* PutOne(char* p, const uint8_t* in, uint64_t next,
+                                                        RowLabels& labels) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i lo, hi;
+    HexChars(v, &lo, &hi);
+    PutSpread(p, lo, kRow[0]);
+    PutSpread(p + 16, _mm_alignr_epi8(hi, lo, 10), kRow[1]);
+    PutSpread(p + 32, hi, kRow[2]);
+    PutShownColumn(p + 48, Shown(v));
+    p += kRowChars;
+    return p + labels.Put(p, next);
+  }
+  __attribute__((target("ssse3"))) static char* Put(char* p, const uint8_t* in, uint64_t next, RowLabels& labels) {
+    return PutOne(p, in, next, labels);
+  }
+};
 
 // With AVX2 the same steps run on two lines or rows at once, one in each
 // 128-bit half of the registers (the shuffles work within each half).
@@ -267,8 +334,14 @@ __attribute__((target("avx2"))) inline void PutSpread2(char* p, char* q, __m256i
   _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_extracti128_si256(v, 1));
 }
 
-__attribute__((target("avx2"))) void PutHexLinesAvx2(char* p, const uint8_t* in, size_t lines) {
-  for (; lines >= 2; lines -= 2, in += 2 * kHexLineBytes, p += 2 * kHexLineChars) {
+template <int kHalf>
+__attribute__((target("avx2"))) inline __m128i Half(__m256i v) {
+  return kHalf == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+}
+
+struct Avx2Lines {
+  static constexpr size_t kAtOnce = 2;
+  __attribute__((target("avx2"))) static void Put(char* p, const uint8_t* in) {
     const uint8_t* in2 = in + kHexLineBytes;
     char* const q = p + kHexLineChars;
     __m256i a0, a1, b0, b1;
@@ -280,41 +353,40 @@ __attribute__((target("avx2"))) void PutHexLinesAvx2(char* p, const uint8_t* in,
     PutSpread2(p + 48, q + 48, _mm256_alignr_epi8(b1, b0, 12), kHexLine[3]);
     PutSpread2(p + 62, q + 62, b1, kHexLine[4]);
   }
-  if (lines != 0) PutHexLinesSsse3(p, in, lines);
-}
-
-// Two whole rows as PutRowSsse3 writes them, the first at p, the second at
-// q (which the caller finds after finishing the first).
-struct RowPair {
-  __m256i hex[3];
-  __m256i shown;
+  __attribute__((target("avx2"))) static void PutOne(char* p, const uint8_t* in) { Ssse3Lines::PutOne(p, in); }
 };
-__attribute__((target("avx2"))) inline RowPair MakeRowPair(const uint8_t* in) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-  RowPair r;
-  __m256i lo, hi;
-  HexChars2(v, &lo, &hi);
-  r.hex[0] = Spread2(lo, kRow[0]);
-  r.hex[1] = Spread2(_mm256_alignr_epi8(hi, lo, 10), kRow[1]);
-  r.hex[2] = Spread2(hi, kRow[2]);
-  const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1F)), v);
-  const __m256i nul = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
-  r.shown = _mm256_blendv_epi8(_mm256_blendv_epi8(v, _mm256_set1_epi8(0x7F), control), _mm256_set1_epi8(' '), nul);
-  return r;
-}
 
-template <int kHalf>
-__attribute__((target("avx2"))) inline __m128i Half(__m256i v) {
-  return kHalf == 0 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
-}
-
-template <int kHalf>
-__attribute__((target("avx2"))) inline void PutRowHalf(char* p, const RowPair& r) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Half<kHalf>(r.hex[0]));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), Half<kHalf>(r.hex[1]));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), Half<kHalf>(r.hex[2]));
-  PutShownColumn(p + 48, Half<kHalf>(r.shown));
-}
+struct Avx2Rows {
+  static constexpr size_t kAtOnce = 2;
+  // The two rows' columns are made together; the second row is stored
+  // where the first one's label ends.
+  template <int kHalf>
+  __attribute__((target("avx2"))) static char* PutHalf(char* p, const __m256i (&hex)[3], __m256i shown,
+                                                       uint64_t next, RowLabels& labels) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Half<kHalf>(hex[0]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), Half<kHalf>(hex[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), Half<kHalf>(hex[2]));
+    PutShownColumn(p + 48, Half<kHalf>(shown));
+    p += kRowChars;
+    return p + labels.Put(p, next);
+  }
+  __attribute__((target("avx2"))) static char* Put(char* p, const uint8_t* in, uint64_t next, RowLabels& labels) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    __m256i lo, hi;
+    HexChars2(v, &lo, &hi);
+    const __m256i hex[3] = {Spread2(lo, kRow[0]), Spread2(_mm256_alignr_epi8(hi, lo, 10), kRow[1]),
+                            Spread2(hi, kRow[2])};
+    const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(v, _mm256_set1_epi8(0x1F)), v);
+    const __m256i nul = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+    const __m256i shown =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(v, _mm256_set1_epi8(0x7F), control), _mm256_set1_epi8(' '), nul);
+    p = PutHalf<0>(p, hex, shown, next, labels);
+    return PutHalf<1>(p, hex, shown, next + kRowBytes, labels);
+  }
+  __attribute__((target("avx2"))) static char* PutOne(char* p, const uint8_t* in, uint64_t next, RowLabels& labels) {
+    return Ssse3Rows::PutOne(p, in, next, labels);
+  }
+};
 
 bool HaveSsse3() {
   static const bool have = __builtin_cpu_supports("ssse3");
@@ -328,92 +400,63 @@ bool HaveAvx2() {
 
 #endif  // KESTREL_DUMP_SSSE3
 
-void PutHexLinesScalar(char* p, const uint8_t* in, size_t lines) {
-  for (size_t i = 0; i < lines; ++i, in += kHexLineBytes, p += kHexLineChars) {
-    PutPairs(p, in, kHexLineBytes);
-    p[kHexLineChars - 1] = '\n';
+// ---- The two loops --------------------------------------------------------
+
+// `lines` whole X lines of in, a buffer's fill at a time.
+template <class Lines>
+KESTREL_ALWAYS_INLINE void PutLinesWith(OutBuffer& buf, const uint8_t* in, size_t lines) {
+  const size_t fill = buf.Size() / kHexLineChars;
+  while (lines != 0) {
+    size_t n = lines < fill ? lines : fill;
+    lines -= n;
+    char* p = buf.Reserve(n * kHexLineChars);
+    buf.Commit(n * kHexLineChars);
+    for (; n >= Lines::kAtOnce; n -= Lines::kAtOnce) {
+      Lines::Put(p, in);
+      in += Lines::kAtOnce * kHexLineBytes;
+      p += Lines::kAtOnce * kHexLineChars;
+    }
+    for (; n != 0; --n, in += kHexLineBytes, p += kHexLineChars) Lines::PutOne(p, in);
   }
 }
 
-void PutHexLines(char* p, const uint8_t* in, size_t lines) {
+// `rows` whole rows of in, each followed by the label of the next row, whose
+// offset is next for the first of them; a buffer's fill at a time.
+template <class Rows>
+KESTREL_ALWAYS_INLINE void PutRowsWith(OutBuffer& buf, RowLabels& labels, const uint8_t* in, size_t rows,
+                                       uint64_t next) {
+  const size_t fill = buf.Size() / kRowRoom;
+  while (rows != 0) {
+    size_t n = rows < fill ? rows : fill;
+    rows -= n;
+    char* const start = buf.Reserve(n * kRowRoom);
+    char* p = start;
+    for (; n >= Rows::kAtOnce; n -= Rows::kAtOnce, in += Rows::kAtOnce * kRowBytes, next += Rows::kAtOnce * kRowBytes)
+      p = Rows::Put(p, in, next, labels);
+    for (; n != 0; --n, in += kRowBytes, next += kRowBytes) p = Rows::PutOne(p, in, next, labels);
+    buf.Commit(static_cast<size_t>(p - start));
+  }
+}
+
+// One function per way, compiled for its instruction set.
+void PutLinesTable(OutBuffer& buf, const uint8_t* in, size_t lines) { PutLinesWith<TableLines>(buf, in, lines); }
+void PutRowsTable(OutBuffer& buf, RowLabels& labels, const uint8_t* in, size_t rows, uint64_t next) {
+  PutRowsWith<TableRows>(buf, labels, in, rows, next);
+}
 #ifdef KESTREL_DUMP_SSSE3
-  if (HaveAvx2()) return PutHexLinesAvx2(p, in, lines);
-  if (HaveSsse3()) return PutHexLinesSsse3(p, in, lines);
-#endif
-  PutHexLinesScalar(p, in, lines);
+__attribute__((target("ssse3"))) void PutLinesSsse3(OutBuffer& buf, const uint8_t* in, size_t lines) {
+  PutLinesWith<Ssse3Lines>(buf, in, lines);
 }
-
-// A whole row as PutRowSsse3 writes it.
-inline void PutRowScalar(char* p, const uint8_t* in) {
-  p = PutPairs(p, in, kRowBytes);
-  *p++ = '|';
-  p = PutShown(p, in, kRowBytes);
-  std::memcpy(p, "|\n|", 3);
+__attribute__((target("ssse3"))) void PutRowsSsse3(OutBuffer& buf, RowLabels& labels, const uint8_t* in, size_t rows,
+                                                   uint64_t next) {
+  PutRowsWith<Ssse3Rows>(buf, labels, in, rows, next);
 }
-
-// After a whole row: the next row's label and its bar when another byte
-// follows. Room for a row: 68 characters and a label of up to 16 digits
-// with its bar (the label writes 16 bytes at least).
-constexpr size_t kRowRoom = 68 + 17;
-inline char* FinishRow(char* p, uint64_t next, size_t size, RowLabels& labels) {
-  if (next >= size) return p + 67;
-  p += 68;
-  return p + labels.Put(p, next);
+__attribute__((target("avx2"))) void PutLinesAvx2(OutBuffer& buf, const uint8_t* in, size_t lines) {
+  PutLinesWith<Avx2Lines>(buf, in, lines);
 }
-
-// The first `rows` whole rows of the block, a buffer's fill at a time.
-void PutRowsScalar(OutBuffer& buf, ByteSpan block, size_t rows) {
-  RowLabels labels;
-  for (size_t row = 0; row < rows;) {
-    const size_t fill = buf.Size() / kRowRoom;
-    const size_t n = rows - row < fill ? rows - row : fill;
-    char* const start = buf.Reserve(n * kRowRoom);
-    char* p = start;
-    for (size_t end = row + n; row < end; ++row) {
-      PutRowScalar(p, block.data + kRowBytes * row);
-      p = FinishRow(p, kRowBytes * (row + 1), block.size, labels);
-    }
-    buf.Commit(static_cast<size_t>(p - start));
-  }
-}
-
-#ifdef KESTREL_DUMP_SSSE3
-__attribute__((target("ssse3"))) void PutRowsSsse3(OutBuffer& buf, ByteSpan block, size_t rows) {
-  RowLabels labels;
-  for (size_t row = 0; row < rows;) {
-    const size_t fill = buf.Size() / kRowRoom;
-    const size_t n = rows - row < fill ? rows - row : fill;
-    char* const start = buf.Reserve(n * kRowRoom);
-    char* p = start;
-    for (size_t end = row + n; row < end; ++row) {
-      PutRowSsse3(p, block.data + kRowBytes * row);
-      p = FinishRow(p, kRowBytes * (row + 1), block.size, labels);
-    }
-    buf.Commit(static_cast<size_t>(p - start));
-  }
-}
-
-__attribute__((target("avx2"))) void PutRowsAvx2(OutBuffer& buf, ByteSpan block, size_t rows) {
-  RowLabels labels;
-  for (size_t row = 0; row < rows;) {
-    const size_t fill = buf.Size() / kRowRoom;
-    size_t n = rows - row < fill ? rows - row : fill;
-    char* const start = buf.Reserve(n * kRowRoom);
-    char* p = start;
-    for (; n >= 2; n -= 2, row += 2) {
-      const RowPair r = MakeRowPair(block.data + kRowBytes * row);
-      PutRowHalf<0>(p, r);
-      p = FinishRow(p, kRowBytes * (row + 1), block.size, labels);
-      PutRowHalf<1>(p, r);
-      p = FinishRow(p, kRowBytes * (row + 2), block.size, labels);
-    }
-    if (n != 0) {
-      PutRowSsse3(p, block.data + kRowBytes * row);
-      p = FinishRow(p, kRowBytes * (row + 1), block.size, labels);
-      ++row;
-    }
-    buf.Commit(static_cast<size_t>(p - start));
-  }
+__attribute__((target("avx2"))) void PutRowsAvx2(OutBuffer& buf, RowLabels& labels, const uint8_t* in, size_t rows,
+                                                 uint64_t next) {
+  PutRowsWith<Avx2Rows>(buf, labels, in, rows, next);
 }
 #endif
 
@@ -423,64 +466,174 @@ constexpr char kInnerRule[] = "+----+-------------------------------------------
 
 }  // namespace
 
+bool DumpPathAvailable(DumpPath path) {
+  switch (path) {
+    case DumpPath::kTable:
+      return true;
+#ifdef KESTREL_DUMP_SSSE3
+    case DumpPath::kSsse3:
+      return HaveSsse3();
+    case DumpPath::kAvx2:
+      return HaveAvx2();
+#endif
+    default:
+      return false;
+  }
+}
+
+DumpPath FastestDumpPath() {
+  static const DumpPath fastest = DumpPathAvailable(DumpPath::kAvx2)    ? DumpPath::kAvx2
+                                  : DumpPathAvailable(DumpPath::kSsse3) ? DumpPath::kSsse3
+                                                                        : DumpPath::kTable;
+  return fastest;
+}
+
+const char* DumpPathName(DumpPath path) {
+  switch (path) {
+    case DumpPath::kTable: return "table";
+    case DumpPath::kSsse3: return "ssse3";
+    case DumpPath::kAvx2: return "avx2";
+  }
+  return "";
+}
+
+// A hexadecimal line, or a table row, is written once all its bytes are
+// there; the bytes of one that a piece leaves unfinished wait in `held`. A
+// table row waits even when it is whole, until a byte after it shows that
+// another row's label follows it (the last row has none).
+struct PieceDump::State {
+  State(FILE* out, DumpForm f, DumpPath p) : buf(out), form(f), path(DumpPathAvailable(p) ? p : DumpPath::kTable) {}
+
+  OutBuffer buf;
+  DumpForm form;
+  DumpPath path;
+  RowLabels labels;
+  uint64_t written = 0;  // bytes whose lines or rows are written
+  uint8_t held[kHexLineBytes];
+  size_t heldCount = 0;
+
+  void PutLines(const uint8_t* in, size_t lines) {
+    switch (path) {
+#ifdef KESTREL_DUMP_SSSE3
+      case DumpPath::kAvx2: PutLinesAvx2(buf, in, lines); break;
+      case DumpPath::kSsse3: PutLinesSsse3(buf, in, lines); break;
+#endif
+      default: PutLinesTable(buf, in, lines); break;
+    }
+    written += lines * kHexLineBytes;
+  }
+
+  void PutRows(const uint8_t* in, size_t rows) {
+    const uint64_t next = written + kRowBytes;
+    switch (path) {
+#ifdef KESTREL_DUMP_SSSE3
+      case DumpPath::kAvx2: PutRowsAvx2(buf, labels, in, rows, next); break;
+      case DumpPath::kSsse3: PutRowsSsse3(buf, labels, in, rows, next); break;
+#endif
+      default: PutRowsTable(buf, labels, in, rows, next); break;
+    }
+    written += rows * kRowBytes;
+  }
+
+  // Moves up to `unit` - heldCount bytes of the piece into `held`.
+  void Hold(const uint8_t*& in, size_t& n, size_t unit) {
+    const size_t take = unit - heldCount < n ? unit - heldCount : n;
+    std::memcpy(held + heldCount, in, take);
+    heldCount += take;
+    in += take;
+    n -= take;
+  }
+
+  void PutHex(const uint8_t* in, size_t n) {
+    if (heldCount != 0) {
+      Hold(in, n, kHexLineBytes);
+      if (heldCount < kHexLineBytes) return;
+      PutLines(held, 1);
+      heldCount = 0;
+    }
+    const size_t lines = n / kHexLineBytes;
+    PutLines(in, lines);
+    Hold(in += lines * kHexLineBytes, n -= lines * kHexLineBytes, kHexLineBytes);
+  }
+
+  void PutTable(const uint8_t* in, size_t n) {
+    if (n == 0) return;
+    if (written == 0 && heldCount == 0) buf.Put("|0000|");
+    if (heldCount != 0) {
+      Hold(in, n, kRowBytes);
+      if (n == 0) return;  // whole or not, the held row waits for what follows
+      PutRows(held, 1);
+      heldCount = 0;
+    }
+    const size_t rows = (n - 1) / kRowBytes;  // the rows that a byte follows
+    PutRows(in, rows);
+    Hold(in += rows * kRowBytes, n -= rows * kRowBytes, kRowBytes);
+  }
+
+  // The last line of X, shorter than 26 bytes, ends with a blank.
+  void PutLastLine() {
+    PutPairs(buf.Reserve(3 * heldCount), held, heldCount);
+    buf.Commit(3 * heldCount);
+  }
+
+  // The last row of the table.
+  void PutLastRow() {
+    if (heldCount == 0) return;
+    char* const start = buf.Reserve(kRowRoom);
+    buf.Commit(static_cast<size_t>(PutLastRowOf(start, held, heldCount) - start));
+  }
+};
+
+PieceDump::PieceDump(FILE* out, DumpForm form, DumpPath path) : state_(new State(out, form, path)) {
+  if (form == DumpForm::kTable) {
+    state_->buf.Put(kRule);
+    state_->buf.Put(kColumns);
+    state_->buf.Put(kInnerRule);
+  }
+}
+
+PieceDump::~PieceDump() = default;
+
+void PieceDump::Put(ByteSpan piece) {
+  if (state_->form == DumpForm::kHex)
+    state_->PutHex(piece.data, piece.size);
+  else
+    state_->PutTable(piece.data, piece.size);
+}
+
+void PieceDump::Finish() {
+  Cut();
+  if (state_->form == DumpForm::kTable) {
+    state_->buf.Put(kInnerRule);
+    state_->buf.Put(kColumns);
+    state_->buf.Put(kRule);
+  }
+  state_->buf.Flush();
+}
+
+void PieceDump::Cut() {
+  if (state_->form == DumpForm::kHex)
+    state_->PutLastLine();
+  else
+    state_->PutLastRow();
+  state_->heldCount = 0;
+  state_->buf.Flush();
+}
+
 void DumpBytes(FILE* out, ByteSpan block, uint32_t form) {
   if (form == kDumpRaw) {
     if (block.size != 0) std::fwrite(block.data, 1, block.size, out);
     return;
   }
-  // Pairs of upper-case digits, each followed by a blank, and by a line end
-  // in place of the blank after every 26th byte.
-  OutBuffer buf(out);
-  const size_t linesPerFill = buf.Size() / kHexLineChars;
-  const uint8_t* in = block.data;
-  size_t lines = block.size / kHexLineBytes;
-  while (lines != 0) {
-    const size_t n = lines < linesPerFill ? lines : linesPerFill;
-    PutHexLines(buf.Reserve(n * kHexLineChars), in, n);
-    buf.Commit(n * kHexLineChars);
-    in += n * kHexLineBytes;
-    lines -= n;
-  }
-  // The last line, shorter than 26 bytes, ends with a blank.
-  const size_t rest = block.size % kHexLineBytes;
-  if (rest != 0) {
-    PutPairs(buf.Reserve(3 * rest), in, rest);
-    buf.Commit(3 * rest);
-  }
+  PieceDump dump(out, DumpForm::kHex);
+  dump.Put(block);
+  dump.Finish();
 }
 
 void DumpTable(FILE* out, ByteSpan block) {
-  OutBuffer buf(out);
-  buf.Put(kRule);
-  buf.Put(kColumns);
-  buf.Put(kInnerRule);
-  if (block.size != 0) buf.Put("|0000|");
-  const size_t whole = block.size / kRowBytes;
-#ifdef KESTREL_DUMP_SSSE3
-  if (HaveAvx2())
-    PutRowsAvx2(buf, block, whole);
-  else if (HaveSsse3())
-    PutRowsSsse3(buf, block, whole);
-  else
-#endif
-    PutRowsScalar(buf, block, whole);
-  const size_t i = whole * kRowBytes;
-  // A last row of r bytes, 1 to 15: blanks fill both columns.
-  const size_t r = block.size - i;
-  if (r != 0) {
-    char* const start = buf.Reserve(kRowRoom);
-    char* p = PutPairs(start, block.data + i, r);
-    for (size_t k = r; k < kRowBytes; ++k, p += 3) std::memcpy(p, "   ", 3);
-    *p++ = '|';
-    p = PutShown(p, block.data + i, r);
-    for (size_t k = r; k < kRowBytes; ++k) *p++ = ' ';
-    *p++ = '|';
-    *p++ = '\n';
-    buf.Commit(static_cast<size_t>(p - start));
-  }
-  buf.Put(kInnerRule);
-  buf.Put(kColumns);
-  buf.Put(kRule);
+  PieceDump dump(out, DumpForm::kTable);
+  dump.Put(block);
+  dump.Finish();
 }
 
 void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
@@ -499,13 +652,7 @@ void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
     *p++ = '|';
     p += PutLabel(p, firstLabel + i);
     *p++ = '|';
-    p = PutPairs(p, bytes.data + i, r);
-    for (size_t k = r; k < kRowBytes; ++k, p += 3) std::memcpy(p, "   ", 3);
-    *p++ = '|';
-    p = PutShown(p, bytes.data + i, r);
-    for (size_t k = r; k < kRowBytes; ++k) *p++ = ' ';
-    *p++ = '|';
-    *p++ = '\n';
+    p = PutLastRowOf(p, bytes.data + i, r);
     buf.Commit(static_cast<size_t>(p - start));
   }
   buf.Put(kInnerRule);

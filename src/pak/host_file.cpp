@@ -133,6 +133,21 @@ ResultCode DosRead(HostFile* file, void* dest, size_t n, size_t* got) {
   return NO_ERROR;
 }
 
+ResultCode DosReadPiece(HostFile* file, size_t n, const uint8_t** piece, size_t* got) {
+  if (file->bufferPos == file->bufferEnd) {
+    size_t r = 0;
+    ResultCode rc = RawRead(file->fd, file->buffer, sizeof file->buffer, &r);
+    if (rc != NO_ERROR) return rc;
+    file->bufferPos = 0;
+    file->bufferEnd = r;
+  }
+  const size_t held = file->bufferEnd - file->bufferPos;
+  *piece = file->buffer + file->bufferPos;
+  *got = held < n ? held : n;
+  file->bufferPos += *got;
+  return NO_ERROR;
+}
+
 ResultCode DosSetFilePtr(HostFile* file, int64_t pos, int64_t* newPos) {
   if (pos < 0) return ERROR_NEGATIVE_SEEK;
   off_t r = ::lseek(file->fd, static_cast<off_t>(pos), SEEK_SET);

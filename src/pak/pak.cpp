@@ -5,8 +5,8 @@
 #include <new>
 
 #include "devdata/ascii.h"
-#include "dump/dump.h"
 #include "pak/host_file.h"
+#include "pak/stream_dump.h"
 #include "views/views.h"
 
 namespace {
@@ -169,9 +169,7 @@ void Render(FILE* out, View view, const PrinterEntry& entry, ByteSpan block, con
     case View::V: ShowStructure(out, entry, block, profile); break;
     case View::R: ShowReadable(out, entry, block, profile); break;
     case View::P: WritePpdListing(out, block, profile); break;
-    case View::B: DumpTable(out, block); break;
-    case View::D: DumpBytes(out, block, kDumpRaw); break;
-    case View::X: DumpBytes(out, block, kDumpHex); break;
+    case View::B: case View::D: case View::X: break;  // streamed, never loaded whole
   }
 }
 
@@ -191,6 +189,9 @@ ResultCode LoadAndRender(HostFile* file, const PrinterEntry& entry, View view, c
     std::fprintf(out, "Error reading device data.\n");
     return ERROR_HANDLE_EOF;
   }
+
+  if (entry.ulDataSize != 0 && (view == View::B || view == View::D || view == View::X))
+    return StreamDump(file, entry.ulDataSize, view, out);
 
   std::unique_ptr<uint8_t[]> block;
   if (entry.ulDataSize != 0) block.reset(new (std::nothrow) uint8_t[entry.ulDataSize]);

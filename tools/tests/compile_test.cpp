@@ -1,4 +1,4 @@
-// ppd2pak's compiler on PPDs written here: the custom choices it refuses or
+// The PPD compiler on PPDs written here: the custom choices it refuses or
 // leaves out, and the code page it stores translations in.
 #include <gtest/gtest.h>
 

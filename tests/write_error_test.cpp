@@ -1,0 +1,196 @@
+// A write that fails is never success. Every deliverable, for every action,
+// is run with its standard output on a full device, closed, and a pipe
+// whose reader is gone (with SIGPIPE ignored, and at its default): the run
+// ends with the write error on standard error and its code as the exit
+// status, or by the signal, and the PAK file is as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "test_support.h"
+
+using namespace testpak;
+
+namespace {
+
+constexpr Layout kLayouts[] = {Layout::Kestrel, Layout::Plover, Layout::Bittern};
+
+// Where the program's standard output goes.
+enum class Sink {
+  kFullDevice,     // /dev/full: every write fails with ENOSPC
+  kClosed,         // descriptor 1 closed at start
+  kNoReader,       // a pipe whose read end is closed before the program starts
+  kReaderLeaves,   // a pipe whose reader reads a little and then closes it
+};
+
+struct Outcome {
+  int exitStatus = -1;  // the exit status, or -1 when a signal ended the run
+  int signal = 0;       // the signal that ended it
+  std::string err;      // standard error
+  size_t read = 0;      // bytes the leaving reader read
+};
+
+// Runs the program with standard input on /dev/null, standard error to a
+// pipe, standard output as sink says, and SIGPIPE ignored or at its default.
+Outcome RunWithSink(const std::string& program, const std::vector<std::string>& args, Sink sink, bool ignorePipe) {
+  int errPipe[2], outPipe[2] = {-1, -1};
+  if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  ChildSpec spec{.program = program, .args = args, .ignoreSigpipe = ignorePipe};
+  spec.fds[0] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  spec.fds[2] = errPipe[1];
+  switch (sink) {
+    case Sink::kFullDevice: spec.fds[1] = open("/dev/full", O_WRONLY | O_CLOEXEC); break;
+    case Sink::kClosed: break;
+    case Sink::kNoReader:
+    case Sink::kReaderLeaves:
+      if (pipe(outPipe) != 0) throw std::runtime_error("pipe");
+      spec.fds[1] = outPipe[1];
+      if (sink == Sink::kNoReader) {
+        close(outPipe[0]);  // no process ever holds the read end
+        outPipe[0] = -1;
+      }
+      break;
+  }
+  const pid_t pid = StartChild(spec);
+  for (int fd : spec.fds)
+    if (fd >= 0) close(fd);
+  Outcome o;
+  if (sink == Sink::kReaderLeaves) {
+    char buf[4096];
+    for (ssize_t n; o.read < sizeof buf && (n = read(outPipe[0], buf, sizeof buf - o.read)) > 0;)
+      o.read += static_cast<size_t>(n);
+    close(outPipe[0]);
+  }
+  o.err = ReadToEnd(errPipe[0]);
+  const ChildEnd end = WaitChild(pid);
+  o.exitStatus = end.exitStatus;
+  o.signal = end.signal;
+  return o;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+Bytes Block(Layout layout, const char* model) {
+  BlockBuilder b(layout);
+  b.Set(DesField::iSizeBuffer, 256).Set(DesField::usLanguageLevel, 2).Set(DesField::iResDpi, 600);
+  b.SetPlain(DesField::ofsPrName, model).SetPlain(DesField::ofsPCFileName, "WRITEERR.PPD");
+  b.SetEncoded(DesField::ofsInitString, "\x1b%-12345X@PJL JOB\r\n");
+  b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usUILocation = 4,
+                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
+                            {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"}}});
+  b.Set(DesField::iFonts, 1).Set(DesField::ofsFontnames, b.AddPlain("Courier"));
+  return b.Build();
+}
+
+Bytes Pak(Layout layout) {
+  PakSpec pak;
+  pak.signature = SignatureOf(layout);
+  pak.printers.push_back({.name = "First Printer", .data = Block(layout, "First Printer")});
+  pak.printers.push_back({.name = "Second Printer", .data = Block(layout, "Second Printer")});
+  return BuildPak(pak);
+}
+
+// No arguments (the usage text) and every action, on the second printer.
+std::vector<std::vector<std::string>> Commands(const std::string& path) {
+  std::vector<std::vector<std::string>> commands = {{}};
+  for (const char* action : {"L", "V", "R", "P", "B", "D", "X"}) commands.push_back({path, action, "second printer"});
+  return commands;
+}
+
+std::string Describe(const std::vector<std::string>& args) {
+  return args.size() < 2 ? "(no arguments)" : "action " + args[1];
+}
+
+struct SinkCase {
+  const char* name;
+  Sink sink;
+  bool ignorePipe;
+  int exitStatus;      // -1: ended by SIGPIPE
+  const char* reason;  // what follows "<program>: write error: "
+};
+
+class EveryAction : public ::testing::TestWithParam<SinkCase> {};
+
+TEST_P(EveryAction, EndsWithTheWriteError) {
+  const SinkCase& c = GetParam();
+  for (Layout layout : kLayouts) {
+    TempFile f(Pak(layout));
+    const std::string before = ReadAll(f.path());
+    for (const std::vector<std::string>& args : Commands(f.path())) {
+      SCOPED_TRACE(ProgramName(layout) + " " + Describe(args));
+      const Outcome o = RunWithSink(ProgramFor(layout), args, c.sink, c.ignorePipe);
+      if (c.exitStatus < 0) {
+        EXPECT_EQ(o.signal, SIGPIPE);
+        EXPECT_EQ(o.err, "");
+      } else {
+        EXPECT_EQ(o.exitStatus, c.exitStatus);
+        EXPECT_EQ(o.err, ProgramName(layout) + ": write error: " + c.reason + "\n");
+      }
+    }
+    EXPECT_EQ(ReadAll(f.path()), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, EveryAction,
+    ::testing::Values(SinkCase{"FullDevice", Sink::kFullDevice, false, 112, "No space left on device"},
+                      SinkCase{"FullDeviceSigpipeIgnored", Sink::kFullDevice, true, 112, "No space left on device"},
+                      SinkCase{"ClosedStandardOutput", Sink::kClosed, false, 29, "Bad file descriptor"},
+                      SinkCase{"NoReaderSigpipeIgnored", Sink::kNoReader, true, 109, "Broken pipe"},
+                      SinkCase{"NoReaderSigpipeDefault", Sink::kNoReader, false, -1, ""}),
+    [](const ::testing::TestParamInfo<SinkCase>& c) { return std::string(c.param.name); });
+
+// A reader that takes the first 4 KiB of a dump of megabytes and goes: the
+// dump stops at the next write, whatever way it writes (D through the
+// kernel's copy).
+TEST(ReaderLeaves, TheDumpEndsAtTheNextWrite) {
+  Bytes block(size_t{1} << 20);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+  for (Layout layout : kLayouts) {
+    PakSpec pak;
+    pak.signature = SignatureOf(layout);
+    pak.printers.push_back({.name = "Big", .data = block});
+    TempFile f(BuildPak(pak));
+    for (const char* action : {"D", "X", "B"}) {
+      SCOPED_TRACE(ProgramName(layout) + " " + action);
+      Outcome o = RunWithSink(ProgramFor(layout), {f.path(), action}, Sink::kReaderLeaves, true);
+      EXPECT_EQ(o.read, 4096u);
+      EXPECT_EQ(o.exitStatus, 109);
+      EXPECT_EQ(o.err, ProgramName(layout) + ": write error: Broken pipe\n");
+      o = RunWithSink(ProgramFor(layout), {f.path(), action}, Sink::kReaderLeaves, false);
+      EXPECT_EQ(o.signal, SIGPIPE);
+      EXPECT_EQ(o.err, "");
+    }
+  }
+}
+
+// Descriptors 0 and 2 closed at start change nothing that is written.
+TEST(StandardDescriptors, ClosedInputAndErrorChangeNothing) {
+  TempFile f(Pak(Layout::Kestrel));
+  const RunResult normal = RunProgram(ProgramFor(Layout::Kestrel), {f.path(), "X"});
+  ASSERT_EQ(normal.status, 0);
+  int outPipe[2];
+  ASSERT_EQ(pipe(outPipe), 0);
+  ChildSpec spec{.program = ProgramFor(Layout::Kestrel), .args = {f.path(), "X"}};
+  spec.fds[1] = outPipe[1];
+  const pid_t pid = StartChild(spec);
+  close(outPipe[1]);
+  EXPECT_EQ(ReadToEnd(outPipe[0]), normal.out);
+  EXPECT_EQ(WaitChild(pid).exitStatus, 0);
+}
+
+}  // namespace
