@@ -35,15 +35,25 @@ const UpperHalf& Latin1() {
 
 }  // namespace
 
+void Cp850ToUtf8(std::string_view text, std::string* out) {
+  const UpperHalf& utf8 = Utf8();
+  out->clear();
+  out->reserve(text.size());
+  size_t plain = 0;  // where the run of ASCII not yet copied starts
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    out->append(text.substr(plain, i - plain));
+    const std::string& to = utf8.to[c - 0x80];
+    out->append(to.empty() ? std::string_view("\xEF\xBF\xBD") : std::string_view(to));
+    plain = i + 1;
+  }
+  out->append(text.substr(plain));
+}
+
 std::string Cp850ToUtf8(std::string_view text) {
   std::string s;
-  s.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c < 0x80)
-      s += static_cast<char>(c);
-    else
-      s += Utf8().to[c - 0x80].empty() ? std::string("\xEF\xBF\xBD") : Utf8().to[c - 0x80];
-  }
+  Cp850ToUtf8(text, &s);
   return s;
 }
 

@@ -8,6 +8,8 @@
 
 // The text in UTF-8.
 std::string Cp850ToUtf8(std::string_view text);
+// The same into *out, whose room is used again.
+void Cp850ToUtf8(std::string_view text, std::string* out);
 
 // The text in ISO 8859-1; a character that Latin-1 lacks becomes '?' and is
 // counted in *lost.

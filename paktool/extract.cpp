@@ -4,6 +4,7 @@
 // printer name made safe; nothing a file names can place a file outside
 // the folder.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,29 +83,32 @@ std::string Lower(std::string s) {
 }
 
 // The listing of action P for one block.
-std::string Listing(const PakInputPrinter& p, Layout layout) {
+std::string Listing(const PakInputPrinter& p, const BuildProfile& profile) {
   char* buf = nullptr;
   size_t len = 0;
   FILE* mem = open_memstream(&buf, &len);
   if (mem == nullptr) return std::string();
-  WritePpdListing(mem, p.block, *kAllProfiles[static_cast<int>(layout)]);
+  WritePpdListing(mem, p.block, profile);
   std::fclose(mem);
   std::string s(buf, len);
   std::free(buf);
   return s;
 }
 
-// A file written to a temporary name in the folder, to be moved to its
-// own name once it is on disk.
+// One printer's file, written to a temporary name in the folder, to be
+// moved to its own name once it is on disk.
 struct Pending {
-  size_t index;       // of the printer
-  std::string temp;   // its temporary name
+  std::string temp;   // its temporary name; empty when it was not written
+  int error = 0;      // why it was not: an errno value
+  std::string lost;   // the message on characters --encoding could not keep
 };
 
-// Writes data to a new temporary file in the folder. Returns 0 or an errno
+// Writes a new temporary file in the folder, its contents written by
+// write(FILE*), and starts its writing back to disk. Returns 0 or an errno
 // value.
-int WriteTemp(int dirfd, const std::string& data, std::string* temp) {
-  static unsigned serial = 0;  // one name after the other; one a foreign file holds is stepped over
+template <typename Write>
+int WriteTemp(int dirfd, Write write, std::string* temp) {
+  static std::atomic<unsigned> serial{0};  // one name after the other; one a foreign file holds is stepped over
   int fd = -1;
   for (unsigned tries = 0; fd < 0; ++tries) {
     char name[48];
@@ -113,23 +117,24 @@ int WriteTemp(int dirfd, const std::string& data, std::string* temp) {
     if (fd < 0 && (errno != EEXIST || tries > 1000)) return errno == EEXIST ? EAGAIN : errno;
     if (fd >= 0) *temp = name;
   }
-  for (size_t done = 0; done < data.size();) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      close(fd);
-      unlinkat(dirfd, temp->c_str(), 0);
-      return e;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) {
+  FILE* f = fdopen(fd, "w");
+  if (f == nullptr) {
     const int e = errno;
+    close(fd);
     unlinkat(dirfd, temp->c_str(), 0);
     return e;
   }
-  return 0;
+  setvbuf(f, nullptr, _IOFBF, size_t{1} << 18);
+  errno = 0;
+  write(f);
+  int e = std::fflush(f) != 0 || std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
+  // The disk gets to work on it now, while the other files are made; the
+  // flush of the file system afterwards waits for what is still under way.
+  // (Only a start: the flush is what makes the file durable.)
+  if (e == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (std::fclose(f) != 0 && e == 0) e = errno;
+  if (e != 0) unlinkat(dirfd, temp->c_str(), 0);
+  return e;
 }
 
 }  // namespace
@@ -227,61 +232,62 @@ int CmdExtract(int argc, char** argv) {
   // Every file goes to a temporary name first; one flush of the file system
   // puts them all on disk (a flush per file costs more than the rest of the
   // run), and only then does each get its own name. A file is thus there
-  // whole or not at all.
-  std::vector<Pending> pending;
+  // whole or not at all. The files are made and written on all cores.
   auto failed = [&](const std::string& shown, int e) {
     Message(shown, e == EEXIST ? std::string("exists; kept (--force replaces it)") : std::strerror(e));
     status = std::max(status, static_cast<int>(kExitOutput));
   };
-  // The listings are made on all cores, a batch at a time, and written in order.
-  constexpr size_t kBatch = 256;
-  std::vector<std::string> listings(std::min(kBatch, chosen.size()));
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    if (i % kBatch == 0)
-      ParallelFor(std::min(kBatch, chosen.size() - i),
-                  [&, i](size_t k) { listings[k] = Listing(*chosen[i + k], *in.layout); });
-    std::string data = std::move(listings[i % kBatch]);
-    const std::string shown = prefix + names[i];
+  std::vector<Pending> pending(chosen.size());
+  ParallelFor(chosen.size(), [&](size_t i) {
+    Pending& p = pending[i];
     if (!force && faccessat(dirfd, names[i].c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-      failed(shown, EEXIST);
-      continue;
+      p.error = EEXIST;
+      return;
     }
-    if (latin1) {
-      size_t lost = 0;
-      data = Cp850ToLatin1(data, &lost);
-      const std::string from = "*LanguageEncoding:      OS2-850\n";
-      const size_t at = data.find(from);
-      if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
-      if (lost != 0)
-        Message(shown, std::to_string(lost) + " character" + (lost == 1 ? "" : "s") +
-                           " of code page 850 that ISO 8859-1 lacks, written as '?'");
+    const BuildProfile& profile = *kAllProfiles[static_cast<int>(*in.layout)];
+    if (!latin1) {
+      // Straight into the file.
+      p.error = WriteTemp(dirfd, [&](FILE* f) { WritePpdListing(f, chosen[i]->block, profile); }, &p.temp);
+      return;
     }
-    Pending p{i, {}};
-    const int e = WriteTemp(dirfd, data, &p.temp);
-    if (e != 0) {
-      failed(shown, e);
-      continue;
-    }
-    pending.push_back(std::move(p));
+    size_t lost = 0;
+    std::string data = Cp850ToLatin1(Listing(*chosen[i], profile), &lost);
+    const std::string from = "*LanguageEncoding:      OS2-850\n";
+    const size_t at = data.find(from);
+    if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
+    if (lost != 0)
+      p.lost = std::to_string(lost) + " character" + (lost == 1 ? "" : "s") +
+               " of code page 850 that ISO 8859-1 lacks, written as '?'";
+    p.error = WriteTemp(dirfd, [&](FILE* f) { std::fwrite(data.data(), 1, data.size(), f); }, &p.temp);
+  });
+  bool written = false;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const std::string shown = prefix + names[i];
+    if (!pending[i].lost.empty()) Message(shown, pending[i].lost);
+    if (pending[i].error != 0) failed(shown, pending[i].error);
+    written = written || !pending[i].temp.empty();
   }
-  if (!pending.empty() && syncfs(dirfd) != 0) {
+  if (written && syncfs(dirfd) != 0) {
     Message(dir, std::strerror(errno));
-    for (const Pending& p : pending) unlinkat(dirfd, p.temp.c_str(), 0);
+    for (const Pending& p : pending)
+      if (!p.temp.empty()) unlinkat(dirfd, p.temp.c_str(), 0);
     close(dirfd);
     return kExitOutput;
   }
-  for (const Pending& p : pending) {
-    const std::string shown = prefix + names[p.index];
-    const int moved = force ? renameat(dirfd, p.temp.c_str(), dirfd, names[p.index].c_str())
-                            : renameat2(dirfd, p.temp.c_str(), dirfd, names[p.index].c_str(), RENAME_NOREPLACE);
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const Pending& p = pending[i];
+    if (p.temp.empty()) continue;
+    const std::string shown = prefix + names[i];
+    const int moved = force ? renameat(dirfd, p.temp.c_str(), dirfd, names[i].c_str())
+                            : renameat2(dirfd, p.temp.c_str(), dirfd, names[i].c_str(), RENAME_NOREPLACE);
     if (moved != 0) {
       failed(shown, errno);
       unlinkat(dirfd, p.temp.c_str(), 0);
       continue;
     }
-    std::printf("%s\t%s\n", shown.c_str(), chosen[p.index]->name.c_str());
+    std::printf("%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
   }
-  if (!pending.empty()) fsync(dirfd);  // the new names, too
+  if (written) fsync(dirfd);  // the new names, too
   close(dirfd);
   return status;
 }

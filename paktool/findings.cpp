@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "devdata/decode.h"
@@ -91,6 +92,16 @@ const char* FaultText(EncodingFault f) {
   return "";
 }
 
+// A record's name: a text, or a function that makes it, for the names of
+// the lists' records, which are made only when a finding needs them.
+template <typename Record>
+std::string NameOf(const Record& record) {
+  if constexpr (std::is_invocable_v<const Record&>)
+    return record();
+  else
+    return std::string(record);
+}
+
 struct BlockChecker {
   ByteSpan block;
   Layout layout;
@@ -107,13 +118,13 @@ struct BlockChecker {
 
   // One check: true when it holds. The finding's texts are made only when
   // it does not.
-  template <typename Found, typename Fits>
-  bool Expect(bool holds, Severity severity, uint64_t offset, std::string_view record, Found found, Fits fits) {
+  template <typename Record, typename Found, typename Fits>
+  bool Expect(bool holds, Severity severity, uint64_t offset, const Record& record, Found found, Fits fits) {
     ++count.checks;
     if (holds) return true;
     ++count.failed;
-    if (count.failed == 1) count.firstFailure = std::string(record) + " " + std::string(found());
-    if (out != nullptr) out->push_back(Finding{severity, printer, -1, offset, std::string(record), found(), fits()});
+    if (count.failed == 1) count.firstFailure = NameOf(record) + " " + std::string(found());
+    if (out != nullptr) out->push_back(Finding{severity, printer, -1, offset, NameOf(record), found(), fits()});
     return false;
   }
 
@@ -133,7 +144,8 @@ struct BlockChecker {
 
   // A text of the information segment at ofs, which `record` holds and the
   // field at `fieldOffset` names.
-  void Text(std::string_view record, uint64_t fieldOffset, int64_t ofs, TextKind kind) {
+  template <typename Record>
+  void Text(const Record& record, uint64_t fieldOffset, int64_t ofs, TextKind kind) {
     if (!Expect(info.Has(ofs, 1), Severity::Error, fieldOffset, record,
                 [&] { return "offset " + Hex(static_cast<uint64_t>(ofs)) + " outside the information segment"; },
                 [&] { return SegmentBound(); }))
@@ -292,29 +304,35 @@ struct BlockChecker {
     uint64_t end = 0;
     for (size_t k = 0; k < blocks.size(); ++k) {
       const UiBlock& b = blocks[k];
-      const std::string rec = "pBlockList[" + Num(static_cast<int64_t>(k)) + "]";
+      auto rec = [k](const char* field) {
+        return [k, field] { return "pBlockList[" + Num(static_cast<int64_t>(k)) + "]" + field; };
+      };
       const uint64_t at = listBase + b.position;
       end = b.position + kUiBlockHeadSize + uint64_t{kUiEntrySize} * b.usNumOfEntries;
-      Expect(b.EntryCount() == b.usNumOfEntries, Severity::Error, at + 16, rec + ".usNumOfEntries",
+      Expect(b.EntryCount() == b.usNumOfEntries, Severity::Error, at + 16, rec(".usNumOfEntries"),
              [&] { return Num(b.usNumOfEntries) + " entries, of which " + Num(b.EntryCount()) + " lie in the list"; },
              [&] { return "entries that end by usBlockListSize = " + Num(ui.usBlockListSize); });
-      if (Expect(b.ofsUIName != 0, Severity::Warning, at, rec + ".ofsUIName", [] { return std::string("0: no name"); },
+      if (Expect(b.ofsUIName != 0, Severity::Warning, at, rec(".ofsUIName"), [] { return std::string("0: no name"); },
                  [] { return std::string("the offset of the block's name"); }))
-        Text(rec + ".ofsUIName", at, b.ofsUIName, TextKind::Plain);
-      if (b.ofsUITransString != 0) Text(rec + ".ofsUITransString", at + 2, b.ofsUITransString, TextKind::Plain);
+        Text(rec(".ofsUIName"), at, b.ofsUIName, TextKind::Plain);
+      if (b.ofsUITransString != 0) Text(rec(".ofsUITransString"), at + 2, b.ofsUITransString, TextKind::Plain);
       if (b.EntryCount() > 0)
-        Expect(b.usDefaultEntry < b.EntryCount(), Severity::Warning, at + 14, rec + ".usDefaultEntry",
+        Expect(b.usDefaultEntry < b.EntryCount(), Severity::Warning, at + 14, rec(".usDefaultEntry"),
                [&] { return "entry " + Num(b.usDefaultEntry); },
                [&] { return "an entry of the block, 0 to " + Num(int64_t{b.EntryCount()} - 1); });
       for (uint32_t i = 0; i < b.EntryCount(); ++i) {
         const UiEntry e = b.Entry(i);
-        const std::string erec = rec + ".uiEntry[" + Num(i) + "]";
+        auto erec = [k, i](const char* field) {
+          return [k, i, field] {
+            return "pBlockList[" + Num(static_cast<int64_t>(k)) + "].uiEntry[" + Num(i) + "]" + field;
+          };
+        };
         const uint64_t eat = at + kUiBlockHeadSize + uint64_t{kUiEntrySize} * i;
-        if (Expect(e.ofsOption != 0, Severity::Warning, eat, erec + ".ofsOption", [] { return std::string("0: no keyword"); },
+        if (Expect(e.ofsOption != 0, Severity::Warning, eat, erec(".ofsOption"), [] { return std::string("0: no keyword"); },
                    [] { return std::string("the offset of the option keyword"); }))
-          Text(erec + ".ofsOption", eat, e.ofsOption, TextKind::Plain);
-        if (e.ofsTransString != 0) Text(erec + ".ofsTransString", eat + 2, e.ofsTransString, TextKind::Plain);
-        if (e.ofsValue != 0) Text(erec + ".ofsValue", eat + 4, e.ofsValue, TextKind::Encoded);
+          Text(erec(".ofsOption"), eat, e.ofsOption, TextKind::Plain);
+        if (e.ofsTransString != 0) Text(erec(".ofsTransString"), eat + 2, e.ofsTransString, TextKind::Plain);
+        if (e.ofsValue != 0) Text(erec(".ofsValue"), eat + 4, e.ofsValue, TextKind::Encoded);
       }
     }
     const bool whole = Expect(blocks.size() == ui.usNumOfBlocks, Severity::Error, listBase + end, "stUIList.usNumOfBlocks",
@@ -344,15 +362,17 @@ struct BlockChecker {
       const uint64_t at = listBase + uint64_t{kUicRecordSize} * i;
       const UIC_ENTRY* sides[2] = {&r.uicEntry1, &r.uicEntry2};
       for (int s = 0; s < 2; ++s) {
-        const std::string rec = "puicBlockList[" + Num(i) + "].uicEntry" + Num(s + 1);
+        auto rec = [i, s](const char* field) {
+          return [i, s, field] { return "puicBlockList[" + Num(i) + "].uicEntry" + Num(s + 1) + field; };
+        };
         const UIC_ENTRY& e = *sides[s];
         const UiBlock* b = ConstraintBlock(blocks, e.ofsUIBlock);
-        if (!Expect(b != nullptr, Severity::Error, at + 6 * s, rec + ".ofsUIBlock",
+        if (!Expect(b != nullptr, Severity::Error, at + 6 * s, rec(".ofsUIBlock"),
                     [&] { return "block index " + Num(e.ofsUIBlock) + ", which the walk does not reach"; },
                     [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); }))
           continue;
         const uint32_t named = b->SelectableEntries() >= 32 ? 0xFFFFFFFFu : (1u << b->SelectableEntries()) - 1;
-        Expect(e.bOption != 0 && (e.bOption & ~named) == 0, Severity::Warning, at + 6 * s + 2, rec + ".bOption",
+        Expect(e.bOption != 0 && (e.bOption & ~named) == 0, Severity::Warning, at + 6 * s + 2, rec(".bOption"),
                [&] { return Hex(e.bOption) + (e.bOption == 0 ? ": no entry" : ": bits past the block's entries"); },
                [&] { return "a mask of entries inside " + Hex(named); });
       }

@@ -11,6 +11,7 @@
 #include "paktool/common.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
+#include "paktool/parallel.h"
 #include "paktool/pak_input.h"
 
 namespace {
@@ -90,7 +91,9 @@ void ShowFile(const PakInput& in) {
   head.push_back("CHECK");
   head.push_back("MODEL");
   rows.push_back(head);
-  for (size_t i = 0; i < in.printers.size(); ++i) {
+  rows.resize(in.printers.size() + 1);
+  // The rows are made on all cores, each from its own block.
+  ParallelFor(in.printers.size(), [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
     char offset[16], flags[16];
     std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
@@ -117,8 +120,8 @@ void ShowFile(const PakInput& in) {
     if (v10) row.push_back(p.detected ? LayoutName(*p.detected) : "either");
     row.push_back(check);
     row.push_back(model);
-    rows.push_back(row);
-  }
+    rows[i + 1] = std::move(row);
+  });
   std::printf("\n");
   std::vector<bool> right = {true, false, true, true, true, false, true, true, true};
   if (v10) right.push_back(false);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,27 +16,11 @@
 
 namespace {
 
-// The whole of an open descriptor; errno is kept on failure.
-bool ReadAll(int fd, std::vector<uint8_t>* out) {
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out->reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return true;
-    out->insert(out->end(), chunk, chunk + got);
-  }
-}
-
-bool ReadFileBytes(const char* path, std::vector<uint8_t>* out) {
-  if (std::strcmp(path, "-") == 0) return ReadAll(STDIN_FILENO, out);
+bool ReadFileBytes(const char* path, FileBytes* out) {
+  if (std::strcmp(path, "-") == 0) return out->ReadAll(STDIN_FILENO);
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool ok = ReadAll(fd, out);
+  const bool ok = out->ReadAll(fd);
   const int saved = errno;
   close(fd);
   errno = saved;
@@ -44,7 +29,7 @@ bool ReadFileBytes(const char* path, std::vector<uint8_t>* out) {
 
 // The signature of a known generation that the file starts with, its NUL
 // included; nullptr for any other start.
-const BuildProfile* KnownSignature(const std::vector<uint8_t>& bytes) {
+const BuildProfile* KnownSignature(const FileBytes& bytes) {
   for (const BuildProfile* p : kAllProfiles) {
     const size_t n = std::strlen(p->szSignature) + 1;
     if (bytes.size() >= n && std::memcmp(bytes.data(), p->szSignature, n) == 0) return p;
@@ -87,6 +72,44 @@ void DetectFileLayout(PakInput* in) {
 }
 
 }  // namespace
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(room_, other.room_);
+  return *this;
+}
+
+FileBytes::~FileBytes() {
+  if (data_ != nullptr) munmap(data_, room_);
+}
+
+bool FileBytes::ReadAll(int fd) {
+  // Room for the whole of a regular file and one byte more, so that its end
+  // is seen without growing; room that grows for anything else.
+  struct stat st {};
+  size_t want = size_t{1} << 16;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    want = std::max(want, static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    if (size_ == room_) {
+      const size_t room = std::max(want, 2 * room_);
+      void* p = data_ == nullptr ? mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                 : mremap(data_, room_, room, MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) return false;
+      madvise(p, room, MADV_HUGEPAGE);  // a hint: without large pages it changes nothing
+      data_ = static_cast<uint8_t*>(p);
+      room_ = room;
+    }
+    const ssize_t got = read(fd, data_ + size_, std::min<size_t>(room_ - size_, size_t{1} << 30));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    size_ += static_cast<size_t>(got);
+  }
+}
 
 const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name) {
   auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };

@@ -5,12 +5,39 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "devdata/byte_reader.h"
 #include "devdata/layout.h"
+
+// The bytes of a whole file, in memory of their own (mapped anonymous
+// memory, in large pages where the host has them: a file of tens of
+// megabytes then costs a few faults instead of one per 4 KiB page).
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes();
+
+  // Reads an open descriptor to its end. On failure returns false with
+  // errno set.
+  bool ReadAll(int fd);
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t room_ = 0;  // the length of the mapping
+};
 
 struct PakInputPrinter {
   std::string name;       // szPrinterName up to its NUL (all 40 bytes without one)
@@ -27,7 +54,7 @@ struct PakInputPrinter {
 
 struct PakInput {
   std::string path;                // as given; "-" is standard input
-  std::vector<uint8_t> bytes;      // the whole file
+  FileBytes bytes;                 // the whole file
   std::string signature;           // up to its NUL, at most 46 bytes
   int16_t sNumOfPrinters = 0;      // as stored (0 when the header is cut short)
   bool headerComplete = false;     // all 52 bytes of the header are there

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // Calls fn(i) for every i below n, on up to 8 threads; returns when all are
@@ -19,5 +23,52 @@ void ParallelFor(size_t n, Fn fn) {
   std::vector<std::thread> pool;
   for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
   work();
+  for (std::thread& t : pool) t.join();
+}
+
+// Calls make(i) for every i below n on up to 8 threads, and use(result) on
+// the calling thread in the order of i, each as soon as it and those before
+// it are made, so that the using overlaps the making. At most `window`
+// results are held at once.
+template <typename Make, typename Use>
+void ParallelInOrder(size_t n, size_t window, Make make, Use use) {
+  using Result = std::invoke_result_t<Make&, size_t>;
+  window = std::max<size_t>(window, 1);
+  std::vector<std::optional<Result>> slot(window);
+  std::mutex m;
+  std::condition_variable made, taken;
+  size_t next = 0, used = 0;  // guarded by m
+  auto work = [&] {
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        taken.wait(lock, [&] { return next >= n || next < used + window; });
+        if (next >= n) return;
+        i = next++;
+      }
+      Result r = make(i);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        slot[i % window] = std::move(r);
+      }
+      made.notify_all();
+    }
+  };
+  const size_t workers = std::min<size_t>({8, std::max(1u, std::thread::hardware_concurrency()), n});
+  std::vector<std::thread> pool;
+  for (size_t w = 0; w < workers; ++w) pool.emplace_back(work);
+  for (size_t i = 0; i < n; ++i) {
+    std::optional<Result> r;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      made.wait(lock, [&] { return slot[i % window].has_value(); });
+      r = std::move(slot[i % window]);
+      slot[i % window].reset();
+      used = i + 1;
+    }
+    taken.notify_all();
+    use(std::move(*r));
+  }
   for (std::thread& t : pool) t.join();
 }
