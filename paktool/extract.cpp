@@ -33,7 +33,7 @@ constexpr char kHelp[] =
     "Write printers of a PAK file as PPD files, each exactly what action P lists,\n"
     "and print one line per file written.\n"
     "\n"
-    "  -d, --directory DIR   write into DIR (default: the current folder)\n"
+    "  -d, --directory DIR   write into DIR, made if need be (default: the current folder)\n"
     "  -p, --printer NAME    only this printer (may be given more than once)\n"
     "      --force           replace files that exist\n"
     "      --encoding ISOLatin1\n"
@@ -223,6 +223,11 @@ int CmdExtract(int argc, char** argv) {
     names[i] = name;
   }
 
+  // The folder is made when it is not there yet (its parent must be).
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    Message(dir, std::strerror(errno));
+    return kExitOutput;
+  }
   const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) {
     Message(dir, std::strerror(errno));

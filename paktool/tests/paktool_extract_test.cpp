@@ -116,6 +116,23 @@ TEST(Extract, ExistingFilesAreKeptUnlessForced) {
   EXPECT_EQ(FilesIn(pak.dir()), (std::set<std::string>{"ONE.PPD", "test.pak"}));  // no temporary file left
 }
 
+// A folder that is not there yet is made; one whose parent is missing is
+// not, and says why.
+TEST(Extract, MakesItsFolderButNotItsParents) {
+  testpak::TempFile pak(PakOf(Layout::Kestrel, {BlockWithPcFileName(Layout::Kestrel, "ONE.PPD")}));
+  const std::string dir = pak.dir() + "/ppds";
+  const testpak::RunResult made = RunPaktool({"extract", "-d", dir, pak.path()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, dir + "/ONE.PPD\tPrinter 0\n");
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"ONE.PPD"}));
+
+  const std::string deep = pak.dir() + "/no/such";
+  const testpak::RunResult refused = RunPaktool({"extract", "-d", deep, pak.path()});
+  EXPECT_EQ(refused.status, 5);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "paktool: " + deep + ": No such file or directory\n");
+}
+
 TEST(Extract, NamedPrintersOnly) {
   testpak::TempFile pak(CompiledExamples(Layout::Kestrel));
   const testpak::RunResult r =
