@@ -10,6 +10,7 @@
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
+#include "paktool/reading.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ constexpr char kHelp[] =
     "2 a file could not be opened or read, 3 not a PAK file of a known generation,\n"
     "4 damage found; with several files, the highest of them.\n";
 
+}  // namespace
+
 void PrintFinding(FILE* out, const std::string& path, const Finding& f) {
   std::fprintf(out, "%s: %s: %s: 0x%08" PRIX64 ": %s: %s (fits: %s)\n", path.c_str(), SeverityName(f.severity),
                f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), f.offset, f.record.c_str(), f.found.c_str(),
                f.fits.c_str());
 }
-
-}  // namespace
 
 int CmdCheck(int argc, char** argv) {
   std::optional<Layout> layout;

@@ -24,6 +24,7 @@
 #include "paktool/options.h"
 #include "paktool/parallel.h"
 #include "paktool/pak_input.h"
+#include "paktool/reading.h"
 #include "views/views.h"
 
 namespace {
@@ -82,19 +83,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The listing of action P for one block.
-std::string Listing(const PakInputPrinter& p, const BuildProfile& profile) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* mem = open_memstream(&buf, &len);
-  if (mem == nullptr) return std::string();
-  WritePpdListing(mem, p.block, profile);
-  std::fclose(mem);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
-}
-
 // One printer's file, written to a temporary name in the folder, to be
 // moved to its own name once it is on disk.
 struct Pending {
@@ -138,6 +126,46 @@ int WriteTemp(int dirfd, Write write, std::string* temp) {
 }
 
 }  // namespace
+
+std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  if (mem == nullptr) return std::string();
+  WritePpdListing(mem, p.block, profile);
+  std::fclose(mem);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+// Names: the PC file name where it is plain and no other printer of the
+// run has it (case folded, for hosts that fold it too).
+std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
+  std::vector<std::string> pcNames(chosen.size());
+  std::map<std::string, int> pcCount;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
+    const int16_t pc = ud.des.desItems.ofsPCFileName;
+    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
+    if (PlainFileName(pcNames[i])) ++pcCount[Lower(pcNames[i])];
+  }
+  std::set<std::string> taken;
+  std::vector<std::string> names(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    std::string name = PlainFileName(pcNames[i]) && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    if (taken.count(Lower(name)) != 0) {
+      const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
+      for (int k = 2;; ++k) {
+        name = stem + "-" + std::to_string(k) + ".ppd";
+        if (taken.count(Lower(name)) == 0) break;
+      }
+    }
+    taken.insert(Lower(name));
+    names[i] = name;
+  }
+  return names;
+}
 
 int CmdExtract(int argc, char** argv) {
   std::string dir = ".";
@@ -198,30 +226,7 @@ int CmdExtract(int argc, char** argv) {
     }
   }
 
-  // Names: the PC file name where it is plain and no other printer of the
-  // run has it (case folded, for hosts that fold it too).
-  std::vector<std::string> pcNames(chosen.size());
-  std::map<std::string, int> pcCount;
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
-    const int16_t pc = ud.des.desItems.ofsPCFileName;
-    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
-    if (PlainFileName(pcNames[i])) ++pcCount[Lower(pcNames[i])];
-  }
-  std::set<std::string> taken;
-  std::vector<std::string> names(chosen.size());
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    std::string name = PlainFileName(pcNames[i]) && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
-    if (taken.count(Lower(name)) != 0) {
-      const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
-      for (int k = 2;; ++k) {
-        name = stem + "-" + std::to_string(k) + ".ppd";
-        if (taken.count(Lower(name)) == 0) break;
-      }
-    }
-    taken.insert(Lower(name));
-    names[i] = name;
-  }
+  const std::vector<std::string> names = ExtractFileNames(in, chosen);
 
   // The folder is made when it is not there yet (its parent must be).
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -256,7 +261,7 @@ int CmdExtract(int argc, char** argv) {
       return;
     }
     size_t lost = 0;
-    std::string data = Cp850ToLatin1(Listing(*chosen[i], profile), &lost);
+    std::string data = Cp850ToLatin1(PpdListing(*chosen[i], profile), &lost);
     const std::string from = "*LanguageEncoding:      OS2-850\n";
     const size_t at = data.find(from);
     if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");

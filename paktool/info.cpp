@@ -13,6 +13,7 @@
 #include "paktool/options.h"
 #include "paktool/parallel.h"
 #include "paktool/pak_input.h"
+#include "paktool/reading.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::ve
   }
 }
 
-void ShowFile(const PakInput& in) {
+}  // namespace
+
+void ShowInfo(const PakInput& in) {
   const std::vector<Finding> findings = CheckPak(in);
   std::vector<size_t> errors(in.printers.size()), warnings(in.printers.size());
   size_t fileErrors = 0, fileWarnings = 0;
@@ -130,8 +133,6 @@ void ShowFile(const PakInput& in) {
   PrintTable(rows, right);
 }
 
-}  // namespace
-
 int CmdInfo(int argc, char** argv) {
   std::optional<Layout> layout;
   int first = 0;
@@ -152,7 +153,7 @@ int CmdInfo(int argc, char** argv) {
       continue;
     }
     if (i > first) std::printf("\n");
-    ShowFile(in);
+    ShowInfo(in);
   }
   return status;
 }

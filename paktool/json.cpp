@@ -19,6 +19,7 @@
 #include "paktool/options.h"
 #include "paktool/parallel.h"
 #include "paktool/pak_input.h"
+#include "paktool/reading.h"
 
 using nlohmann::ordered_json;
 
@@ -500,6 +501,11 @@ int CmdJson(int argc, char** argv) {
       chosen.push_back(static_cast<size_t>(p - in.printers.data()));
     }
   }
+  WriteJson(in, chosen);
+  return status;
+}
+
+void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   const std::vector<Finding> findings = CheckPak(in);
 
   ordered_json doc;
@@ -543,5 +549,4 @@ int CmdJson(int argc, char** argv) {
         firstPrinter = false;
       });
   std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", stdout);
-  return status;
 }

@@ -111,6 +111,19 @@ bool FileBytes::ReadAll(int fd) {
   }
 }
 
+bool FileBytes::Assign(const uint8_t* data, size_t size) {
+  // Memory even for no bytes, as ReadAll leaves it: data() is never null.
+  *this = FileBytes();
+  const size_t room = std::max<size_t>(size, 1);
+  void* p = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  if (size != 0) std::memcpy(p, data, size);
+  data_ = static_cast<uint8_t*>(p);
+  size_ = size;
+  room_ = room;
+  return true;
+}
+
 const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name) {
   auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
   for (const PakInputPrinter& p : input.printers)
@@ -152,12 +165,18 @@ std::optional<Layout> DetectBlockLayout(ByteSpan block, std::string* evidence) {
 }
 
 int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) {
-  PakInput in;
-  in.path = path;
-  if (!ReadFileBytes(path, &in.bytes)) {
+  FileBytes bytes;
+  if (!ReadFileBytes(path, &bytes)) {
     Message(path, std::strerror(errno));
     return kExitInput;
   }
+  return PakInputFromBytes(path, std::move(bytes), forced, out);
+}
+
+int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out) {
+  PakInput in;
+  in.path = path;
+  in.bytes = std::move(bytes);
   const BuildProfile* known = KnownSignature(in.bytes);
   if (known == nullptr) {
     const size_t n = in.bytes.size() < 46 ? in.bytes.size() : 46;

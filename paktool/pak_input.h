@@ -28,6 +28,9 @@ class FileBytes {
   // Reads an open descriptor to its end. On failure returns false with
   // errno set.
   bool ReadAll(int fd);
+  // A copy of bytes already in memory. On failure returns false with
+  // errno set.
+  bool Assign(const uint8_t* data, size_t size);
 
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
@@ -70,6 +73,9 @@ struct PakInput {
 // "paktool: FILE: reason" and returns kExitInput (cannot open or read) or
 // kExitFormat (not a PAK file of a known generation); kExitOk otherwise.
 int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out);
+// The same for a file already read: bytes become out->bytes, and path is
+// only what messages and the listings show.
+int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out);
 
 // The layout named on the command line ("kestrel", "plover", "bittern").
 std::optional<Layout> LayoutByName(const char* name);
