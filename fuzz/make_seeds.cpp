@@ -3,6 +3,9 @@
 // strings for the decoder.
 //
 //   make_seeds OUTDIR   ->  OUTDIR/fuzz_pak_kestrel/*.pak, ..., OUTDIR/fuzz_decode/*.str
+//
+// fuzz_paktool reads every generation, and so gets the files of all three
+// (OUTDIR/fuzz_paktool/kestrel/*.pak, ...).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +249,7 @@ int main(int argc, char** argv) {
   WritePakSeeds(out / "fuzz_pak_kestrel", Layout::Kestrel);
   WritePakSeeds(out / "fuzz_pak_plover", Layout::Plover);
   WritePakSeeds(out / "fuzz_pak_bittern", Layout::Bittern);
+  for (const BuildProfile* p : kAllProfiles) WritePakSeeds(out / "fuzz_paktool" / p->name, p->layout);
   WriteDecodeSeeds(out / "fuzz_decode");
   return 0;
 }

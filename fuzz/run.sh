@@ -15,7 +15,8 @@
 #                   minimised (only inputs that reach new edges are kept)
 #   --no-build      use the targets as they are built
 #   TARGET          fuzz_pak_kestrel fuzz_pak_plover fuzz_pak_bittern fuzz_decode
-#                   (default: all four)
+#                   fuzz_paktool (default: all that the build has; fuzz_paktool
+#                   only where paktool is built)
 #
 # Environment: BUILD_DIR (default build/fuzz), WORK_DIR (default a fresh
 # temporary directory; corpus, findings and logs stay there, and a later run
@@ -40,13 +41,11 @@ while [ $# -gt 0 ]; do
     --parallel) parallel=1; shift ;;
     --save-corpus) save=1; shift ;;
     --no-build) build_first=0; shift ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_pak_kestrel fuzz_pak_plover fuzz_pak_bittern fuzz_decode)
-
 build=${BUILD_DIR:-$repo/build/fuzz}
 work=${WORK_DIR:-$(mktemp -d /tmp/kestrel-fuzz-XXXXXX)}
 mkdir -p "$work"
@@ -61,8 +60,19 @@ if [ "$build_first" = 1 ]; then
         >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 2; }
     fi
   fi
-  cmake --build "$build" --target "${targets[@]}" make_seeds >>"$work/build.log" 2>&1 ||
-    { cat "$work/build.log"; exit 2; }
+  # The seed writer first: it brings the configuration up to date, and with
+  # it the list of the targets this build has.
+  cmake --build "$build" --target make_seeds >>"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 2; }
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  if [ -f "$build/fuzz/targets" ]; then
+    mapfile -t targets <"$build/fuzz/targets"
+  else
+    targets=(fuzz_pak_kestrel fuzz_pak_plover fuzz_pak_bittern fuzz_decode)
+  fi
+fi
+if [ "$build_first" = 1 ]; then
+  cmake --build "$build" --target "${targets[@]}" >>"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 2; }
 fi
 "$build/fuzz/make_seeds" "$work/seeds"
 
