@@ -136,12 +136,7 @@ void ShowInfo(const PakInput& in) {
 int CmdInfo(int argc, char** argv) {
   std::optional<Layout> layout;
   int first = 0;
-  const int rc = ParseOptions(
-      argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}}, kHelp,
-      [&](int c, const char* arg) {
-        return c == 'l' ? LayoutOption("info", arg, &layout) : 0;
-      },
-      &first);
+  const int rc = ParseLayoutOnly(argc, argv, kHelp, &layout, &first);
   if (rc >= 0) return rc;
   if (first >= argc) return UsageError("info", "no FILE given");
   int status = kExitOk;

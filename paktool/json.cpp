@@ -474,12 +474,7 @@ void PrinterJson(const PakInput& in, size_t index, const std::vector<const Findi
 int CmdJson(int argc, char** argv) {
   std::optional<Layout> layout;
   int first = 0;
-  const int rc = ParseOptions(
-      argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}}, kHelp,
-      [&](int c, const char* arg) {
-        return c == 'l' ? LayoutOption("json", arg, &layout) : 0;
-      },
-      &first);
+  const int rc = ParseLayoutOnly(argc, argv, kHelp, &layout, &first);
   if (rc >= 0) return rc;
   if (first >= argc) return UsageError("json", "no FILE given");
 

@@ -59,3 +59,10 @@ int ParseOptions(int argc, char** argv, const char* shortOptions, std::vector<op
   *first = optind;
   return -1;
 }
+
+int ParseLayoutOnly(int argc, char** argv, const char* help, std::optional<Layout>* layout, int* first) {
+  const char* command = argv[0];
+  return ParseOptions(
+      argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}}, help,
+      [&](int c, const char* arg) { return c == 'l' ? LayoutOption(command, arg, layout) : 0; }, first);
+}

@@ -23,5 +23,9 @@ int ParseOptions(int argc, char** argv, const char* shortOptions, std::vector<op
 // The argument of --layout: 0 with *layout set, or the usage error.
 int LayoutOption(const char* command, const char* arg, std::optional<Layout>* layout);
 
+// ParseOptions for a command whose one option is -l/--layout NAME; argv[0]
+// names the command.
+int ParseLayoutOnly(int argc, char** argv, const char* help, std::optional<Layout>* layout, int* first);
+
 // "paktool: COMMAND: REASON; try 'paktool COMMAND --help'", and kExitUsage.
 int UsageError(const char* command, const std::string& reason);
