@@ -18,6 +18,9 @@
 
 namespace {
 
+constexpr uint32_t kEntryDataOffsetAt = FieldAt<PrinterEntry>("ulDataOffset");
+constexpr uint32_t kEntryDataSizeAt = FieldAt<PrinterEntry>("ulDataSize");
+
 std::string Hex(uint64_t v) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%" PRIX64, v);
@@ -309,15 +312,15 @@ struct BlockChecker {
       };
       const uint64_t at = listBase + b.position;
       end = b.position + kUiBlockHeadSize + uint64_t{kUiEntrySize} * b.usNumOfEntries;
-      Expect(b.EntryCount() == b.usNumOfEntries, Severity::Error, at + 16, rec(".usNumOfEntries"),
+      Expect(b.EntryCount() == b.usNumOfEntries, Severity::Error, at + FieldAt<UiBlock>("usNumOfEntries"), rec(".usNumOfEntries"),
              [&] { return Num(b.usNumOfEntries) + " entries, of which " + Num(b.EntryCount()) + " lie in the list"; },
              [&] { return "entries that end by usBlockListSize = " + Num(ui.usBlockListSize); });
       if (Expect(b.ofsUIName != 0, Severity::Warning, at, rec(".ofsUIName"), [] { return std::string("0: no name"); },
                  [] { return std::string("the offset of the block's name"); }))
         Text(rec(".ofsUIName"), at, b.ofsUIName, TextKind::Plain);
-      if (b.ofsUITransString != 0) Text(rec(".ofsUITransString"), at + 2, b.ofsUITransString, TextKind::Plain);
+      if (b.ofsUITransString != 0) Text(rec(".ofsUITransString"), at + FieldAt<UiBlock>("ofsUITransString"), b.ofsUITransString, TextKind::Plain);
       if (b.EntryCount() > 0)
-        Expect(b.usDefaultEntry < b.EntryCount(), Severity::Warning, at + 14, rec(".usDefaultEntry"),
+        Expect(b.usDefaultEntry < b.EntryCount(), Severity::Warning, at + FieldAt<UiBlock>("usDefaultEntry"), rec(".usDefaultEntry"),
                [&] { return "entry " + Num(b.usDefaultEntry); },
                [&] { return "an entry of the block, 0 to " + Num(int64_t{b.EntryCount()} - 1); });
       for (uint32_t i = 0; i < b.EntryCount(); ++i) {
@@ -331,8 +334,8 @@ struct BlockChecker {
         if (Expect(e.ofsOption != 0, Severity::Warning, eat, erec(".ofsOption"), [] { return std::string("0: no keyword"); },
                    [] { return std::string("the offset of the option keyword"); }))
           Text(erec(".ofsOption"), eat, e.ofsOption, TextKind::Plain);
-        if (e.ofsTransString != 0) Text(erec(".ofsTransString"), eat + 2, e.ofsTransString, TextKind::Plain);
-        if (e.ofsValue != 0) Text(erec(".ofsValue"), eat + 4, e.ofsValue, TextKind::Encoded);
+        if (e.ofsTransString != 0) Text(erec(".ofsTransString"), eat + FieldAt<UiEntry>("ofsTransString"), e.ofsTransString, TextKind::Plain);
+        if (e.ofsValue != 0) Text(erec(".ofsValue"), eat + FieldAt<UiEntry>("ofsValue"), e.ofsValue, TextKind::Encoded);
       }
     }
     const bool whole = Expect(blocks.size() == ui.usNumOfBlocks, Severity::Error, listBase + end, "stUIList.usNumOfBlocks",
@@ -361,18 +364,24 @@ struct BlockChecker {
       const UIC r = UicAt(ud, i);
       const uint64_t at = listBase + uint64_t{kUicRecordSize} * i;
       const UIC_ENTRY* sides[2] = {&r.uicEntry1, &r.uicEntry2};
+      struct SidePositions {
+        uint32_t ofsUIBlock, bOption;
+      };
+      static constexpr SidePositions kSide[2] = {
+          {FieldAt<UIC>("uicEntry1.ofsUIBlock"), FieldAt<UIC>("uicEntry1.bOption")},
+          {FieldAt<UIC>("uicEntry2.ofsUIBlock"), FieldAt<UIC>("uicEntry2.bOption")}};
       for (int s = 0; s < 2; ++s) {
         auto rec = [i, s](const char* field) {
           return [i, s, field] { return "puicBlockList[" + Num(i) + "].uicEntry" + Num(s + 1) + field; };
         };
         const UIC_ENTRY& e = *sides[s];
         const UiBlock* b = ConstraintBlock(blocks, e.ofsUIBlock);
-        if (!Expect(b != nullptr, Severity::Error, at + 6 * s, rec(".ofsUIBlock"),
+        if (!Expect(b != nullptr, Severity::Error, at + kSide[s].ofsUIBlock, rec(".ofsUIBlock"),
                     [&] { return "block index " + Num(e.ofsUIBlock) + ", which the walk does not reach"; },
                     [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); }))
           continue;
         const uint32_t named = b->SelectableEntries() >= 32 ? 0xFFFFFFFFu : (1u << b->SelectableEntries()) - 1;
-        Expect(e.bOption != 0 && (e.bOption & ~named) == 0, Severity::Warning, at + 6 * s + 2, rec(".bOption"),
+        Expect(e.bOption != 0 && (e.bOption & ~named) == 0, Severity::Warning, at + kSide[s].bOption, rec(".bOption"),
                [&] { return Hex(e.bOption) + (e.bOption == 0 ? ": no entry" : ": bits past the block's entries"); },
                [&] { return "a mask of entries inside " + Hex(named); });
       }
@@ -451,25 +460,25 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
     // The block.
     const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
     if (p.ulDataSize == 0) {
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 44, rec + ".ulDataSize", "a block of 0 bytes",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize", "a block of 0 bytes",
           "the size of the printer's data");
       continue;
     }
     if (p.ulDataOffset > 0x7FFFFFFFu)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 40, rec + ".ulDataOffset",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
           "offset " + Hex(p.ulDataOffset) + ", past what a signed 32-bit file position reaches",
           "an offset below 0x80000000");
     if (end > size) {
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 44, rec + ".ulDataSize",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize",
           "a block from " + Hex(start) + " to " + Hex(end) + ", past the end of the file at " + Hex(size),
           "a block inside the file's " + Num(static_cast<int64_t>(size)) + " bytes");
       continue;
     }
     if (start < kPakHeaderSize)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 40, rec + ".ulDataOffset",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
           "a block from " + Hex(start) + " to " + Hex(end) + ", over the header", "a block from " + Hex(dirEnd) + " on");
     else if (start < dirEnd)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + 40, rec + ".ulDataOffset",
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
           "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
     spans.push_back(Span{start, end, i});
   }
@@ -488,10 +497,10 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
       const Span& o = spans[reacher];
       const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + Shown(in.printers[o.index].name);
       if (s.start == o.start && s.end == o.end)
-        Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + 40, rec, "the same block as " + other,
+        Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec, "the same block as " + other,
             "a block of its own");
       else
-        Add(out, Severity::Error, Who{p.name, s.index}, p.entryOffset + 40, rec,
+        Add(out, Severity::Error, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec,
             "a block from " + Hex(s.start) + " to " + Hex(s.end) + ", over that of " + other + " (" + Hex(o.start) +
                 " to " + Hex(o.end) + ")",
             "a block that no other block overlaps");

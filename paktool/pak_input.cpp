@@ -190,17 +190,21 @@ int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> f
   }
   in.signature = known->szSignature;
   const ByteSpan file = in.FileSpan();
-  in.headerComplete = ReadS16(file, 46, &in.sNumOfPrinters) && file.Has(0, kPakHeaderSize);
+  PakHeader header{};
+  in.headerComplete = ReadRecord(file, 0, &header);
+  // A header cut short still tells its printer count when the file holds it.
+  if (!in.headerComplete) ReadS16(file, FieldAt<PakHeader>("sNumOfPrinters"), &in.sNumOfPrinters);
+  else in.sNumOfPrinters = header.sNumOfPrinters;
   for (int32_t i = 0; i < in.sNumOfPrinters; ++i) {
     const int64_t at = kPakHeaderSize + int64_t{i} * kPrinterEntrySize;
-    if (!file.Has(at, kPrinterEntrySize)) break;
+    PrinterEntry entry;
+    if (!ReadRecord(file, at, &entry)) break;
     PakInputPrinter p;
     p.entryOffset = static_cast<uint64_t>(at);
-    const char* name = reinterpret_cast<const char*>(file.data + at);
-    p.name.assign(name, strnlen(name, 40));
-    ReadU32(file, at + 40, &p.ulDataOffset);
-    ReadU32(file, at + 44, &p.ulDataSize);
-    ReadU32(file, at + 48, &p.ulFlags);
+    p.name.assign(PrinterName(entry));
+    p.ulDataOffset = entry.ulDataOffset;
+    p.ulDataSize = entry.ulDataSize;
+    p.ulFlags = entry.ulFlags;
     p.block = file.Sub(p.ulDataOffset, p.ulDataSize);
     in.printers.push_back(std::move(p));
   }

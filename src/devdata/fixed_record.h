@@ -108,6 +108,15 @@ constexpr int32_t RecordFieldPosition(std::string_view name) {
   return -1;
 }
 
+// The position of a field that the record has, for code that names one:
+// a name the record lacks does not compile.
+template <typename Record>
+consteval uint32_t FieldAt(std::string_view name) {
+  const int32_t pos = RecordFieldPosition<Record>(name);
+  if (pos < 0) throw "the record has no field of that name";
+  return static_cast<uint32_t>(pos);
+}
+
 // Appends the stored form of a record.
 template <typename Record>
 void AppendRecord(std::vector<uint8_t>& out, const Record& r) {
