@@ -420,7 +420,7 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
     return;
   }
   if (in.sNumOfPrinters < 0)
-    Add(out, Severity::Error, "", 46, "sNumOfPrinters", Num(in.sNumOfPrinters), "a count from 0 to 32767");
+    Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters", Num(in.sNumOfPrinters), "a count from 0 to 32767");
   const uint64_t want = in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
   const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
   if (in.printers.size() < want)

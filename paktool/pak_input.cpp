@@ -179,7 +179,8 @@ int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> f
   in.bytes = std::move(bytes);
   const BuildProfile* known = KnownSignature(in.bytes);
   if (known == nullptr) {
-    const size_t n = in.bytes.size() < 46 ? in.bytes.size() : 46;
+    constexpr size_t kSignatureWidth = sizeof PakHeader{}.szSignature;
+    const size_t n = in.bytes.size() < kSignatureWidth ? in.bytes.size() : kSignatureWidth;
     const size_t len = strnlen(reinterpret_cast<const char*>(in.bytes.data()), n);
     const std::string found(reinterpret_cast<const char*>(in.bytes.data()), len);
     bool printable = !found.empty();
