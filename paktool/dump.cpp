@@ -9,6 +9,7 @@
 #include "dump/dump.h"
 #include "pak/pak.h"
 #include "paktool/commands.h"
+#include "paktool/dump_annotate.h"
 #include "paktool/common.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
@@ -27,6 +28,11 @@ constexpr char kHelp[] =
     "  -o, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
     "  -n, --length N       at most N bytes\n"
     "  -f, --format FORM    table (the default, as action B), hex (as X) or raw (as D)\n"
+    "  -a, --annotate       after each table row, the fields and records that start\n"
+    "                       in it, with their values (as json names them)\n"
+    "      --color[=WHEN]   colour the table's bytes by the kind of region that holds\n"
+    "                       them: auto (the default: on a terminal, unless NO_COLOR\n"
+    "                       is set), always (--color alone) or never\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -34,7 +40,7 @@ constexpr char kHelp[] =
     "is dumped as far as the file reaches, and said so on standard error.\n";
 
 enum Part { kWhole, kHeader, kDirectory, kPrinter };
-enum { kOptHeader = 0x200, kOptDirectory };
+enum { kOptHeader = 0x200, kOptDirectory, kOptColor };
 
 bool ParseNumber(const char* text, uint64_t* v) {
   if (*text == '-' || *text == '\0') return false;
@@ -52,15 +58,19 @@ int CmdDump(int argc, char** argv) {
   const char* printer = nullptr;
   uint64_t offset = 0, length = UINT64_MAX;
   std::string format = "table";
+  bool annotate = false;
+  std::string colorWhen = "auto";
   int first = 0;
   const int rc = ParseOptions(
-      argc, argv, "p:o:n:f:",
+      argc, argv, "p:o:n:f:a",
       {{"header", no_argument, nullptr, kOptHeader},
        {"directory", no_argument, nullptr, kOptDirectory},
        {"printer", required_argument, nullptr, 'p'},
        {"offset", required_argument, nullptr, 'o'},
        {"length", required_argument, nullptr, 'n'},
-       {"format", required_argument, nullptr, 'f'}},
+       {"format", required_argument, nullptr, 'f'},
+       {"annotate", no_argument, nullptr, 'a'},
+       {"color", optional_argument, nullptr, kOptColor}},
       kHelp,
       [&](int c, const char* arg) {
         switch (c) {
@@ -78,12 +88,18 @@ int CmdDump(int argc, char** argv) {
             if (format != "table" && format != "hex" && format != "raw")
               return UsageError("dump", "unknown format '" + format + "' (table, hex, raw)");
             break;
+          case 'a': annotate = true; break;
+          case kOptColor: colorWhen = arg != nullptr ? arg : "always"; break;
         }
         return 0;
       },
       &first);
   if (rc >= 0) return rc;
   if (parts > 1) return UsageError("dump", "give one of --header, --directory and --printer");
+  bool color = false;
+  if (!ColorWanted(colorWhen, stdout, &color))
+    return UsageError("dump", "unknown --color '" + colorWhen + "' (auto, always, never)");
+  if (annotate && format != "table") return UsageError("dump", "--annotate goes with the table format only");
   if (first >= argc) return UsageError("dump", "no FILE given");
   if (first + 1 < argc) return UsageError("dump", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
 
@@ -120,7 +136,9 @@ int CmdDump(int argc, char** argv) {
   if (bytes.size < size)
     Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
                          std::to_string(size) + " bytes are dumped");
-  if (format == "table")
+  if (format == "table" && (annotate || color))
+    DumpTableAnnotated(stdout, in, bytes, start, annotate, color);
+  else if (format == "table")
     DumpTable(stdout, bytes, start);
   else
     DumpBytes(stdout, bytes, format == "hex" ? kDumpHex : kDumpRaw);
