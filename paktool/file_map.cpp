@@ -486,6 +486,7 @@ FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
 std::string RegionLine(const Region& r) {
   const bool text = (r.flags & kRegionText) != 0;
   if (r.value.empty() && !text) return r.name;
-  const std::string value = text ? "\"" + r.value + "\"" : r.value;
-  return (r.flags & kRegionRecord) != 0 ? r.name + " " + value : r.name + " = " + value;
+  if (text) return r.name + ((r.flags & kRegionRecord) != 0 ? " \"" : " = \"") + r.value + "\"";
+  // A record's number is its count of members.
+  return (r.flags & kRegionRecord) != 0 ? r.name + " (" + r.value + ")" : r.name + " = " + r.value;
 }

@@ -62,6 +62,7 @@ struct FileMap {
 // directory, and the blocks of those printers.
 FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen);
 
-// The shown form of a region: `name = value` for a field, `name "value"` for
-// a record or a text, the name alone for a region without a value.
+// The shown form of a region: `name = value` for a field (`name = "text"`
+// for a text), `name "text"` for a record that has a text, `name (count)`
+// for one that counts its members, the name alone for one without a value.
 std::string RegionLine(const Region& r);
