@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,9 +62,97 @@ std::string Base64(const uint8_t* data, size_t size) {
   return s;
 }
 
-// The map as the page's script reads it: one array per region, in tree
-// order, so that a page of thousands of printers parses in one pass.
-std::string ModelJson(const PakInput& in, const FileMap& map) {
+// A text as a JSON string, appended to *out.
+void PutString(std::string_view text, nlohmann::json& scratch, std::string* out) {
+  scratch.get_ref<std::string&>().assign(text);
+  *out += scratch.dump(-1, ' ', false, kReplaceBadUtf8);
+}
+
+// The regions are sent in parts: the first holds the file, its header and
+// directory, the printers and their segments; each printer's part holds
+// everything below those, which the page reads only when it shows some of
+// it. A page of a few hundred printers (a million regions) thus opens
+// without reading them all.
+struct Parts {
+  std::vector<int32_t> part;   // of each region: 0, or 1 + the printer's place in the document
+  std::vector<int32_t> local;  // its place in its part
+};
+Parts SplitParts(const FileMap& map) {
+  Parts p{std::vector<int32_t>(map.regions.size(), 0), std::vector<int32_t>(map.regions.size(), 0)};
+  std::vector<int32_t> depth(map.regions.size(), 0), count;
+  int32_t printers = 0;
+  for (size_t i = 1; i < map.regions.size(); ++i) {
+    const size_t parent = static_cast<size_t>(map.regions[i].parent);
+    depth[i] = depth[parent] + 1;
+    if (depth[i] == 1 && map.regions[i].kind == RegionKind::kBlock) p.part[i] = -(++printers);  // marks its own
+    if (depth[i] >= 3 && (p.part[parent] != 0 || (depth[i] == 3 && p.part[static_cast<size_t>(map.regions[parent].parent)] < 0)))
+      p.part[i] = p.part[parent] > 0 ? p.part[parent] : -p.part[static_cast<size_t>(map.regions[parent].parent)];
+  }
+  for (int32_t& v : p.part) v = std::max(v, 0);
+  count.assign(static_cast<size_t>(printers) + 1, 0);
+  for (size_t i = 0; i < map.regions.size(); ++i) p.local[i] = count[static_cast<size_t>(p.part[i])]++;
+  return p;
+}
+
+// One region as the page's script reads it: [parent, up, key, name, value,
+// offset, length, kind << 5 | flags]. The parent is counted back from the
+// region within its part, or given as -1 - its place in the first part;
+// the path is that of the ancestor `up` steps above the parent, "/" and the
+// key; the name is left empty where it is the key's last step; the offset
+// counts from the parent's.
+void PutRegion(const FileMap& map, const Parts& parts, size_t i, nlohmann::json& scratch, std::string* out) {
+  const Region& r = map.regions[i];
+  if (r.parent < 0) {
+    *out += "[0,0,\"\",";
+    PutString(r.name, scratch, out);
+    *out += ",\"\"," + std::to_string(r.offset) + "," + std::to_string(r.length) + "," +
+            std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + "]";
+    return;
+  }
+  const size_t pi = static_cast<size_t>(r.parent);
+  const Region& parent = map.regions[pi];
+  int32_t anc = r.parent, up = 0;
+  const auto under = [&](int32_t a) {
+    const std::string& ap = map.regions[static_cast<size_t>(a)].path;
+    return r.path.size() > ap.size() && r.path.compare(0, ap.size(), ap) == 0 && r.path[ap.size()] == '/';
+  };
+  while (anc > 0 && !under(anc)) {
+    anc = map.regions[static_cast<size_t>(anc)].parent;
+    ++up;
+  }
+  const std::string_view key = std::string_view(r.path).substr(map.regions[static_cast<size_t>(anc)].path.size() + 1);
+  const size_t slash = key.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? key : key.substr(slash + 1);
+  const int64_t parentRef = parts.part[pi] == parts.part[i] ? int64_t{parts.local[i]} - parts.local[pi]
+                                                            : -1 - int64_t{parts.local[pi]};
+  *out += '[' + std::to_string(parentRef) + ',' + std::to_string(up) + ',';
+  PutString(key, scratch, out);
+  *out += ',';
+  PutString(r.name == last ? std::string_view() : std::string_view(r.name), scratch, out);
+  *out += ',';
+  PutString(r.value, scratch, out);
+  *out += ',' + std::to_string(static_cast<int64_t>(r.offset) - static_cast<int64_t>(parent.offset)) + ',' +
+          std::to_string(r.length) + ',' + std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + ']';
+}
+
+// Inside a script element, "</" could end it early.
+std::string ScriptSafe(const std::string& s) {
+  std::string safe;
+  safe.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '<' && i + 1 < s.size() && s[i + 1] == '/') {
+      safe += "<\\/";
+      ++i;
+    } else {
+      safe += s[i];
+    }
+  }
+  return safe;
+}
+
+// The first part with what the page says of the file, and the other parts
+// each in a script element of its own.
+void ModelJson(const PakInput& in, const FileMap& map, std::string* model, std::string* others) {
   nlohmann::json doc;
   doc["path"] = in.path;
   doc["size"] = in.bytes.size();
@@ -76,29 +165,33 @@ std::string ModelJson(const PakInput& in, const FileMap& map) {
   for (const Finding& f : map.findings)
     findings.push_back({f.offset, SeverityName(f.severity), f.record, f.found, f.fits});
   doc["findings"] = std::move(findings);
+  const Parts parts = SplitParts(map);
+  // The regions of the first part whose children lie in another: [place, part].
+  nlohmann::json pending = nlohmann::json::array();
+  std::vector<bool> seen(map.regions.size(), false);
+  for (size_t i = 1; i < map.regions.size(); ++i) {
+    const size_t pi = static_cast<size_t>(map.regions[i].parent);
+    if (parts.part[i] != 0 && parts.part[pi] == 0 && !seen[pi]) {
+      seen[pi] = true;
+      pending.push_back({parts.local[pi], parts.part[i]});
+    }
+  }
+  doc["pending"] = std::move(pending);
   std::string s = doc.dump(-1, ' ', false, kReplaceBadUtf8);
   s.pop_back();  // the closing brace: the regions follow
   s += ",\"regions\":[";
-  nlohmann::json row = nlohmann::json::array();
+  std::vector<std::string> rest(parts.local.empty() ? 0 : static_cast<size_t>(*std::max_element(parts.part.begin(), parts.part.end())));
+  nlohmann::json scratch = std::string();
   for (size_t i = 0; i < map.regions.size(); ++i) {
-    const Region& r = map.regions[i];
-    row = {r.parent, r.path, r.name, r.value, r.offset, r.length, static_cast<int>(r.kind), r.flags, r.finding};
-    if (i != 0) s += ',';
-    s += row.dump(-1, ' ', false, kReplaceBadUtf8);
+    std::string& to = parts.part[i] == 0 ? s : rest[static_cast<size_t>(parts.part[i] - 1)];
+    if (parts.local[i] != 0) to += ',';
+    PutRegion(map, parts, i, scratch, &to);
   }
   s += "]}";
-  // Inside a script element, "</" could end it early.
-  std::string safe;
-  safe.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '<' && i + 1 < s.size() && s[i + 1] == '/') {
-      safe += "<\\/";
-      ++i;
-    } else {
-      safe += s[i];
-    }
-  }
-  return safe;
+  *model = ScriptSafe(s);
+  for (size_t k = 0; k < rest.size(); ++k)
+    *others += "<script type=\"application/json\" id=\"part" + std::to_string(k + 1) + "\">[" + ScriptSafe(rest[k]) +
+               "]</script>\n";
 }
 
 // The page: the template with the map and the bytes put in its places.
@@ -117,7 +210,10 @@ std::string Page(const PakInput& in, const FileMap& map) {
     else escaped += c;
   }
   put("@@TITLE@@", escaped);
-  put("@@MODEL@@", ModelJson(in, map));
+  std::string model, parts;
+  ModelJson(in, map, &model, &parts);
+  put("@@MODEL@@", model);
+  put("@@PARTS@@", parts);
   put("@@BYTES@@", Base64(in.bytes.data(), in.bytes.size()));
   return page;
 }
