@@ -62,11 +62,20 @@ std::string Base64(const uint8_t* data, size_t size) {
   return s;
 }
 
-// A text as a JSON string, appended to *out.
-void PutString(std::string_view text, nlohmann::json& scratch, std::string* out) {
-  scratch.get_ref<std::string&>().assign(text);
-  *out += scratch.dump(-1, ' ', false, kReplaceBadUtf8);
-}
+// Texts written as JSON strings by the library's serializer, straight into
+// the text they go to.
+class StringWriter {
+ public:
+  void Put(std::string_view text, std::string* out) {
+    value_.get_ref<std::string&>().assign(text);
+    nlohmann::detail::serializer<nlohmann::json> s(nlohmann::detail::output_adapter<char, std::string>(*out), ' ',
+                                                   kReplaceBadUtf8);
+    s.dump(value_, false, false, 0);
+  }
+
+ private:
+  nlohmann::json value_ = std::string();
+};
 
 // The regions are sent in parts: the first holds the file, its header and
 // directory, the printers and their segments; each printer's part holds
@@ -100,11 +109,11 @@ Parts SplitParts(const FileMap& map) {
 // the path is that of the ancestor `up` steps above the parent, "/" and the
 // key; the name is left empty where it is the key's last step; the offset
 // counts from the parent's.
-void PutRegion(const FileMap& map, const Parts& parts, size_t i, nlohmann::json& scratch, std::string* out) {
+void PutRegion(const FileMap& map, const Parts& parts, size_t i, StringWriter& scratch, std::string* out) {
   const Region& r = map.regions[i];
   if (r.parent < 0) {
     *out += "[0,0,\"\",";
-    PutString(r.name, scratch, out);
+    scratch.Put(r.name, out);
     *out += ",\"\"," + std::to_string(r.offset) + "," + std::to_string(r.length) + "," +
             std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + "]";
     return;
@@ -126,11 +135,11 @@ void PutRegion(const FileMap& map, const Parts& parts, size_t i, nlohmann::json&
   const int64_t parentRef = parts.part[pi] == parts.part[i] ? int64_t{parts.local[i]} - parts.local[pi]
                                                             : -1 - int64_t{parts.local[pi]};
   *out += '[' + std::to_string(parentRef) + ',' + std::to_string(up) + ',';
-  PutString(key, scratch, out);
+  scratch.Put(key, out);
   *out += ',';
-  PutString(r.name == last ? std::string_view() : std::string_view(r.name), scratch, out);
+  scratch.Put(r.name == last ? std::string_view() : std::string_view(r.name), out);
   *out += ',';
-  PutString(r.value, scratch, out);
+  scratch.Put(r.value, out);
   *out += ',' + std::to_string(static_cast<int64_t>(r.offset) - static_cast<int64_t>(parent.offset)) + ',' +
           std::to_string(r.length) + ',' + std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + ']';
 }
@@ -181,7 +190,7 @@ void ModelJson(const PakInput& in, const FileMap& map, std::string* model, std::
   s.pop_back();  // the closing brace: the regions follow
   s += ",\"regions\":[";
   std::vector<std::string> rest(parts.local.empty() ? 0 : static_cast<size_t>(*std::max_element(parts.part.begin(), parts.part.end())));
-  nlohmann::json scratch = std::string();
+  StringWriter scratch;
   for (size_t i = 0; i < map.regions.size(); ++i) {
     std::string& to = parts.part[i] == 0 ? s : rest[static_cast<size_t>(parts.part[i] - 1)];
     if (parts.local[i] != 0) to += ',';

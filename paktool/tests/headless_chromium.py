@@ -70,8 +70,10 @@ def stop(driver):
 
 
 def open_page(driver, path, timeout=30):
-    """Loads the page from its file:// URL and waits until its script has drawn it."""
+    """Loads the page from its file:// URL and waits until its script has drawn it. Returns the
+    milliseconds from the start of the load until then, as the page measured them."""
     from selenium.webdriver.support.ui import WebDriverWait
     driver.get("file://" + os.path.abspath(path))
     WebDriverWait(driver, timeout).until(
         lambda d: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+    return int(driver.execute_script("return document.documentElement.dataset.readyMs"))
