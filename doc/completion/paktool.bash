@@ -2,7 +2,7 @@
 # format where an option takes one, and files; printer names where a
 # command takes them, from the file's own directory.
 
-_paktool_commands='info check json extract dump compile roundtrip add replace remove rename merge'
+_paktool_commands='info check json extract dump html compile roundtrip add replace remove rename merge'
 
 # The options of each command.
 _paktool_options() {
@@ -12,7 +12,8 @@ _paktool_options() {
     check) echo "-l --layout -q --quiet -v --verbose -W --warnings $common" ;;
     json) echo "-l --layout $common" ;;
     extract) echo "-d --directory -p --printer --force --encoding -l --layout $common" ;;
-    dump) echo "--header --directory -p --printer -o --offset -n --length -f --format $common" ;;
+    dump) echo "--header --directory -p --printer -o --offset -n --length -f --format -a --annotate --color=auto --color=always --color=never $common" ;;
+    html) echo "-l --layout -o --output $common" ;;
     compile) echo "--profile --lossy -o $common" ;;
     roundtrip) echo "--profile --program $common" ;;
     add | replace | remove | rename) echo "--profile --force -o -n $common" ;;
