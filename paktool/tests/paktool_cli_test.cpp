@@ -12,7 +12,7 @@ using namespace paktest;
 
 namespace {
 
-const std::vector<std::string> kReadingCommands = {"info", "check", "json", "extract", "dump"};
+const std::vector<std::string> kReadingCommands = {"info", "check", "json", "extract", "dump", "html"};
 const std::string kVersionLine = std::string("paktool ") + KESTREL_VERSION + "\n";
 
 class Command : public testing::TestWithParam<std::string> {};
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Reading, Command, testing::ValuesIn(kReadingCommands),
 TEST(Program, HelpListsEveryCommand) {
   const testpak::RunResult r = RunPaktool({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* c : {"info", "check", "json", "extract", "dump", "compile", "roundtrip", "add", "replace", "remove",
+  for (const char* c : {"info", "check", "json", "extract", "dump", "html", "compile", "roundtrip", "add", "replace", "remove",
                         "rename", "merge"})
     EXPECT_NE(r.out.find(std::string("\n  ") + c + " "), std::string::npos) << c;
 }
