@@ -2,7 +2,8 @@
 // through what its reading commands do with it: with the layout the file
 // tells or one forced, check's findings and lines, info's
 // listing, json's document, extract's file names and listings (also as
-// --encoding ISOLatin1 makes them) and dump's tables. Everything goes to
+// --encoding ISOLatin1 makes them), dump's tables (also annotated and
+// coloured from the file's map, as html draws it). Everything goes to
 // /dev/null; no file is written.
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "dump/dump.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
+#include "paktool/dump_annotate.h"
 #include "paktool/findings.h"
 #include "paktool/pak_input.h"
 #include "paktool/reading.h"
@@ -38,6 +40,7 @@ void Read(const PakInput& in) {
   std::iota(all.begin(), all.end(), size_t{0});
   WriteJson(in, all);
   DumpTable(Null(), in.FileSpan(), 0);
+  DumpTableAnnotated(Null(), in, in.FileSpan(), 0, true, true);
   if (!in.layout) return;  // extract refuses such a file
   std::vector<const PakInputPrinter*> chosen;
   for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
