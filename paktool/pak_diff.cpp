@@ -431,6 +431,11 @@ void Directory(const PakInputPrinter& a, const PakInputPrinter& b, const std::st
     if (va != vb)
       out.push_back({Difference::Changed, path, pointer + "/" + key, va, vb, a.entryOffset + at, b.entryOffset + at});
   };
+  // Printers are matched with the case of their names folded: a name whose
+  // case changed is one line.
+  if (a.name != b.name)
+    out.push_back({Difference::Changed, "name", pointer + "/name", Cp850ToUtf8(a.name), Cp850ToUtf8(b.name),
+                   a.entryOffset, b.entryOffset});
   if (options.directoryB) field("flags", "flags", a.ulFlags, b.ulFlags, FieldAt<PrinterEntry>("ulFlags"));
   if (!options.bytes) return;
   if (options.directoryB)
