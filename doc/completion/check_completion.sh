@@ -47,6 +47,8 @@ if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   expect _paktool $'plover' paktool check --layout p
   expect _paktool $'ISOLatin1' paktool extract --encoding I
   expect _paktool 'Fieldfare\ LX\ 2100' paktool extract "$sample" -p "Fieldfare LX 2"
+  expect _paktool $'--bytes' paktool diff --b
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool diff --layout kestrel "$sample" "$sample" "Fieldfare C"
   # Every command of the program's help has its completion.
   for c in $(paktool --help | sed -n 's/^  \([a-z][a-z]*\)  .*/\1/p'); do
     [[ " $_paktool_commands " == *" $c "* ]] || { echo "command $c is not completed"; failed=1; }

@@ -2,7 +2,7 @@
 # format where an option takes one, and files; printer names where a
 # command takes them, from the file's own directory.
 
-_paktool_commands='info check json extract dump compile roundtrip add replace remove rename merge'
+_paktool_commands='info check json diff extract dump compile roundtrip add replace remove rename merge'
 
 # The options of each command.
 _paktool_options() {
@@ -11,6 +11,7 @@ _paktool_options() {
     info) echo "-l --layout $common" ;;
     check) echo "-l --layout -q --quiet -v --verbose -W --warnings $common" ;;
     json) echo "-l --layout $common" ;;
+    diff) echo "-l --layout --bytes --json -q --quiet --force $common" ;;
     extract) echo "-d --directory -p --printer --force --encoding -l --layout $common" ;;
     dump) echo "--header --directory -p --printer -o --offset -n --length -f --format $common" ;;
     compile) echo "--profile --lossy -o $common" ;;
@@ -75,6 +76,25 @@ _paktool() {
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$(_paktool_options "$command")" -- "$cur"))
     return
+  fi
+  # diff: after the two files come printer names, from the first.
+  if [[ $command == diff ]]; then
+    local w skip= operands=()
+    for w in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
+      if [[ -n $skip ]]; then skip=; continue; fi
+      case $w in
+        -l | --layout) skip=1 ;;
+        -*) ;;
+        *) operands+=("${w/#\~/$HOME}") ;;
+      esac
+    done
+    if ((${#operands[@]} >= 2)) && [[ -f ${operands[0]} ]]; then
+      local typed=${cur#[\"\']} name
+      while IFS= read -r name; do
+        [[ $name == "$typed"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+      done < <(_paktool_printers "${operands[0]}")
+      return
+    fi
   fi
   compopt -o filenames 2>/dev/null
   local IFS=$'\n'
