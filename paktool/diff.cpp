@@ -359,20 +359,27 @@ int CmdDiff(int argc, char** argv) {
   Output head{&s, bIsPpd};
   FileLines(a, b, &head);
   emit(std::move(head));
+  // The pairs go to the cores in runs: most blocks are equal, and compared
+  // in no time, so that one pair a task would cost more in handing over than
+  // in comparing.
+  constexpr size_t kRun = 32;
   ParallelInOrder(
-      pairs.size(), 64,
-      [&](size_t k) {
-        const Pair& p = pairs[k];
+      (pairs.size() + kRun - 1) / kRun, 16,
+      [&](size_t run) {
         Output o{&s, bIsPpd};
-        if (p.b < 0) {
-          o.Alone(a, p.a, true);
-        } else if (p.a < 0) {
-          o.Alone(b, p.b, false);
-        } else {
-          const std::string name = Cp850ToUtf8(a.printers[p.a].name);
-          const DiffOptions options{s.bytes, !bIsPpd};
-          for (const Difference& d : DiffPrinters({a, static_cast<size_t>(p.a)}, {b, static_cast<size_t>(p.b)}, options))
-            o.Add(name, d);
+        for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k) {
+          const Pair& p = pairs[k];
+          if (p.b < 0) {
+            o.Alone(a, p.a, true);
+          } else if (p.a < 0) {
+            o.Alone(b, p.b, false);
+          } else {
+            const std::string name = Cp850ToUtf8(a.printers[p.a].name);
+            const DiffOptions options{s.bytes, !bIsPpd};
+            for (const Difference& d :
+                 DiffPrinters({a, static_cast<size_t>(p.a)}, {b, static_cast<size_t>(p.b)}, options))
+              o.Add(name, d);
+          }
         }
         return o;
       },
