@@ -146,6 +146,7 @@ struct Collector {
   const Side& a;
   const Side& b;
   std::vector<Difference>& out;
+  bool bytes;  // the stored values too
 
   void Changed(std::string path, std::string pointer, ordered_json old, ordered_json now, std::optional<uint64_t> oa,
                std::optional<uint64_t> ob) {
@@ -252,6 +253,12 @@ void Entries(Collector& c, const std::string& path, const std::string& pa, const
                 entryAt(posA, i), entryAt(posB, j));
     c.IfChanged(at + ": translation", pointer + "/translation", c.a.UiText(ea.ofsTransString, false),
                 c.b.UiText(eb.ofsTransString, false), entryAt(posA, i), entryAt(posB, j));
+    if (!c.bytes) return;
+    const std::pair<const char*, uint16_t UiEntry::*> kStored[] = {
+        {"ofsOption", &UiEntry::ofsOption}, {"ofsTransString", &UiEntry::ofsTransString}, {"ofsValue", &UiEntry::ofsValue}};
+    for (const auto& [key, member] : kStored)
+      c.IfChanged(at + ": stored " + key, pointer + "/" + key, ea.*member, eb.*member, entryAt(posA, i),
+                  entryAt(posB, j));
   };
   c.List(path, pa + "/entries", pb + "/entries", ka, kb, item, pair, true);
 }
@@ -285,6 +292,14 @@ void UiBlocks(Collector& c) {
     field("panel", "ucPanelID", Word(kUiPanelWords, ba.ucPanelID, false), Word(kUiPanelWords, bb.ucPanelID, false));
     field("default", "usDefaultEntry", EntryName(a, ba, ba.usDefaultEntry), EntryName(b, bb, bb.usDefaultEntry));
     field("translation", "translation", a.UiText(ba.ofsUITransString, false), b.UiText(bb.ofsUITransString, false));
+    if (c.bytes) {
+      const std::pair<const char*, uint16_t UiBlock::*> kStored[] = {{"ofsUIName", &UiBlock::ofsUIName},
+                                                                     {"ofsUITransString", &UiBlock::ofsUITransString},
+                                                                     {"usDefaultEntry", &UiBlock::usDefaultEntry},
+                                                                     {"usNumOfEntries", &UiBlock::usNumOfEntries}};
+      for (const auto& [key, member] : kStored)
+        field((std::string("stored ") + key).c_str(), key, ba.*member, bb.*member);
+    }
     Entries(c, path, pa, pb, ba, bb, posA, posB);
   };
   c.List("UI", a.pointer + "/uiBlocks", b.pointer + "/uiBlocks", ka, kb, item, pair, true);
@@ -486,7 +501,7 @@ std::vector<Difference> DiffPrinters(const DiffSide& da, const DiffSide& db, con
   Directory(pa, pb, "/printers/" + std::to_string(da.index), options, out);
   if (same) return out;
   const Side a(da), b(db);
-  Collector c{a, b, out};
+  Collector c{a, b, out, options.bytes};
   Fields(c, options.bytes);
   UiBlocks(c);
   Constraints(c);

@@ -30,6 +30,7 @@ struct Printer {
   std::vector<UiEntrySpec> duplex = {{"None", "Off", "<</Duplex false>>setpagedevice"},
                                      {"DuplexNoTumble", "On", "<</Duplex true>>setpagedevice"}};
   std::vector<UicSpec> uics = {{.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x2}};
+  std::string a4Area;  // the text of A4's imageable area, the block's last bytes
 };
 
 Bytes Block(Layout layout, const Printer& p) {
@@ -48,7 +49,7 @@ Bytes Block(Layout layout, const Printer& p) {
   b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842}));
   b.Set(DesField::iImgpgpairs, 2);
   b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
-  b.AddImageableArea(1, 18, 18, 577, 824, "");
+  b.AddImageableArea(1, 18, 18, 577, 824, p.a4Area);
   return b.Build();
 }
 
@@ -291,12 +292,22 @@ std::vector<StatusCase> StatusCases() {
       {"AnUnknownOption", {"--frobnicate", "{A}", "{B}"}, 2, "unknown option '--frobnicate'"},
       {"AnUnknownLayout", {"--layout", "heron", "{A}", "{B}"}, 2, "unknown layout 'heron'"},
       {"StandardInputTwice", {"-", "-"}, 2, "only one of A and B can be standard input"},
-      {"Help", {"--help"}, 0, ""},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiffStatus, testing::ValuesIn(StatusCases()),
                          [](const testing::TestParamInfo<StatusCase>& i) { return i.param.name; });
+
+// As every command: --help on standard output, --version the program's line.
+TEST(DiffOutput, HelpAndVersion) {
+  const testpak::RunResult help = RunPaktool({"diff", "--help"});
+  EXPECT_TRUE(help.out.starts_with("Usage: paktool diff [OPTION]... A B [PRINTER]...\n")) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.status, 0);
+  const testpak::RunResult version = RunPaktool({"diff", "--version"});
+  EXPECT_EQ(version.out, std::string("paktool ") + KESTREL_VERSION + "\n");
+  EXPECT_EQ(version.status, 0);
+}
 
 TEST(DiffOutput, QuietPrintsNothing) {
   TempDir dir;
@@ -329,12 +340,13 @@ TEST(DiffOutput, JsonGivesBothOffsetsOfAText) {
 }
 
 // --bytes adds the stored values that differ and the offsets of each item:
-// a text that grows by 3 bytes moves the strings and tables after it and
-// the next blocks; the flags lie at 52 + 56 * index + 48 in the directory.
+// a text that grows by 2 bytes at the end of the first block grows it and
+// moves the blocks after it; the directory record of printer i lies at
+// 52 + 56 * i, its ulDataOffset, ulDataSize and ulFlags at 40, 44 and 48.
 TEST(DiffOutput, BytesAddsTheStoredValuesAndOffsets) {
   TempDir dir;
   auto b = Three();
-  b[0].prName = "Alpha Printer II";
+  b[0].a4Area = "A4";
   b[2].flags = 1;
   WriteBytes(dir / "a.pak", Pak(Layout::Kestrel, Three()));
   WriteBytes(dir / "b.pak", Pak(Layout::Kestrel, b));
@@ -344,26 +356,52 @@ TEST(DiffOutput, BytesAddsTheStoredValuesAndOffsets) {
     std::snprintf(s, sizeof s, "0x%llX", static_cast<unsigned long long>(v));
     return std::string(s);
   };
-  const json& p0 = docA["printers"][0];
-  auto moved = [&](const std::string& field) {
-    const int64_t v = p0["fields"][field]["value"];
-    const std::string at = hex(p0["fields"][field]["offset"]);
-    return "\"Printer 0\": stored " + field + ": " + std::to_string(v) + " -> " + std::to_string(v + 3) + " (at " +
-           at + ", " + at + ")\n";
-  };
-  const uint64_t size0 = p0["size"], offset2 = docA["printers"][2]["offset"];
-  const std::string text0 = hex(p0["strings"]["ofsPrName"]["offset"]);
+  const uint64_t size0 = docA["printers"][0]["size"], offset2 = docA["printers"][2]["offset"];
+  const std::string area = hex(docA["printers"][0]["imageableAreas"][1]["offset"]);
   const testpak::RunResult r = RunPaktool({"diff", "--bytes", dir / "a.pak", dir / "b.pak", "Printer 0", "Printer 2"});
-  EXPECT_EQ(r.out, "\"Printer 0\": stored size: " + std::to_string(size0) + " -> " + std::to_string(size0 + 3) +
+  EXPECT_EQ(r.out, "\"Printer 0\": stored size: " + std::to_string(size0) + " -> " + std::to_string(size0 + 2) +
                        " (at 0x60, 0x60)\n"
-                       "\"Printer 0\": ofsPrName: \"Alpha Printer\" -> \"Alpha Printer II\" (at " + text0 + ", " +
-                       text0 + ")\n" +
-                       moved("ofsExitserver") + moved("ofsPCFileName") + moved("ofsDimxyPgsz") +
-                       moved("ofsImgblPgsz") +
+                       "\"Printer 0\": imageableAreas A4: [18, 18, 577, 824, \"\"] -> [18, 18, 577, 824, \"A4\"] (at " +
+                       area + ", " + area + ")\n"
                        "\"Printer 2\": flags: 0 -> 1 (at 0xD4, 0xD4)\n"
                        "\"Printer 2\": stored offset: " + std::to_string(offset2) + " -> " +
-                       std::to_string(offset2 + 3) + " (at 0xCC, 0xCC)\n");
+                       std::to_string(offset2 + 2) + " (at 0xCC, 0xCC)\n");
   EXPECT_EQ(r.status, 1);
+}
+
+// A text that grows early in a block moves every string after it: --bytes
+// says so of each offset as stored, descriptor fields and UI records alike,
+// and without it nothing but the text differs.
+TEST(DiffOutput, BytesNamesEveryStoredOffsetThatMoved) {
+  TempDir dir;
+  Printer grown;
+  grown.prName = "Alpha Printer II";
+  WriteBytes(dir / "a.pak", Pak(Layout::Kestrel, {Printer{}}));
+  WriteBytes(dir / "b.pak", Pak(Layout::Kestrel, {grown}));
+  const testpak::RunResult r = RunPaktool({"diff", "--bytes", dir / "a.pak", dir / "b.pak"});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> paths;
+  for (size_t at = 0; at < r.out.size();) {
+    const size_t end = r.out.find('\n', at);
+    const std::string line = r.out.substr(at, end - at);
+    // "Printer 0": PATH: OLD -> NEW (at ...), where no value holds ": ".
+    const size_t from = line.find(": ") + 2;
+    paths.push_back(line.substr(from, line.rfind(": ") - from));
+    at = end + 1;
+  }
+  const std::vector<std::string> expected = {
+      "stored size", "ofsPrName", "stored ofsExitserver", "stored ofsPCFileName", "stored ofsDimxyPgsz",
+      "stored ofsImgblPgsz", "UI PageSize: stored ofsUIName", "UI PageSize: stored ofsUITransString",
+      "UI PageSize: Letter: stored ofsOption", "UI PageSize: Letter: stored ofsTransString",
+      "UI PageSize: Letter: stored ofsValue", "UI PageSize: A4: stored ofsOption",
+      "UI PageSize: A4: stored ofsTransString", "UI PageSize: A4: stored ofsValue", "UI Duplex: stored ofsUIName",
+      "UI Duplex: stored ofsUITransString", "UI Duplex: None: stored ofsOption",
+      "UI Duplex: None: stored ofsTransString", "UI Duplex: None: stored ofsValue",
+      "UI Duplex: DuplexNoTumble: stored ofsOption", "UI Duplex: DuplexNoTumble: stored ofsTransString",
+      "UI Duplex: DuplexNoTumble: stored ofsValue"};
+  EXPECT_EQ(paths, expected) << r.out;
+  EXPECT_EQ(RunPaktool({"diff", dir / "a.pak", dir / "b.pak"}).out,
+            "\"Printer 0\": ofsPrName: \"Alpha Printer\" -> \"Alpha Printer II\"\n");
 }
 
 // "-" reads one of the two from standard input, a PAK file or a PPD.
