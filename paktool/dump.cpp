@@ -121,8 +121,8 @@ int CmdDump(int argc, char** argv) {
     Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
                          std::to_string(size) + " bytes are dumped");
   if (format == "table")
-    DumpTable(stdout, bytes, start);
+    DumpTable(Output(), bytes, start);
   else
-    DumpBytes(stdout, bytes, format == "hex" ? kDumpHex : kDumpRaw);
+    DumpBytes(Output(), bytes, format == "hex" ? kDumpHex : kDumpRaw);
   return kExitOk;
 }

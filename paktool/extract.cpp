@@ -295,7 +295,7 @@ int CmdExtract(int argc, char** argv) {
       unlinkat(dirfd, p.temp.c_str(), 0);
       continue;
     }
-    std::printf("%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
+    std::fprintf(Output(), "%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
   }
   if (written) fsync(dirfd);  // the new names, too
   close(dirfd);

@@ -48,7 +48,7 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::ve
       line += ' ';
       line += right[c] ? pad + r[c] : (c + 1 == r.size() ? r[c] : r[c] + pad);
     }
-    std::printf("%s\n", line.c_str());
+    std::fprintf(Output(), "%s\n", line.c_str());
   }
 }
 
@@ -66,25 +66,25 @@ void ShowInfo(const PakInput& in) {
       (e ? fileErrors : fileWarnings)++;
     }
   }
-  std::printf("%s\n", in.path.c_str());
-  std::printf("  signature:  %s\n", in.signature.c_str());
+  std::fprintf(Output(), "%s\n", in.path.c_str());
+  std::fprintf(Output(), "  signature:  %s\n", in.signature.c_str());
   // The generation: which inspectors take the signature.
   std::string readers;
   for (const BuildProfile* p : kAllProfiles)
     if (in.signature == p->szSignature) readers += (readers.empty() ? "" : " and ") + std::string(p->name);
-  std::printf("  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
+  std::fprintf(Output(), "  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
               readers.c_str());
-  std::printf("  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
-  std::printf("  size:       %zu bytes\n", in.bytes.size());
-  std::printf("  printers:   %d\n", in.sNumOfPrinters);
+  std::fprintf(Output(), "  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
+  std::fprintf(Output(), "  size:       %zu bytes\n", in.bytes.size());
+  std::fprintf(Output(), "  printers:   %d\n", in.sNumOfPrinters);
   const size_t warned = static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Warning; }));
   const std::string summary = findings.empty() ? std::string("nothing found")
                                                : std::to_string(findings.size() - warned) + " errors, " +
                                                      std::to_string(warned) + " warnings ('paktool check' lists them)";
-  std::printf("  check:      %s\n", summary.c_str());
+  std::fprintf(Output(), "  check:      %s\n", summary.c_str());
   if (fileErrors + fileWarnings != 0)
-    std::printf("  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
+    std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
                 fileWarnings);
   if (in.printers.empty()) return;
   const bool v10 = in.signature != "IBM DDPAK V1.2";
@@ -125,7 +125,7 @@ void ShowInfo(const PakInput& in) {
     row.push_back(model);
     rows[i + 1] = std::move(row);
   });
-  std::printf("\n");
+  std::fprintf(Output(), "\n");
   std::vector<bool> right = {true, false, true, true, true, false, true, true, true};
   if (v10) right.push_back(false);
   right.push_back(false);
@@ -147,7 +147,7 @@ int CmdInfo(int argc, char** argv) {
       status = std::max(status, open);
       continue;
     }
-    if (i > first) std::printf("\n");
+    if (i > first) std::fprintf(Output(), "\n");
     ShowInfo(in);
   }
   return status;

@@ -525,7 +525,7 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   // commas of the list are put around them.
   std::string head = doc.dump(1, ' ', false, kReplaceBadUtf8);
   const size_t cut = head.rfind(']');
-  std::fwrite(head.data(), 1, cut, stdout);
+  std::fwrite(head.data(), 1, cut, Output());
   std::vector<std::vector<const Finding*>> printerFindings(in.printers.size());
   for (const Finding& f : findings)
     if (f.index >= 0) printerFindings[static_cast<size_t>(f.index)].push_back(&f);
@@ -539,9 +539,9 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
         return s;
       },
       [&](const std::string& s) {
-        std::fputs(firstPrinter ? "\n" : ",\n", stdout);
-        std::fwrite(s.data(), 1, s.size(), stdout);
+        std::fputs(firstPrinter ? "\n" : ",\n", Output());
+        std::fwrite(s.data(), 1, s.size(), Output());
         firstPrinter = false;
       });
-  std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", stdout);
+  std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", Output());
 }

@@ -37,7 +37,7 @@ int ParseOptions(int argc, char** argv, const char* shortOptions, std::vector<op
     const int c = getopt_long(argc, argv, shorts.c_str(), longOptions.data(), nullptr);
     if (c == -1) break;
     if (c == kHelp) {
-      std::fputs(help, stdout);
+      std::fputs(help, Output());
       return kExitOk;
     }
     if (c == kVersion) {

@@ -167,8 +167,8 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
     return kExitRefused;
   }
   if (settings.dryRun) {
-    for (const std::string& c : changes) std::printf("%s: %s\n", target.c_str(), c.c_str());
-    std::printf("%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
+    for (const std::string& c : changes) std::fprintf(Output(), "%s: %s\n", target.c_str(), c.c_str());
+    std::fprintf(Output(), "%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }

@@ -626,10 +626,10 @@ int CmdRoundtrip(int argc, char** argv) {
     if (r.outcome == Outcome::Passed) ++passed;
     if (r.outcome == Outcome::Failed) {
       ++failed;
-      for (const std::string& line : r.lines) std::printf("%s: %s\n", inputs[i].c_str(), line.c_str());
+      for (const std::string& line : r.lines) std::fprintf(Output(), "%s: %s\n", inputs[i].c_str(), line.c_str());
     }
   }
-  std::printf(
+  std::fprintf(Output(), 
       "compared apart: %ld codes equal once hexadecimal substrings are decoded and CR LF is LF, "
       "%ld order dependencies stored as whole numbers from 1, %ld dimensions stored as whole numbers, "
       "%ld \"Custom\" choices of custom options read back as \"_Custom\"\n",
@@ -641,11 +641,11 @@ int CmdRoundtrip(int argc, char** argv) {
     for (const std::string& k : r.skipKinds) ++skipKinds[k];
     std::string kinds;
     for (const std::string& k : r.skipKinds) kinds += (kinds.empty() ? "" : "; ") + k;
-    std::printf("skipped %s: %s (%s)\n", inputs[i].c_str(), kinds.c_str(), r.lines.front().c_str());
+    std::fprintf(Output(), "skipped %s: %s (%s)\n", inputs[i].c_str(), kinds.c_str(), r.lines.front().c_str());
     if (s.verbose)
-      for (size_t k = 1; k < r.lines.size(); ++k) std::printf("  %s\n", r.lines[k].c_str());
+      for (size_t k = 1; k < r.lines.size(); ++k) std::fprintf(Output(), "  %s\n", r.lines[k].c_str());
   }
-  for (const auto& [kind, n] : skipKinds) std::printf("skipped for %s: %ld\n", kind.c_str(), n);
-  std::printf("%ld passed, %ld failed, %ld skipped\n", passed, failed, skipped);
+  for (const auto& [kind, n] : skipKinds) std::fprintf(Output(), "skipped for %s: %ld\n", kind.c_str(), n);
+  std::fprintf(Output(), "%ld passed, %ld failed, %ld skipped\n", passed, failed, skipped);
   return failed == 0 ? kExitOk : kExitDamage;
 }
