@@ -24,7 +24,7 @@ constexpr char kHelp[] =
     "      --header         the 52-byte header\n"
     "      --directory      the printer directory\n"
     "  -p, --printer NAME   the block of printer NAME (case of ASCII letters folded)\n"
-    "  -o, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
+    "  -s, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
     "  -n, --length N       at most N bytes\n"
     "  -f, --format FORM    table (the default, as action B), hex (as X) or raw (as D)\n"
     "      --help           show this help and exit\n"
@@ -54,11 +54,11 @@ int CmdDump(int argc, char** argv) {
   std::string format = "table";
   int first = 0;
   const int rc = ParseOptions(
-      argc, argv, "p:o:n:f:",
+      argc, argv, "p:s:n:f:",
       {{"header", no_argument, nullptr, kOptHeader},
        {"directory", no_argument, nullptr, kOptDirectory},
        {"printer", required_argument, nullptr, 'p'},
-       {"offset", required_argument, nullptr, 'o'},
+       {"offset", required_argument, nullptr, 's'},
        {"length", required_argument, nullptr, 'n'},
        {"format", required_argument, nullptr, 'f'}},
       kHelp,
@@ -67,7 +67,7 @@ int CmdDump(int argc, char** argv) {
           case kOptHeader: part = kHeader; ++parts; break;
           case kOptDirectory: part = kDirectory; ++parts; break;
           case 'p': part = kPrinter; printer = arg; ++parts; break;
-          case 'o':
+          case 's':
             if (!ParseNumber(arg, &offset)) return UsageError("dump", std::string("bad offset '") + arg + "'");
             break;
           case 'n':

@@ -15,7 +15,8 @@ namespace {
   "  -o, --output=FILE   write the result to FILE and leave the input as it is\n"             \
   "  -n, --dry-run       say what would change and write nothing\n"                           \
   "      --force         edit a file that 'paktool check' finds damaged\n"                    \
-  "      --profile=NAME  kestrel, plover or bittern, over what the file shows\n"
+  "  -l, --layout=NAME   kestrel, plover or bittern, over what the file shows\n"             \
+  "      --profile=NAME  the same as --layout\n"
 #define KESTREL_COMPILE_OPTIONS                                                                 \
   "      --lossy         leave out, and say so, what the format cannot hold\n"                \
   "  -q, --quiet         leave out the compiler's notes\n"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "paktool/common.h"
 #include "paktool/pak_input.h"
@@ -9,6 +10,44 @@
 namespace {
 constexpr int kHelp = 0x100;
 constexpr int kVersion = 0x101;
+// The long option that a "--NAME" or "--NAME=VALUE" argument names: its
+// exact name or the one name it begins; null when none or several.
+const option* LongOptionNamed(std::string_view arg, const std::vector<option>& longOptions, bool* ambiguous) {
+  const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos
+                                                                                     : arg.find('=') - 2);
+  const option* found = nullptr;
+  int prefixed = 0;
+  for (const option& o : longOptions) {
+    if (o.name == nullptr) continue;
+    if (name == o.name) return &o;
+    if (std::string_view(o.name).substr(0, name.size()) == name) {
+      // Synonyms (two names for one option) are one option.
+      if (found == nullptr || found->val != o.val) ++prefixed;
+      found = &o;
+    }
+  }
+  *ambiguous = prefixed > 1;
+  return prefixed == 1 ? found : nullptr;
+}
+
+// What getopt_long says of a bad option (its own wording, as with opterr
+// set): `arg` is the argument it stopped at, `missing` whether an argument
+// is missing.
+std::string OptionError(std::string_view arg, bool missing, const std::vector<option>& longOptions) {
+  if (arg.substr(0, 2) == "--") {
+    bool ambiguous = false;
+    const option* o = LongOptionNamed(arg, longOptions, &ambiguous);
+    if (ambiguous) return "option '" + std::string(arg.substr(0, arg.find('='))) + "' is ambiguous";
+    if (o == nullptr) return "unrecognized option '" + std::string(arg) + "'";
+    const std::string name = std::string("--") + o->name;
+    if (missing) return "option '" + name + "' requires an argument";
+    return "option '" + name + "' doesn't allow an argument";
+  }
+  const std::string letter(1, static_cast<char>(optopt));
+  if (missing) return "option requires an argument -- '" + letter + "'";
+  return "invalid option -- '" + letter + "'";
+}
+
 }  // namespace
 
 int UsageError(const char* command, const std::string& reason) {
@@ -44,20 +83,16 @@ int ParseOptions(int argc, char** argv, const char* shortOptions, std::vector<op
       PrintVersion();
       return kExitOk;
     }
-    if (c == '?') {
-      const std::string name = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1]);
-      return UsageError(command, "unknown option '" + name + "'");
-    }
-    if (c == ':') {
-      const std::string name = optopt != 0 && optopt < 0x100 ? std::string("-") + static_cast<char>(optopt)
-                                                              : std::string(argv[optind - 1]);
-      return UsageError(command, "option '" + name + "' needs an argument");
-    }
+    if (c == '?' || c == ':') return UsageError(command, OptionError(argv[optind - 1], c == ':', longOptions));
     const int rc = onOption(c, optarg);
     if (rc != 0) return rc;
   }
   *first = optind;
   return -1;
+}
+
+std::vector<option> LayoutOptions() {
+  return {{"layout", required_argument, nullptr, 'l'}, {"profile", required_argument, nullptr, 'l'}};
 }
 
 int ParseLayoutOnly(int argc, char** argv, const char* help, std::optional<Layout>* layout, int* first) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum { kOptProfile = 0x200, kOptForce, kOptLossy };  // past the values ParseOptions keeps
+enum { kOptForce = 0x200, kOptLossy };  // past the values ParseOptions keeps
 
 const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
@@ -21,15 +21,15 @@ const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(la
 int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first) {
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"dry-run", no_argument, nullptr, 'n'},
-                               {"force", no_argument, nullptr, kOptForce},
-                               {"profile", required_argument, nullptr, kOptProfile}};
+                               {"force", no_argument, nullptr, kOptForce}};
+  for (const option& o : LayoutOptions()) longs.push_back(o);
   if (compiles) {
     longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
     longs.push_back({"quiet", no_argument, nullptr, 'q'});
   }
   const char* command = argv[0];
   return ParseOptions(
-      argc, argv, compiles ? "o:nq" : "o:n", longs, help,
+      argc, argv, compiles ? "o:nql:" : "o:nl:", longs, help,
       [&](int c, const char* arg) {
         switch (c) {
           case 'o':
@@ -41,10 +41,8 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
           case kOptForce:
             s->force = true;
             break;
-          case kOptProfile:
-            s->profile = LayoutByName(arg);
-            if (!s->profile) return UsageError(command, "unknown profile '" + std::string(arg) + "' (kestrel, plover or bittern)");
-            break;
+          case 'l':
+            return LayoutOption(command, arg, &s->profile);
           case kOptLossy:
             s->compile.lossy = true;
             break;
@@ -61,13 +59,13 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
   const int open = OpenPakInput(path.c_str(), settings.profile, in);
   if (open != kExitOk) return open;
   if (settings.profile && in->signature != SignatureOf(*settings.profile)) {
-    Message(path, "is an " + in->signature + " file; --profile " + LayoutName(*settings.profile) + " is for " +
+    Message(path, "is an " + in->signature + " file; --layout " + LayoutName(*settings.profile) + " is for " +
                       SignatureOf(*settings.profile) + " files");
     return kExitUsage;
   }
   if (!in->layout) {
     Message(path, "cannot tell whether its blocks have the plover or the bittern layout (" + in->layoutEvidence +
-                      "); give --profile plover or --profile bittern");
+                      "); give --layout plover or --layout bittern");
     return kExitFormat;
   }
   const std::vector<Finding> findings = CheckPak(*in);
