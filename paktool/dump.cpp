@@ -100,11 +100,8 @@ int CmdDump(int argc, char** argv) {
       size = uint64_t{kPrinterEntrySize} * static_cast<uint64_t>(in.sNumOfPrinters > 0 ? in.sNumOfPrinters : 0);
       break;
     case kPrinter: {
-      const PakInputPrinter* p = FindPrinter(in, printer);
-      if (p == nullptr) {
-        Message(in.path, std::string("no printer named '") + printer + "'");
-        return kExitUsage;
-      }
+      const PakInputPrinter* p = LookupPrinter(in, printer);
+      if (p == nullptr) return kExitUsage;
       start = p->ulDataOffset;
       size = p->ulDataSize;
       break;

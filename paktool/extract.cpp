@@ -216,9 +216,8 @@ int CmdExtract(int argc, char** argv) {
   } else {
     std::set<const PakInputPrinter*> seen;
     for (const std::string& w : wanted) {
-      const PakInputPrinter* p = FindPrinter(in, w);
+      const PakInputPrinter* p = LookupPrinter(in, w);
       if (p == nullptr) {
-        Message(in.path, "no printer named '" + w + "'");
         status = kExitUsage;
       } else if (seen.insert(p).second) {
         chosen.push_back(p);
@@ -295,7 +294,7 @@ int CmdExtract(int argc, char** argv) {
       unlinkat(dirfd, p.temp.c_str(), 0);
       continue;
     }
-    std::fprintf(Output(), "%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
+    std::fprintf(Output(), "%s\t%s\n", shown.c_str(), Cp850ToLocale(chosen[i]->name).c_str());
   }
   if (written) fsync(dirfd);  // the new names, too
   close(dirfd);

@@ -1,6 +1,9 @@
 // paktool info: per file its generation, layout and printers; per printer
 // where its block lies, what it holds and whether check finds anything.
+#include <wchar.h>
+
 #include <algorithm>
+#include <cwchar>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "devdata/walk.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/parallel.h"
@@ -29,22 +33,38 @@ constexpr char kHelp[] =
     "\n"
     "A FILE of '-' is standard input.\n";
 
-// Texts shown in the table: bytes outside printable ASCII as '?'.
+// Texts of the file shown in the table: in the locale's encoding, control
+// characters as '?'.
 std::string Cell(std::string_view text) {
-  std::string s(text);
+  std::string s = Cp850ToLocale(text);
   for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return s;
+}
+
+// The columns a cell takes on a terminal: its characters in the locale's
+// encoding (its bytes where they are not).
+size_t Width(const std::string& cell) {
+  std::mbstate_t state{};
+  const char* p = cell.c_str();
+  const size_t n = std::mbsrtowcs(nullptr, &p, 0, &state);
+  if (n == static_cast<size_t>(-1)) return cell.size();
+  std::wstring wide(n, L'\0');
+  p = cell.c_str();
+  state = {};
+  std::mbsrtowcs(wide.data(), &p, n, &state);
+  const int w = ::wcswidth(wide.c_str(), n);
+  return w < 0 ? n : static_cast<size_t>(w);
 }
 
 void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right) {
   std::vector<size_t> width(rows[0].size(), 0);
   for (const auto& r : rows)
-    for (size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], r[c].size());
+    for (size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], Width(r[c]));
   for (const auto& r : rows) {
     std::string line = " ";
     for (size_t c = 0; c < r.size(); ++c) {
-      const std::string pad(width[c] - r[c].size(), ' ');
+      const std::string pad(width[c] - Width(r[c]), ' ');
       line += ' ';
       line += right[c] ? pad + r[c] : (c + 1 == r.size() ? r[c] : r[c] + pad);
     }

@@ -487,9 +487,8 @@ int CmdJson(int argc, char** argv) {
     for (size_t i = 0; i < in.printers.size(); ++i) chosen.push_back(i);
   } else {
     for (int a = first + 1; a < argc; ++a) {
-      const PakInputPrinter* p = FindPrinter(in, argv[a]);
+      const PakInputPrinter* p = LookupPrinter(in, argv[a]);
       if (p == nullptr) {
-        Message(in.path, std::string("no printer named '") + argv[a] + "'");
         status = kExitUsage;
         continue;
       }

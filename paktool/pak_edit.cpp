@@ -80,7 +80,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
       }
     char where[32];
     std::snprintf(where, sizeof where, "0x%08" PRIX64, firstError->offset);
-    const std::string what = (firstError->printer.empty() ? std::string() : "\"" + firstError->printer + "\": ") +
+    const std::string what = (firstError->printer.empty() ? std::string() : QuotedName(firstError->printer) + ": ") +
                              where + ": " + firstError->record + ": " + firstError->found;
     if (!settings.force) {
       Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ", the first: " +
@@ -116,8 +116,8 @@ int NameClash(const std::string& what, const std::string& name, const std::vecto
               int except) {
   for (size_t i = 0; i < printers.size(); ++i)
     if (static_cast<int>(i) != except && SameName(printers[i].name, name)) {
-      Message(what, "the printer name \"" + name + "\" is already taken by \"" + printers[i].name +
-                        "\"; a search by name would find only the first");
+      Message(what, "the printer name " + QuotedName(name) + " is already taken by " + QuotedName(printers[i].name) +
+                        "; a search by name would find only the first");
       return kExitRefused;
     }
   return kExitOk;
@@ -130,7 +130,7 @@ int CheckNewName(const std::string& what, const std::string& name, const std::ve
     return kExitUsage;
   }
   if (name.size() > 39) {
-    Message(what, "the printer name \"" + name + "\" is " + std::to_string(name.size()) +
+    Message(what, "the printer name " + QuotedName(name) + " is " + std::to_string(name.size()) +
                       " bytes, wider than szPrinterName (39 and a NUL)");
     return kExitRefused;
   }

@@ -123,7 +123,7 @@ TEST(Dump, AnUnknownPrinterOrFormatIsSaid) {
   testpak::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}));
   const testpak::RunResult r = RunPaktool({"dump", "-p", "nobody", f.path()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "paktool: " + f.path() + ": no printer named 'nobody'\n");
+  EXPECT_EQ(r.err, "paktool: " + f.path() + ": has no printer named \"nobody\"; did you mean \"Printer 0\"?\n");
   const testpak::RunResult g = RunPaktool({"dump", "-f", "octal", f.path()});
   EXPECT_EQ(g.err, "paktool: dump: unknown format 'octal' (table, hex, raw); try 'paktool dump --help'\n");
 }

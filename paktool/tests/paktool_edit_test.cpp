@@ -244,7 +244,7 @@ const Refusal kRefusals[] = {
     {"NameWiderThanItsField", Layout::Kestrel, {"lx4200"}, {"rename", "{FILE}", "Fieldfare LX 4200", std::string(40, 'N')}, 4,
      "paktool: {FILE}: the printer name \"" + std::string(40, 'N') + "\" is 40 bytes, wider than szPrinterName (39 and a NUL)\n"},
     {"NoSuchPrinter", Layout::Kestrel, {"lx4200"}, {"remove", "{FILE}", "Fieldfare LX 4200", "Nobody"}, 1,
-     "paktool: {FILE}: has no printer named \"Nobody\"\n"},
+     "paktool: {FILE}: has no printer named \"Nobody\"; did you mean \"Fieldfare LX 4200\"?\n"},
     {"DamagedFile", Layout::Kestrel, {"!damaged"}, {"add", "-q", "{FILE}", "{PPD:lx2100}"}, 4,
      "paktool: {FILE}: is damaged (...); 'paktool check' lists them, --force edits it anyway\n"},
     {"FilesOfTwoGenerations", Layout::Plover, {"lx4200"}, {"merge", "-o", "{OUT}", "{FILE}", "{KESTREL}"}, 4,
