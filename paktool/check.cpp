@@ -30,7 +30,8 @@ constexpr char kHelp[] =
     "A FILE of '-' is standard input.\n"
     "Exit status: 0 nothing found (warnings allowed unless -W), 1 bad arguments,\n"
     "2 a file could not be opened or read, 3 not a PAK file of a known generation,\n"
-    "4 damage found; with several files, the highest of them.\n";
+    "4 damage found, 5 standard output could not be written; with several files,\n"
+    "the highest of them.\n";
 
 }  // namespace
 

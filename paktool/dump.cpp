@@ -31,7 +31,9 @@ constexpr char kHelp[] =
     "      --version        show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. A part that the file holds only in part\n"
-    "is dumped as far as the file reaches, and said so on standard error.\n";
+    "is dumped as far as the file reaches, and said so on standard error.\n"
+    "NAME is in the locale's encoding.\n"
+    "Exit status 5: standard output could not be written.\n";
 
 enum Part { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory };

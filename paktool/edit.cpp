@@ -27,7 +27,8 @@ namespace {
   "\n"                                                                                          \
   "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input is not a PPD\n" \
   "or not a PAK file of a known generation, 4 refused (a name already taken, a damaged file,\n"  \
-  "what the format cannot hold), 5 the output cannot be written.\n"
+  "what the format cannot hold), 5 the output (or standard output) cannot be written.\n" \
+  "Printer names are taken and shown in the locale's encoding.\n"
 
 constexpr char kAddHelp[] =
     "Usage: paktool add [OPTION]... FILE.pak PPD...\n"

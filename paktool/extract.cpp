@@ -46,7 +46,9 @@ constexpr char kHelp[] =
     "\n"
     "File names are the block's PC file name when it is a plain file name that\n"
     "no other printer takes, else the printer name with every character but\n"
-    "letters, digits, '.', '-' and '_' made '_', and '.ppd'.\n";
+    "letters, digits, '.', '-' and '_' made '_', and '.ppd'. Printer names are\n"
+    "taken and listed in the locale's encoding.\n"
+    "Exit status 5: a file or standard output could not be written.\n";
 
 enum { kOptForce = 0x200, kOptEncoding };
 

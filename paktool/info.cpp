@@ -31,7 +31,8 @@ constexpr char kHelp[] =
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "A FILE of '-' is standard input.\n";
+    "A FILE of '-' is standard input. Names are shown in the locale's encoding.\n"
+    "Exit status 5: standard output could not be written.\n";
 
 // Texts of the file shown in the table: in the locale's encoding, control
 // characters as '?'.

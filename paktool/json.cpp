@@ -43,7 +43,9 @@ constexpr char kHelp[] =
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "A FILE of '-' is standard input.\n";
+    "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
+    "locale's encoding, the case of ASCII letters folded.\n"
+    "Exit status 5: standard output could not be written.\n";
 
 std::string HexBytes(std::string_view bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
