@@ -1,5 +1,6 @@
 #include "paktool/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,24 +11,20 @@
 namespace {
 constexpr int kHelp = 0x100;
 constexpr int kVersion = 0x101;
-// The long option that a "--NAME" or "--NAME=VALUE" argument names: its
-// exact name or the one name it begins; null when none or several.
-const option* LongOptionNamed(std::string_view arg, const std::vector<option>& longOptions, bool* ambiguous) {
-  const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos
-                                                                                     : arg.find('=') - 2);
-  const option* found = nullptr;
-  int prefixed = 0;
+// The long options that a "--NAME" or "--NAME=VALUE" argument may mean: the
+// one of its exact name, else every one whose name it begins (of synonyms,
+// two names of one option, the first).
+std::vector<const option*> LongOptionsNamed(std::string_view arg, const std::vector<option>& longOptions) {
+  const size_t eq = arg.find('=');
+  const std::string_view name = arg.substr(2, eq == std::string_view::npos ? std::string_view::npos : eq - 2);
+  std::vector<const option*> found;
   for (const option& o : longOptions) {
     if (o.name == nullptr) continue;
-    if (name == o.name) return &o;
-    if (std::string_view(o.name).substr(0, name.size()) == name) {
-      // Synonyms (two names for one option) are one option.
-      if (found == nullptr || found->val != o.val) ++prefixed;
-      found = &o;
-    }
+    if (name == o.name) return {&o};
+    const bool synonym = std::any_of(found.begin(), found.end(), [&](const option* f) { return f->val == o.val; });
+    if (std::string_view(o.name).substr(0, name.size()) == name && !synonym) found.push_back(&o);
   }
-  *ambiguous = prefixed > 1;
-  return prefixed == 1 ? found : nullptr;
+  return found;
 }
 
 // What getopt_long says of a bad option (its own wording, as with opterr
@@ -35,11 +32,14 @@ const option* LongOptionNamed(std::string_view arg, const std::vector<option>& l
 // is missing.
 std::string OptionError(std::string_view arg, bool missing, const std::vector<option>& longOptions) {
   if (arg.substr(0, 2) == "--") {
-    bool ambiguous = false;
-    const option* o = LongOptionNamed(arg, longOptions, &ambiguous);
-    if (ambiguous) return "option '" + std::string(arg.substr(0, arg.find('='))) + "' is ambiguous";
-    if (o == nullptr) return "unrecognized option '" + std::string(arg) + "'";
-    const std::string name = std::string("--") + o->name;
+    const std::vector<const option*> named = LongOptionsNamed(arg, longOptions);
+    if (named.empty()) return "unrecognized option '" + std::string(arg) + "'";
+    if (named.size() > 1) {
+      std::string s = "option '" + std::string(arg.substr(0, arg.find('='))) + "' is ambiguous; possibilities:";
+      for (const option* o : named) s += std::string(" '--") + o->name + "'";
+      return s;
+    }
+    const std::string name = std::string("--") + named.front()->name;
     if (missing) return "option '" + name + "' requires an argument";
     return "option '" + name + "' doesn't allow an argument";
   }

@@ -148,7 +148,7 @@ const OptionCase kOptionCases[] = {
     {"DumpsOldOffsetLetter", {"dump", "-o", "2", "x.pak"}, "invalid option -- 'o'"},
     {"MissingLongArgument", {"info", "x.pak", "--layout"}, "option '--layout' requires an argument"},
     {"MissingShortArgument", {"dump", "x.pak", "-n"}, "option requires an argument -- 'n'"},
-    {"AmbiguousAbbreviation", {"compile", "--l", "x", "-o", "y"}, "option '--l' is ambiguous"},
+    {"AmbiguousAbbreviation", {"compile", "--l", "x", "-o", "y"}, "option '--l' is ambiguous; possibilities: '--lossy' '--layout'"},
     {"UnknownLayout", {"add", "--layout", "heron", "x.pak", "y.ppd"}, "unknown layout 'heron' (kestrel, plover, bittern)"},
 };
 
