@@ -85,9 +85,9 @@ bool PrintableAscii(std::string_view text) {
 
 namespace {
 
-// The locale's encoding, or null where code page 850 bytes are taken and
-// shown as they are: the C locale's ASCII for what is typed, code page 850
-// itself for both.
+// The locale's encoding, as iconv names it. Two need no conversion: the C
+// locale's ASCII, in which what is typed is taken byte for byte, and code
+// page 850 itself.
 const char* LocaleCodeset() { return nl_langinfo(CODESET); }
 bool IsAscii(const char* codeset) { return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0; }
 bool IsCp850(const char* codeset) { return std::strcmp(codeset, "CP850") == 0 || std::strcmp(codeset, "IBM850") == 0; }

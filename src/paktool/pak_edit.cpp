@@ -106,12 +106,6 @@ std::vector<PakImagePrinter> Untouched(const PakInput& in) {
   return out;
 }
 
-int FindIndex(const std::vector<PakImagePrinter>& printers, const std::string& name) {
-  for (size_t i = 0; i < printers.size(); ++i)
-    if (SameName(printers[i].name, name)) return static_cast<int>(i);
-  return -1;
-}
-
 int NameClash(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
               int except) {
   for (size_t i = 0; i < printers.size(); ++i)

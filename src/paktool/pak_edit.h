@@ -41,10 +41,6 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
 // The printers of the file as they are: name, flags and the block's bytes.
 std::vector<PakImagePrinter> Untouched(const PakInput& in);
 
-// The index of the printer that the inspectors' lookup finds by that name
-// (ASCII case folded, the first that matches); -1 when there is none.
-int FindIndex(const std::vector<PakImagePrinter>& printers, const std::string& name);
-
 // Refuses, with its message, a name that the lookup could not tell apart
 // from that of another printer than `except`.
 int NameClash(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
