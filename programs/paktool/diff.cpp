@@ -55,10 +55,11 @@ constexpr char kHelp[] =
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "A file of '-' is standard input (for A or for B).\n"
+    "A file of '-' is standard input (for A or for B). Printer names are taken\n"
+    "and shown in the locale's encoding, the other texts in UTF-8.\n"
     "Exit status: 0 no differences, 1 differences, 2 trouble (bad arguments, a file\n"
-    "that cannot be read, is not a PAK file or PPD, or is damaged without --force;\n"
-    "a failed write).\n";
+    "that cannot be read, is not a PAK file or PPD, or is damaged without --force);\n"
+    "5, as for every command, when the output could not be written.\n";
 
 constexpr int kSame = 0, kDiffer = 1, kTrouble = 2;
 enum { kOptBytes = 0x200, kOptJson, kOptForce };
@@ -69,7 +70,7 @@ struct Settings {
 };
 
 // Everything goes to standard output through here.
-void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), Output()); }
 
 int ParseDiffOptions(int argc, char** argv, Settings* s, int* first) {
   const int rc = ParseOptions(
@@ -241,13 +242,15 @@ std::string Offset(const std::optional<uint64_t>& o) {
 
 ordered_json OffsetJson(const std::optional<uint64_t>& o) { return o.has_value() ? ordered_json(o.value()) : ordered_json(); }
 
-struct Output {
+struct Part {
   const Settings* s;
   bool bIsPpd;
   std::string text;  // what this part writes
   size_t count = 0;  // differences
 
-  void Add(const std::string& printer, const Difference& d) {
+  // printerCp850: the name as the file holds it (empty for the files as a
+  // whole); shown in the locale's encoding, and in UTF-8 in --json.
+  void Add(const std::string& printerCp850, const Difference& d) {
     ++count;
     if (s->quiet) return;
     // A B compiled from a PPD has its bytes only in memory: no offsets.
@@ -255,7 +258,7 @@ struct Output {
     const std::optional<uint64_t>& offsetB = bIsPpd ? none : d.offsetB;
     if (s->json) {
       ordered_json j;
-      j["printer"] = printer.empty() ? ordered_json(nullptr) : ordered_json(printer);
+      j["printer"] = printerCp850.empty() ? ordered_json(nullptr) : ordered_json(Cp850ToUtf8(printerCp850));
       j["path"] = d.pointer;
       j["old"] = d.old;
       j["new"] = d.now;
@@ -265,7 +268,7 @@ struct Output {
       text += j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
       return;
     }
-    std::string line = printer.empty() ? std::string() : ShowValue(printer) + ": ";
+    std::string line = printerCp850.empty() ? std::string() : "\"" + Cp850ToLocale(printerCp850) + "\": ";
     line += d.path + ": ";
     if (d.kind == Difference::Changed)
       line += ShowValue(d.old) + " -> " + ShowValue(d.now);
@@ -278,20 +281,20 @@ struct Output {
   // A printer that only one file holds.
   void Alone(const PakInput& in, long index, bool inA) {
     const PakInputPrinter& p = in.printers[static_cast<size_t>(index)];
-    const std::string name = Cp850ToUtf8(p.name);
-    ordered_json item = {{"name", name}, {"size", p.ulDataSize}};
+    ordered_json item = {{"name", Cp850ToUtf8(p.name)}, {"size", p.ulDataSize}};
     Difference d{inA ? Difference::Removed : Difference::Added, "", "/printers/" + std::to_string(index),
                  inA ? item : nullptr, inA ? nullptr : item, std::nullopt, std::nullopt};
     (inA ? d.offsetA : d.offsetB) = p.ulDataOffset;
-    if (s->json || s->quiet) return Add(name, d);
+    if (s->json || s->quiet) return Add(p.name, d);
     ++count;
-    text += std::string(inA ? "- " : "+ ") + ShowValue(name) + " (" + std::to_string(p.ulDataSize) + " bytes)\n";
+    text += std::string(inA ? "- \"" : "+ \"") + Cp850ToLocale(p.name) + "\" (" + std::to_string(p.ulDataSize) +
+            " bytes)\n";
   }
 };
 
 // The lines about the files as a whole: the layouts, and the fields that
 // only one of them stores, named once.
-void FileLines(const PakInput& a, const PakInput& b, Output* out) {
+void FileLines(const PakInput& a, const PakInput& b, Part* out) {
   if (*a.layout == *b.layout) return;
   out->Add("", {Difference::Changed, "layout", "/layout", LayoutName(*a.layout), LayoutName(*b.layout)});
   for (const DesFieldInfo* f : FieldsOnlyIn(*a.layout, *b.layout))
@@ -335,7 +338,13 @@ int CmdDiff(int argc, char** argv) {
   bool bIsPpd = false;
   if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;
 
-  const std::vector<std::string> names(argv + first + 2, argv + argc);
+  // PRINTER operands are typed in the locale's encoding; the names of the
+  // files are in code page 850.
+  std::vector<std::string> names;
+  for (int i = first + 2; i < argc; ++i) {
+    std::string name;
+    names.push_back(LocaleToCp850(argv[i], &name) ? name : std::string(argv[i]));
+  }
   std::vector<bool> used(names.size());
   std::vector<Pair> pairs;
   for (const Pair& p : PairPrinters(a, b, bIsPpd))
@@ -343,20 +352,20 @@ int CmdDiff(int argc, char** argv) {
   int status = kSame;
   for (size_t k = 0; k < names.size(); ++k)
     if (!used[k]) {
-      Message(names[k], "is a printer of neither file");
+      Message(argv[first + 2 + static_cast<int>(k)], "is a printer of neither file");
       status = kTrouble;
     }
 
   size_t count = 0;
   bool written = false;
-  auto emit = [&](Output&& o) {
+  auto emit = [&](Part&& o) {
     count += o.count;
     if (o.text.empty()) return;
     if (s.json) Write(written ? ",\n" : "[\n");
     Write(o.text);
     written = true;
   };
-  Output head{&s, bIsPpd};
+  Part head{&s, bIsPpd};
   FileLines(a, b, &head);
   emit(std::move(head));
   // The pairs go to the cores in runs: most blocks are equal, and compared
@@ -366,7 +375,7 @@ int CmdDiff(int argc, char** argv) {
   ParallelInOrder(
       (pairs.size() + kRun - 1) / kRun, 16,
       [&](size_t run) {
-        Output o{&s, bIsPpd};
+        Part o{&s, bIsPpd};
         for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k) {
           const Pair& p = pairs[k];
           if (p.b < 0) {
@@ -374,21 +383,16 @@ int CmdDiff(int argc, char** argv) {
           } else if (p.a < 0) {
             o.Alone(b, p.b, false);
           } else {
-            const std::string name = Cp850ToUtf8(a.printers[p.a].name);
             const DiffOptions options{s.bytes, !bIsPpd};
             for (const Difference& d :
                  DiffPrinters({a, static_cast<size_t>(p.a)}, {b, static_cast<size_t>(p.b)}, options))
-              o.Add(name, d);
+              o.Add(a.printers[p.a].name, d);
           }
         }
         return o;
       },
       emit);
   if (s.json && !s.quiet) Write(written ? "\n]\n" : "[]\n");
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Message("write error", std::strerror(errno != 0 ? errno : EIO));
-    return kTrouble;
-  }
   if (status != kSame) return status;
   return count > 0 ? kDiffer : kSame;
 }

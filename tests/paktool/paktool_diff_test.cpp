@@ -289,7 +289,7 @@ std::vector<StatusCase> StatusCases() {
       {"ADamagedFile", {"{A}", "{DAMAGED}"}, 2, "is damaged (1 error)"},
       {"ADamagedFileWithForce", {"--force", "{DAMAGED}", "{DAMAGED}"}, 0, ""},
       {"OneFileOnly", {"{A}"}, 2, "give the two files A and B"},
-      {"AnUnknownOption", {"--frobnicate", "{A}", "{B}"}, 2, "unknown option '--frobnicate'"},
+      {"AnUnknownOption", {"--frobnicate", "{A}", "{B}"}, 2, "unrecognized option '--frobnicate'"},
       {"AnUnknownLayout", {"--layout", "heron", "{A}", "{B}"}, 2, "unknown layout 'heron'"},
       {"StandardInputTwice", {"-", "-"}, 2, "only one of A and B can be standard input"},
   };
