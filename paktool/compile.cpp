@@ -38,6 +38,7 @@ enum { kOptProfile = 0x200, kOptLossy };  // past the values ParseOptions keeps
 int CmdCompile(int argc, char** argv) {
   std::string output, profileName = "kestrel";
   CompileSettings settings;
+  settings.lossyLeavesOutTakenNames = true;  // of a corpus that repeats a model name, the first is kept
   int first = 0;
   const int parsed = ParseOptions(
       argc, argv, "o:q",
@@ -67,14 +68,14 @@ int CmdCompile(int argc, char** argv) {
 
   settings.layout = profile->layout;
   std::vector<CompiledPpd> printers;
-  bool lossStopped = false;
-  const int status = CompilePpds(inputs, settings, {}, &printers, &lossStopped);
+  CompileStop stop;
+  const int status = CompilePpds(inputs, settings, {}, &printers, &stop);
   if (status == kExitOk && printers.size() > kMaxPrinters) {
     Message("compile", std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
     return kExitRefused;
   }
   if (status != kExitOk) {
-    Message(output, std::string("not written") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+    Message(output, std::string("not written") + (stop.loss || stop.nameTaken ? " (--lossy leaves out what the format cannot hold)" : ""));
     return status;
   }
   std::vector<ppdtool::PakPrinter> pak;

@@ -46,6 +46,10 @@ constexpr char kRenameHelp[] =
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
+constexpr char kTakenHint[] =
+    "a name already taken: 'paktool replace' puts a printer in the place of that one, 'paktool rename' "
+    "gives one of them another name";
+
 // The printer that a name finds, or a message and kExitUsage.
 int Lookup(const PakInput& in, const std::vector<PakImagePrinter>& printers, const std::string& name, int* index) {
   *index = FindIndex(printers, name);
@@ -71,10 +75,10 @@ int CmdAdd(int argc, char** argv) {
   for (const PakImagePrinter& p : printers) taken.push_back(p.name);
   s.compile.layout = *in.layout;
   std::vector<CompiledPpd> added;
-  bool lossStopped = false;
+  CompileStop stop;
   const std::vector<std::string> ppds(argv + first + 1, argv + argc);
-  if (const int rc = CompilePpds(ppds, s.compile, taken, &added, &lossStopped); rc != kExitOk) {
-    Message(target, std::string("not changed") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+  if (const int rc = CompilePpds(ppds, s.compile, taken, &added, &stop); rc != kExitOk) {
+    NotChanged(target, stop, kTakenHint);
     return rc;
   }
   std::vector<std::string> changes;
@@ -106,9 +110,9 @@ int CmdReplace(int argc, char** argv) {
     if (static_cast<int>(i) != index) taken.push_back(printers[i].name);
   s.compile.layout = *in.layout;
   std::vector<CompiledPpd> compiled;
-  bool lossStopped = false;
-  if (const int rc = CompilePpds({argv[first + 2]}, s.compile, taken, &compiled, &lossStopped); rc != kExitOk) {
-    Message(target, std::string("not changed") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+  CompileStop stop;
+  if (const int rc = CompilePpds({argv[first + 2]}, s.compile, taken, &compiled, &stop); rc != kExitOk) {
+    NotChanged(target, stop, "a name already taken: 'paktool rename' gives the other printer another name first");
     return rc;
   }
   const CompiledPpd& c = compiled.front();

@@ -48,7 +48,11 @@ int CmdMerge(int argc, char** argv) {
       return kExitRefused;
     }
     for (const PakImagePrinter& p : Untouched(in)) {
-      if (const int rc = NameClash(in.path, p.name, printers, -1); rc != kExitOk) return rc;
+      if (const int rc = NameClash(in.path, p.name, printers, -1); rc != kExitOk) {
+        Message(s.output, "not written (a name already taken: 'paktool rename' gives one of the printers another "
+                          "name first, 'paktool replace' puts one in the place of the other)");
+        return rc;
+      }
       printers.push_back(p);
     }
     changes.push_back("take " + std::to_string(in.printers.size()) + " printer" +

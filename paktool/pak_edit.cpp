@@ -57,6 +57,13 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
       first);
 }
 
+void NotChanged(const std::string& target, const CompileStop& stop, const char* nameHint) {
+  std::string hints;
+  if (stop.loss) hints = "--lossy leaves out what the format cannot hold";
+  if (stop.nameTaken) hints += std::string(hints.empty() ? "" : "; ") + nameHint;
+  Message(target, "not changed" + (hints.empty() ? std::string() : " (" + hints + ")"));
+}
+
 int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput* in) {
   const int open = OpenPakInput(path.c_str(), settings.profile, in);
   if (open != kExitOk) return open;

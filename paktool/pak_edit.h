@@ -63,3 +63,7 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
 
 // The file an edit writes: -o, else the input itself (not standard input).
 int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target);
+
+// The closing line of an edit that compiling refused: "not changed" and
+// what would help.
+void NotChanged(const std::string& target, const CompileStop& stop, const char* nameHint);
