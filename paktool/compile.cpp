@@ -15,6 +15,7 @@
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 #include "paktool/options.h"
+#include "paktool/pak_edit.h"
 #include "ppd_compile.h"
 
 namespace {
@@ -28,10 +29,11 @@ constexpr const char* kUsage =
     "      --profile=NAME  kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
+    "      --wait=SECONDS  wait at most SECONDS for another edit of FILE (default 10)\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
-enum { kOptProfile = 0x200, kOptLossy };  // past the values ParseOptions keeps
+enum { kOptProfile = 0x200, kOptLossy, kOptWait };  // past the values ParseOptions keeps
 
 }  // namespace
 
@@ -39,19 +41,22 @@ int CmdCompile(int argc, char** argv) {
   std::string output, profileName = "kestrel";
   CompileSettings settings;
   settings.lossyLeavesOutTakenNames = true;  // of a corpus that repeats a model name, the first is kept
+  double wait = kDefaultWaitSeconds;
   int first = 0;
   const int parsed = ParseOptions(
       argc, argv, "o:q",
       {{"output", required_argument, nullptr, 'o'},
        {"profile", required_argument, nullptr, kOptProfile},
        {"lossy", no_argument, nullptr, kOptLossy},
-       {"quiet", no_argument, nullptr, 'q'}},
+       {"quiet", no_argument, nullptr, 'q'},
+       {"wait", required_argument, nullptr, kOptWait}},
       kUsage,
       [&](int c, const char* arg) {
         if (c == 'o') output = arg;
         if (c == kOptProfile) profileName = arg;
         if (c == kOptLossy) settings.lossy = true;
         if (c == 'q') settings.quiet = true;
+        if (c == kOptWait) return WaitOption("compile", arg, &wait);
         return 0;
       },
       &first);
@@ -80,10 +85,10 @@ int CmdCompile(int argc, char** argv) {
   }
   std::vector<ppdtool::PakPrinter> pak;
   for (CompiledPpd& p : printers) pak.push_back(ppdtool::PakPrinter{p.name, std::move(p.block)});
-  std::string error;
-  if (!WriteFileAtomically(output, ppdtool::BuildPakFile(*profile, pak), &error)) {
-    Message(output, error);
-    return kExitOutput;
-  }
-  return kExitOk;
+  const std::vector<uint8_t> bytes = ppdtool::BuildPakFile(*profile, pak);
+  // Nothing of the target is read: the lock is held while it is written,
+  // not while the PPDs compile.
+  LockedTarget lock;
+  if (const int rc = LockTarget(output, wait, &lock); rc != kExitOk) return rc;
+  return ReplaceLockedTarget(lock, bytes);
 }

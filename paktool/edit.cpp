@@ -15,7 +15,8 @@ namespace {
   "  -o, --output=FILE   write the result to FILE and leave the input as it is\n"             \
   "  -n, --dry-run       say what would change and write nothing\n"                           \
   "      --force         edit a file that 'paktool check' finds damaged\n"                    \
-  "      --profile=NAME  kestrel, plover or bittern, over what the file shows\n"
+  "      --profile=NAME  kestrel, plover or bittern, over what the file shows\n"              \
+  "      --wait=SECONDS  wait at most SECONDS for another edit of the file (default 10)\n"
 #define KESTREL_COMPILE_OPTIONS                                                                 \
   "      --lossy         leave out, and say so, what the format cannot hold\n"                \
   "  -q, --quiet         leave out the compiler's notes\n"
@@ -25,7 +26,11 @@ namespace {
   "\n"                                                                                          \
   "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input is not a PPD\n" \
   "or not a PAK file of a known generation, 4 refused (a name already taken, a damaged file,\n"  \
-  "what the format cannot hold), 5 the output cannot be written.\n"
+  "what the format cannot hold), 5 the output cannot be written or another edit held the\n"    \
+  "file all the while.\n"                                                                      \
+  "\n"                                                                                          \
+  "The file is locked from before it is read to the rename of the result over it, so that\n" \
+  "two edits of one file never lose one of them; other hard links keep the old content.\n"
 
 constexpr char kAddHelp[] =
     "Usage: paktool add [OPTION]... FILE.pak PPD...\n"
@@ -67,7 +72,8 @@ int CmdAdd(int argc, char** argv) {
   if (argc - first < 2) return UsageError("add", "give the PAK file and at least one PPD");
   const std::string path = argv[first];
   std::string target;
-  if (const int rc = EditTarget("add", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("add", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
@@ -89,7 +95,7 @@ int CmdAdd(int argc, char** argv) {
     printers.push_back(p);
     changes.push_back("add " + Quoted(c.name) + " from " + c.path + " (" + std::to_string(c.block.size()) + " bytes)");
   }
-  return WriteEdited(target, in.signature, printers, s, changes);
+  return WriteEdited(target, lock, in.signature, printers, s, changes);
 }
 
 int CmdReplace(int argc, char** argv) {
@@ -99,7 +105,8 @@ int CmdReplace(int argc, char** argv) {
   if (argc - first != 3) return UsageError("replace", "give the PAK file, the printer and one PPD");
   const std::string path = argv[first], name = argv[first + 1];
   std::string target;
-  if (const int rc = EditTarget("replace", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("replace", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
@@ -120,7 +127,7 @@ int CmdReplace(int argc, char** argv) {
   const std::string old = p.name;
   p.name = c.name;
   p.data = ByteSpan{c.block.data(), c.block.size()};  // the directory record keeps its flags
-  return WriteEdited(target, in.signature, printers, s,
+  return WriteEdited(target, lock, in.signature, printers, s,
                      {"replace " + Quoted(old) + " by " + Quoted(c.name) + " from " + c.path + " (" +
                       std::to_string(c.block.size()) + " bytes)"});
 }
@@ -132,7 +139,8 @@ int CmdRemove(int argc, char** argv) {
   if (argc - first < 2) return UsageError("remove", "give the PAK file and at least one printer");
   const std::string path = argv[first];
   std::string target;
-  if (const int rc = EditTarget("remove", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("remove", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   const std::vector<PakImagePrinter> printers = Untouched(in);
@@ -155,7 +163,7 @@ int CmdRemove(int argc, char** argv) {
     else
       kept.push_back(printers[i]);
   }
-  return WriteEdited(target, in.signature, kept, s, changes);
+  return WriteEdited(target, lock, in.signature, kept, s, changes);
 }
 
 int CmdRename(int argc, char** argv) {
@@ -165,7 +173,8 @@ int CmdRename(int argc, char** argv) {
   if (argc - first != 3) return UsageError("rename", "give the PAK file, the printer's name and its new name");
   const std::string path = argv[first], old = argv[first + 1], name = argv[first + 2];
   std::string target;
-  if (const int rc = EditTarget("rename", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("rename", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
@@ -175,5 +184,5 @@ int CmdRename(int argc, char** argv) {
   PakImagePrinter& p = printers[static_cast<size_t>(index)];
   const std::string was = p.name;
   p.name = name;
-  return WriteEdited(target, in.signature, printers, s, {"rename " + Quoted(was) + " to " + Quoted(name)});
+  return WriteEdited(target, lock, in.signature, printers, s, {"rename " + Quoted(was) + " to " + Quoted(name)});
 }

@@ -19,12 +19,14 @@ constexpr char kHelp[] =
     "  -n, --dry-run       say what would be written and write nothing\n"
     "      --force         merge files that 'paktool check' finds damaged\n"
     "      --profile=NAME  kestrel, plover or bittern, over what the files show\n"
+    "      --wait=SECONDS  wait at most SECONDS for another edit of FILE (default 10)\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
     "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input is not a PAK\n"
     "file of a known generation, 4 refused (files of different generations or layouts, a name\n"
-    "already taken, a damaged file), 5 the output cannot be written.\n";
+    "already taken, a damaged file), 5 the output cannot be written or another edit held it all\n"
+    "the while.\n";
 
 }  // namespace
 
@@ -34,6 +36,8 @@ int CmdMerge(int argc, char** argv) {
   if (const int rc = ParseEditOptions(argc, argv, kHelp, false, &s, &first); rc >= 0) return rc;
   if (s.output.empty()) return UsageError("merge", "no output file (-o OUT.pak)");
   if (first >= argc) return UsageError("merge", "no PAK file to merge");
+  LockedTarget lock;
+  if (const int rc = LockForEdit(s.output, s, &lock); rc != kExitOk) return rc;
   std::vector<PakInput> inputs(static_cast<size_t>(argc - first));
   for (int i = first; i < argc; ++i)
     if (const int rc = OpenForEdit(argv[i], s, &inputs[static_cast<size_t>(i - first)]); rc != kExitOk) return rc;
@@ -58,5 +62,5 @@ int CmdMerge(int argc, char** argv) {
     changes.push_back("take " + std::to_string(in.printers.size()) + " printer" +
                       (in.printers.size() == 1 ? "" : "s") + " from " + in.path);
   }
-  return WriteEdited(s.output, lead.signature, printers, s, changes);
+  return WriteEdited(s.output, lock, lead.signature, printers, s, changes);
 }

@@ -1,7 +1,10 @@
 #include "paktool/pak_edit.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pak/pak_records.h"
@@ -12,7 +15,7 @@
 
 namespace {
 
-enum { kOptProfile = 0x200, kOptForce, kOptLossy };  // past the values ParseOptions keeps
+enum { kOptProfile = 0x200, kOptForce, kOptLossy, kOptWait };  // past the values ParseOptions keeps
 
 const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
@@ -22,7 +25,8 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"dry-run", no_argument, nullptr, 'n'},
                                {"force", no_argument, nullptr, kOptForce},
-                               {"profile", required_argument, nullptr, kOptProfile}};
+                               {"profile", required_argument, nullptr, kOptProfile},
+                               {"wait", required_argument, nullptr, kOptWait}};
   if (compiles) {
     longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
     longs.push_back({"quiet", no_argument, nullptr, 'q'});
@@ -51,10 +55,27 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
           case 'q':
             s->compile.quiet = true;
             break;
+          case kOptWait:
+            return WaitOption(command, arg, &s->wait);
         }
         return 0;
       },
       first);
+}
+
+int WaitOption(const char* command, const char* arg, double* seconds) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(arg, &end);
+  if (end == arg || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0)
+    return UsageError(command, "--wait takes a number of seconds, 0 or more, not '" + std::string(arg) + "'");
+  *seconds = v;
+  return 0;
+}
+
+int LockForEdit(const std::string& target, const EditSettings& settings, LockedTarget* lock) {
+  if (settings.dryRun) return kExitOk;
+  return LockTarget(target, settings.wait, lock);
 }
 
 void NotChanged(const std::string& target, const CompileStop& stop, const char* nameHint) {
@@ -146,18 +167,21 @@ int CheckNewName(const std::string& what, const std::string& name, const std::ve
   return NameClash(what, name, printers, except);
 }
 
-int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target) {
+int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target,
+               LockedTarget* lock) {
   if (!settings.output.empty()) {
     *target = settings.output;
-    return kExitOk;
+  } else if (input == "-") {
+    return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
+  } else {
+    *target = input;
   }
-  if (input == "-") return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
-  *target = input;
-  return kExitOk;
+  return LockForEdit(*target, settings, lock);
 }
 
-int WriteEdited(const std::string& target, const std::string& signature, const std::vector<PakImagePrinter>& printers,
-                const EditSettings& settings, const std::vector<std::string>& changes) {
+int WriteEdited(const std::string& target, const LockedTarget& lock, const std::string& signature,
+                const std::vector<PakImagePrinter>& printers, const EditSettings& settings,
+                const std::vector<std::string>& changes) {
   if (printers.size() > kMaxPrinters) {
     Message(target, std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
     return kExitRefused;
@@ -179,10 +203,5 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }
-  std::string error;
-  if (!WriteFileAtomically(target, WritePak(image), &error)) {
-    Message(target, error);
-    return kExitOutput;
-  }
-  return kExitOk;
+  return ReplaceLockedTarget(lock, WritePak(image));
 }

@@ -13,10 +13,10 @@ _paktool_options() {
     json) echo "-l --layout $common" ;;
     extract) echo "-d --directory -p --printer --force --encoding -l --layout $common" ;;
     dump) echo "--header --directory -p --printer -o --offset -n --length -f --format $common" ;;
-    compile) echo "--profile --lossy -o $common" ;;
+    compile) echo "--profile --lossy -o --wait $common" ;;
     roundtrip) echo "--profile --program $common" ;;
-    add | replace | remove | rename) echo "--profile --force -o -n $common" ;;
-    merge) echo "--profile --force -o -n $common" ;;
+    add | replace | remove | rename) echo "--profile --force -o -n --wait $common" ;;
+    merge) echo "--profile --force -o -n --wait $common" ;;
   esac
 }
 
@@ -70,6 +70,9 @@ _paktool() {
       ;;
     -o | --offset | -n | --length)
       [[ $command == dump ]] && return
+      ;;
+    --wait)
+      return  # a number of seconds
       ;;
   esac
   if [[ $cur == -* ]]; then
