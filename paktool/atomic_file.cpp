@@ -72,7 +72,7 @@ bool MayFollow(const std::string& link, const struct stat& st, std::string* erro
   SplitPath(link, &dir, &name);
   struct statfs fs {};
   if (::statfs(dir.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-    *error = "a link of /proc to an open file, not a file to replace";
+    *error = "a link of /proc to an open file, not a file to replace (-o - writes to standard output)";
     return false;
   }
   struct stat folder {};
@@ -306,6 +306,15 @@ int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& 
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
+  }
+  return kExitOk;
+}
+
+int WriteToStandardOutput(const std::vector<uint8_t>& bytes) {
+  if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+      std::fflush(stdout) != 0) {
+    Message(std::string("write error: ") + std::strerror(errno));
+    return kExitOutput;
   }
   return kExitOk;
 }

@@ -50,6 +50,10 @@ int LockTarget(const std::string& given, double waitSeconds, LockedTarget* targe
 // after its message (the target as it was).
 int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& bytes);
 
+// Writes `bytes` to standard output. Returns kExitOk, or kExitOutput after
+// "paktool: write error: REASON".
+int WriteToStandardOutput(const std::vector<uint8_t>& bytes);
+
 // The prefix of the temporary files made beside the target:
 // ".NAME.paktool-XXXXXX" for a target NAME.
 std::string TemporaryPrefix(const std::string& name);

@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "Compile PPD files into a new PAK file, one printer per PPD, in the order given.\n"
     "A PPD named '-' is read from standard input.\n"
     "\n"
-    "  -o, --output=FILE   the PAK file to write (written whole or not at all)\n"
+    "  -o, --output=FILE   the PAK file to write (written whole or not at all; - for standard\n"
+    "                      output)\n"
     "      --profile=NAME  kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
@@ -70,6 +71,8 @@ int CmdCompile(int argc, char** argv) {
   int fromStdin = 0;
   for (const std::string& in : inputs) fromStdin += in == "-";
   if (fromStdin > 1) return UsageError("compile", "standard input ('-') can be read only once");
+  if (output == "-")
+    if (const int rc = StandardOutputTakesAPak("compile"); rc != kExitOk) return rc;
 
   settings.layout = profile->layout;
   std::vector<CompiledPpd> printers;
@@ -86,6 +89,7 @@ int CmdCompile(int argc, char** argv) {
   std::vector<ppdtool::PakPrinter> pak;
   for (CompiledPpd& p : printers) pak.push_back(ppdtool::PakPrinter{p.name, std::move(p.block)});
   const std::vector<uint8_t> bytes = ppdtool::BuildPakFile(*profile, pak);
+  if (output == "-") return WriteToStandardOutput(bytes);
   // Nothing of the target is read: the lock is held while it is written,
   // not while the PPDs compile.
   LockedTarget lock;

@@ -12,7 +12,8 @@
 namespace {
 
 #define KESTREL_EDIT_OPTIONS                                                                    \
-  "  -o, --output=FILE   write the result to FILE and leave the input as it is\n"             \
+  "  -o, --output=FILE   write the result to FILE (- for standard output) and leave the\n"    \
+  "                      input as it is\n"                                                     \
   "  -n, --dry-run       say what would change and write nothing\n"                           \
   "      --force         edit a file that 'paktool check' finds damaged\n"                    \
   "      --profile=NAME  kestrel, plover or bittern, over what the file shows\n"              \

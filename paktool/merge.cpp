@@ -15,7 +15,8 @@ constexpr char kHelp[] =
     "Write the printers of every IN.pak, in order, into a new PAK file. The files must be\n"
     "of one generation and layout, and no two printers may share a name.\n"
     "\n"
-    "  -o, --output=FILE   the PAK file to write (written whole or not at all)\n"
+    "  -o, --output=FILE   the PAK file to write (written whole or not at all; - for standard\n"
+    "                      output)\n"
     "  -n, --dry-run       say what would be written and write nothing\n"
     "      --force         merge files that 'paktool check' finds damaged\n"
     "      --profile=NAME  kestrel, plover or bittern, over what the files show\n"
@@ -36,6 +37,8 @@ int CmdMerge(int argc, char** argv) {
   if (const int rc = ParseEditOptions(argc, argv, kHelp, false, &s, &first); rc >= 0) return rc;
   if (s.output.empty()) return UsageError("merge", "no output file (-o OUT.pak)");
   if (first >= argc) return UsageError("merge", "no PAK file to merge");
+  if (s.output == "-" && !s.dryRun)
+    if (const int rc = StandardOutputTakesAPak("merge"); rc != kExitOk) return rc;
   LockedTarget lock;
   if (const int rc = LockForEdit(s.output, s, &lock); rc != kExitOk) return rc;
   std::vector<PakInput> inputs(static_cast<size_t>(argc - first));

@@ -1,5 +1,7 @@
 #include "paktool/pak_edit.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -73,8 +75,14 @@ int WaitOption(const char* command, const char* arg, double* seconds) {
   return 0;
 }
 
+int StandardOutputTakesAPak(const char* command) {
+  if (!::isatty(STDOUT_FILENO)) return kExitOk;
+  Message(command, "standard output is a terminal; a PAK file is not written to it (redirect it, or give -o FILE)");
+  return kExitUsage;
+}
+
 int LockForEdit(const std::string& target, const EditSettings& settings, LockedTarget* lock) {
-  if (settings.dryRun) return kExitOk;
+  if (settings.dryRun || target == "-") return kExitOk;
   return LockTarget(target, settings.wait, lock);
 }
 
@@ -176,6 +184,8 @@ int EditTarget(const char* command, const std::string& input, const EditSettings
   } else {
     *target = input;
   }
+  if (*target == "-" && !settings.dryRun)
+    if (const int rc = StandardOutputTakesAPak(command); rc != kExitOk) return rc;
   return LockForEdit(*target, settings, lock);
 }
 
@@ -203,5 +213,6 @@ int WriteEdited(const std::string& target, const LockedTarget& lock, const std::
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }
+  if (target == "-") return WriteToStandardOutput(WritePak(image));
   return ReplaceLockedTarget(lock, WritePak(image));
 }

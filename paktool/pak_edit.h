@@ -19,7 +19,7 @@
 #include "paktool/pak_input.h"
 
 struct EditSettings {
-  std::string output;              // -o: write the result here instead of over the input
+  std::string output;              // -o: write the result here instead of over the input; "-" standard output
   bool dryRun = false;             // -n: say what would change, write nothing
   bool force = false;              // --force: edit a file that check finds damaged
   std::optional<Layout> profile;   // --profile: the layout, over what the file shows
@@ -31,8 +31,12 @@ struct EditSettings {
 // set, or the usage error.
 int WaitOption(const char* command, const char* arg, double* seconds);
 
+// Refuses, with kExitUsage, to write a PAK file to standard output when it
+// is a terminal. kExitOk otherwise.
+int StandardOutputTakesAPak(const char* command);
+
 // Locks the file an edit writes, from before it is read to the rename:
-// nothing to lock for a dry run. kExitOk, or the
+// nothing to lock for a dry run or for standard output. kExitOk, or the
 // status after the message.
 int LockForEdit(const std::string& target, const EditSettings& settings, LockedTarget* lock);
 
@@ -66,8 +70,9 @@ int NameClash(const std::string& what, const std::string& name, const std::vecto
 int CheckNewName(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
                  int except);
 
-// Writes the result over the locked target (whole or not at all), or with
-// -n prints the changes, one a line, and the sizes instead. `changes` says what the edit did, one line each
+// Writes the result over the locked target (whole or not at all), or to
+// standard output for "-", or with -n prints the changes, one a line, and
+// the sizes instead. `changes` says what the edit did, one line each
 // ("added \"NAME\" from PPD", ...).
 int WriteEdited(const std::string& target, const LockedTarget& lock, const std::string& signature,
                 const std::vector<PakImagePrinter>& printers, const EditSettings& settings,

@@ -1,7 +1,7 @@
 // What the writing commands write to: a regular file or a link to one, never
 // a device, a folder or the file behind an open descriptor; a link in a
 // sticky, world-writable folder only when the caller or the folder's owner
-// owns it.
+// owns it; "-" for standard output, but not a terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -92,7 +92,7 @@ TEST(Target, TheFileBehindStandardOutputIsNotReplaced) {
         "/bin/sh", {"-c", "exec \"$1\" compile -q -o \"$2\" \"$3\" >> \"$4\"", "sh", PAKTOOL_BIN, target, Lx2100(), log});
     EXPECT_EQ(r.status, 5) << target;
     EXPECT_EQ(r.err, std::string("paktool: ") + target +
-                         ": a link of /proc to an open file, not a file to replace\n");
+                         ": a link of /proc to an open file, not a file to replace (-o - writes to standard output)\n");
     EXPECT_EQ(ReadText(log), "kept\n") << target;
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"log.txt"});
@@ -161,6 +161,85 @@ TEST(Target, AnEditReplacesTheNameItIsGivenAndOtherHardLinksKeepTheOldFile) {
   ASSERT_EQ(Paktool({"rename", file, "Fieldfare LX 2100", "Renamed"}).status, 0);
   EXPECT_EQ(Directory(ReadBytes(file)).front().name, "Renamed");
   EXPECT_TRUE(ReadBytes(other) == before);
+}
+
+// "-o -": the PAK file on standard output, the bytes that -o FILE writes.
+TEST(StandardOutput, CompileMergeAndTheEditsWriteThePakThere) {
+  TempDir dir;
+  const std::string pak = dir / "in.pak";
+  ASSERT_EQ(Paktool({"compile", "-q", "-o", pak, Example("fieldfare-lx4200.ppd"), Lx2100()}).status, 0);
+  const Bytes input = ReadBytes(pak);
+  // The command lines, with OUT for the output.
+  const std::vector<std::vector<std::string>> cases = {
+      {"compile", "-q", "-o", "OUT", Lx2100()},
+      {"merge", "-o", "OUT", pak, pak + "-copy"},
+      {"add", "-q", "-o", "OUT", pak, Example("fieldfare-cx5600.ppd")},
+      {"replace", "-q", "-o", "OUT", pak, "Fieldfare LX 2100", Example("fieldfare-cx5600.ppd")},
+      {"remove", "-o", "OUT", pak, "Fieldfare LX 4200"},
+      {"rename", "-o", "OUT", pak, "Fieldfare LX 4200", "Renamed"},
+  };
+  // merge takes a second file whose printers have other names.
+  ASSERT_EQ(Paktool({"compile", "-q", "-o", pak + "-copy", Example("fieldfare-cx5600.ppd")}).status, 0);
+  for (const std::vector<std::string>& c : cases) {
+    std::vector<std::string> toFile = c, toStdout = c;
+    for (size_t i = 0; i < c.size(); ++i)
+      if (c[i] == "OUT") {
+        toFile[i] = dir / "out.pak";
+        toStdout[i] = "-";
+      }
+    ASSERT_EQ(Paktool(toFile).status, 0) << c[0];
+    const RunResult r = Paktool(toStdout);
+    EXPECT_EQ(r.status, 0) << c[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c[0];
+    EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == ReadBytes(dir / "out.pak")) << c[0];
+    EXPECT_TRUE(ReadBytes(pak) == input) << c[0];
+    std::remove((dir / "out.pak").c_str());
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.pak", "in.pak-copy"}));
+}
+
+TEST(StandardOutput, ATerminalIsRefused) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  TempDir dir;
+  const std::string pak = dir / "in.pak";
+  ASSERT_EQ(Paktool({"compile", "-q", "-o", pak, Lx2100()}).status, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compile", "-q", "-o", "-", Lx2100()}, std::vector<std::string>{"merge", "-o", "-", pak},
+        std::vector<std::string>{"remove", "-o", "-", pak, "Fieldfare LX 2100"}}) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    testpak::ChildSpec spec;
+    spec.program = PAKTOOL_BIN;
+    spec.args = args;
+    spec.fds[0] = terminal;
+    spec.fds[1] = terminal;
+    spec.fds[2] = err[1];
+    const pid_t pid = testpak::StartChild(spec);
+    close(err[1]);
+    const std::string text = testpak::ReadToEnd(err[0]);
+    EXPECT_EQ(testpak::WaitChild(pid).exitStatus, 1) << args[0];
+    EXPECT_EQ(text, "paktool: " + args[0] +
+                        ": standard output is a terminal; a PAK file is not written to it (redirect it, or give -o "
+                        "FILE)\n");
+  }
+  close(terminal);
+  close(master);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.pak"});
+}
+
+TEST(StandardOutput, ExtractIntoDashIsRefused) {
+  TempDir dir;
+  const std::string pak = dir / "in.pak";
+  ASSERT_EQ(Paktool({"compile", "-q", "-o", pak, Lx2100()}).status, 0);
+  const RunResult r = testpak::RunProgram(
+      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" extract -d - in.pak", "sh", dir.path(), PAKTOOL_BIN});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "paktool: extract: '-d -' names no folder; the PPD files go into a folder, one a printer; try "
+                   "'paktool extract --help'\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"in.pak"});
 }
 
 }  // namespace
