@@ -221,6 +221,7 @@ LockedTarget::~LockedTarget() {
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".paktool-"; }
 
 int LockTarget(const std::string& given, double waitSeconds, LockedTarget* target) {
+  waitSeconds = std::min(waitSeconds, 366.0 * 24 * 3600);  // a year is for ever, and keeps the clock in range
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(waitSeconds));

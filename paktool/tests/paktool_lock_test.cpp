@@ -86,10 +86,11 @@ TEST(Lock, ConcurrentAddsOfDifferentPrintersKeepEveryOne) {
   for (int round = 0; round < kRounds; ++round) {
     const std::vector<std::string> before = Names(file);
     std::vector<Started> runs;
-    // Half of them with --wait 0, so that some lose the race and must say so.
+    // Half of them with --wait 0, so that some lose the race and must say
+    // so; the others wait long enough for all.
     for (int i = 0; i < kEdits; ++i) {
-      std::vector<std::string> args = {"add", "-q", file, ppds[static_cast<size_t>(i)]};
-      if (i % 2 == 1) args.insert(args.begin() + 1, {"--wait", "0"});
+      std::vector<std::string> args = {"add", "-q", "--wait", i % 2 == 1 ? "0" : "120", file,
+                                       ppds[static_cast<size_t>(i)]};
       runs.push_back(Start(dir, std::to_string(i), args));
     }
     std::vector<std::string> want = before;
