@@ -141,8 +141,8 @@ int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* 
   settings.lossy = true;  // what the format cannot hold is said, and compared as left out
   settings.quiet = true;
   std::vector<CompiledPpd> compiled;
-  bool lossStopped = false;
-  if (CompilePpds({path}, settings, {}, &compiled, &lossStopped) != kExitOk || compiled.empty()) return kTrouble;
+  CompileStop stop;
+  if (CompilePpds({path}, settings, {}, &compiled, &stop) != kExitOk || compiled.empty()) return kTrouble;
   const std::vector<uint8_t> file = ppdtool::BuildPakFile(*kAllProfiles[static_cast<int>(layout)],
                                                           {{compiled.front().name, compiled.front().block}});
   FileBytes made;
