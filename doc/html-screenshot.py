@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "paktool", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "paktool"))
 import headless_chromium  # noqa: E402
 
 
