@@ -480,6 +480,18 @@ FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
   m.Directory(root, chosen);
   for (size_t k = 0; k < chosen.size(); ++k) m.Printer(root, k, chosen[k]);
   m.Findings(root, "", -1);
+  // A region whose bytes are its children's spans from the first of them to
+  // the end of the last (children come after their parents).
+  std::vector<bool> started(map.regions.size(), false);
+  for (size_t i = map.regions.size(); i-- > 1;) {
+    Region& p = map.regions[static_cast<size_t>(map.regions[i].parent)];
+    if ((p.flags & kRegionSparse) == 0) continue;
+    const Region& c = map.regions[i];
+    const uint64_t end = std::max(c.offset + std::max<uint64_t>(c.length, 1), started[c.parent] ? p.offset + p.length : 0);
+    p.offset = started[c.parent] ? std::min(p.offset, c.offset) : c.offset;
+    p.length = std::min<uint64_t>(end, in.bytes.size()) - std::min<uint64_t>(p.offset, in.bytes.size());
+    started[c.parent] = true;
+  }
   return map;
 }
 
