@@ -45,24 +45,6 @@ constexpr char kHelp[] =
 
 constexpr auto kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
 
-std::string Base64(const uint8_t* data, size_t size) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  s.reserve((size + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    const uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-    for (int k = 18; k >= 0; k -= 6) s += kDigits[(v >> k) & 63];
-  }
-  if (i < size) {
-    const uint32_t v = uint32_t{data[i]} << 16 | (i + 1 < size ? uint32_t{data[i + 1]} << 8 : 0);
-    s += kDigits[(v >> 18) & 63];
-    s += kDigits[(v >> 12) & 63];
-    s += i + 1 < size ? kDigits[(v >> 6) & 63] : '=';
-    s += '=';
-  }
-  return s;
-}
 
 // Texts written as JSON strings by the library's serializer, straight into
 // the text they go to.
@@ -146,24 +128,41 @@ void PutRegion(const FileMap& map, const Parts& parts, size_t i, StringWriter& s
           std::to_string(r.length) + ',' + std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + ']';
 }
 
-// Inside a script element, "</" could end it early.
-std::string ScriptSafe(const std::string& s) {
-  std::string safe;
-  safe.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '<' && i + 1 < s.size() && s[i + 1] == '/') {
-      safe += "<\\/";
-      ++i;
-    } else {
-      safe += s[i];
-    }
+using PageBytes = std::vector<uint8_t>;
+
+void Append(PageBytes* out, std::string_view s) { out->insert(out->end(), s.begin(), s.end()); }
+
+// Appends s; inside a script element "</" could end it early, so it is
+// written "<\/", which means the same in a JSON string.
+void AppendScriptSafe(PageBytes* out, std::string_view s) {
+  for (size_t at = 0;;) {
+    const size_t cut = s.find("</", at);
+    Append(out, s.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at));
+    if (cut == std::string_view::npos) return;
+    Append(out, "<\\/");
+    at = cut + 2;
   }
-  return safe;
 }
 
-// The first part with what the page says of the file, and the other parts
-// each in a script element of its own.
-void ModelJson(const PakInput& in, const FileMap& map, std::string* model, std::string* others) {
+void AppendBase64(PageBytes* out, const uint8_t* data, size_t size) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  out->reserve(out->size() + (size + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
+    for (int k = 18; k >= 0; k -= 6) out->push_back(static_cast<uint8_t>(kDigits[(v >> k) & 63]));
+  }
+  if (i < size) {
+    const uint32_t v = uint32_t{data[i]} << 16 | (i + 1 < size ? uint32_t{data[i + 1]} << 8 : 0);
+    out->push_back(static_cast<uint8_t>(kDigits[(v >> 18) & 63]));
+    out->push_back(static_cast<uint8_t>(kDigits[(v >> 12) & 63]));
+    out->push_back(static_cast<uint8_t>(i + 1 < size ? kDigits[(v >> 6) & 63] : '='));
+    out->push_back('=');
+  }
+}
+
+// The first part with what the page says of the file.
+void AppendModel(const PakInput& in, const FileMap& map, const Parts& parts, PageBytes* out) {
   nlohmann::json doc;
   doc["path"] = in.path;
   doc["size"] = in.bytes.size();
@@ -176,7 +175,6 @@ void ModelJson(const PakInput& in, const FileMap& map, std::string* model, std::
   for (const Finding& f : map.findings)
     findings.push_back({f.offset, SeverityName(f.severity), f.record, f.found, f.fits});
   doc["findings"] = std::move(findings);
-  const Parts parts = SplitParts(map);
   // The regions of the first part whose children lie in another: [place, part].
   nlohmann::json pending = nlohmann::json::array();
   std::vector<bool> seen(map.regions.size(), false);
@@ -191,42 +189,68 @@ void ModelJson(const PakInput& in, const FileMap& map, std::string* model, std::
   std::string s = doc.dump(-1, ' ', false, kReplaceBadUtf8);
   s.pop_back();  // the closing brace: the regions follow
   s += ",\"regions\":[";
-  std::vector<std::string> rest(parts.local.empty() ? 0 : static_cast<size_t>(*std::max_element(parts.part.begin(), parts.part.end())));
   StringWriter scratch;
-  for (size_t i = 0; i < map.regions.size(); ++i) {
-    std::string& to = parts.part[i] == 0 ? s : rest[static_cast<size_t>(parts.part[i] - 1)];
-    if (parts.local[i] != 0) to += ',';
-    PutRegion(map, parts, i, scratch, &to);
-  }
+  for (size_t i = 0; i < map.regions.size(); ++i)
+    if (parts.part[i] == 0) {
+      if (i != 0) s += ',';
+      PutRegion(map, parts, i, scratch, &s);
+    }
   s += "]}";
-  *model = ScriptSafe(s);
-  for (size_t k = 0; k < rest.size(); ++k)
-    *others += "<script type=\"application/json\" id=\"part" + std::to_string(k + 1) + "\">[" + ScriptSafe(rest[k]) +
-               "]</script>\n";
+  AppendScriptSafe(out, s);
 }
 
-// The page: the template with the map and the bytes put in its places.
-std::string Page(const PakInput& in, const FileMap& map) {
-  std::string page = kHtmlPage;
-  const auto put = [&page](std::string_view mark, const std::string& what) {
-    const size_t at = page.find(mark);
-    if (at != std::string::npos) page.replace(at, mark.size(), what);
+// The other parts, each in a script element of its own. A part's regions
+// all come before the next part's, so one text at a time serves.
+void AppendParts(const FileMap& map, const Parts& parts, PageBytes* out) {
+  StringWriter scratch;
+  std::string s;
+  int32_t part = 0;
+  const auto flush = [&] {
+    if (part == 0) return;
+    Append(out, "<script type=\"application/json\" id=\"part" + std::to_string(part) + "\">[");
+    AppendScriptSafe(out, s);
+    Append(out, "]</script>\n");
+    s.clear();
   };
-  nlohmann::json title = "paktool html: " + in.path;
-  std::string titleText = title.get<std::string>();
-  std::string escaped;
-  for (char c : titleText) {
-    if (c == '<') escaped += "&lt;";
-    else if (c == '&') escaped += "&amp;";
-    else escaped += c;
+  for (size_t i = 0; i < map.regions.size(); ++i) {
+    if (parts.part[i] == 0) continue;
+    if (parts.part[i] != part) {
+      flush();
+      part = parts.part[i];
+    } else {
+      s += ',';
+    }
+    PutRegion(map, parts, i, scratch, &s);
   }
-  put("@@TITLE@@", escaped);
-  std::string model, parts;
-  ModelJson(in, map, &model, &parts);
-  put("@@MODEL@@", model);
-  put("@@PARTS@@", parts);
-  put("@@BYTES@@", Base64(in.bytes.data(), in.bytes.size()));
-  return page;
+  flush();
+}
+
+// The page: the template with the title, the map and the bytes put in its
+// places, which come in this order.
+PageBytes Page(const PakInput& in, const FileMap& map) {
+  const std::string_view page = kHtmlPage;
+  PageBytes out;
+  size_t at = 0;
+  const auto upTo = [&](std::string_view mark) {
+    const size_t cut = page.find(mark, at);
+    Append(&out, page.substr(at, cut - at));
+    at = cut + mark.size();
+  };
+  upTo("@@TITLE@@");
+  for (char c : "paktool html: " + in.path) {
+    if (c == '<') Append(&out, "&lt;");
+    else if (c == '&') Append(&out, "&amp;");
+    else out.push_back(static_cast<uint8_t>(c));
+  }
+  const Parts parts = SplitParts(map);
+  upTo("@@MODEL@@");
+  AppendModel(in, map, parts, &out);
+  upTo("@@PARTS@@");
+  AppendParts(map, parts, &out);
+  upTo("@@BYTES@@");
+  AppendBase64(&out, in.bytes.data(), in.bytes.size());
+  Append(&out, page.substr(at));
+  return out;
 }
 
 }  // namespace
@@ -260,8 +284,7 @@ int CmdHtml(int argc, char** argv) {
       chosen.push_back(static_cast<size_t>(p - in.printers.data()));
     }
   }
-  const std::string page = Page(in, MapFile(in, chosen));
-  const std::vector<uint8_t> bytes(page.begin(), page.end());
+  const std::vector<uint8_t> bytes = Page(in, MapFile(in, chosen));
   if (output.empty() || output == "-") return WriteToStandardOutput(bytes);
   LockedTarget lock;
   if (const int rc = LockTarget(output, kDefaultWaitSeconds, &lock); rc != kExitOk) return rc;
