@@ -4,6 +4,8 @@
 // Chromium (html_page_test.py).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,78 @@ std::vector<std::string> FirstPartPaths(const std::string& page) {
     paths[i] = paths[a] + "/" + rows[i][2].get<std::string>();
   }
   return paths;
+}
+
+// Every region of the page, all parts read as the page reads them: path ->
+// [offset, length].
+std::map<std::string, std::pair<uint64_t, uint64_t>> AllRegions(const std::string& page) {
+  const nlohmann::json model = nlohmann::json::parse(ScriptText(page, "model"));
+  std::vector<nlohmann::json> rows(model["regions"].begin(), model["regions"].end());
+  std::vector<int64_t> parent(rows.size(), -1);
+  for (size_t i = 1; i < rows.size(); ++i) parent[i] = static_cast<int64_t>(i) - rows[i][0].get<int64_t>();
+  for (int part = 1;; ++part) {
+    const std::string text = ScriptText(page, "part" + std::to_string(part));
+    if (text.empty()) break;
+    const size_t start = rows.size();
+    size_t j = 0;
+    for (const nlohmann::json& r : nlohmann::json::parse(text)) {
+      const int64_t ref = r[0].get<int64_t>();
+      parent.push_back(ref < 0 ? -1 - ref : static_cast<int64_t>(start + j) - ref);
+      rows.push_back(r);
+      ++j;
+    }
+  }
+  std::vector<std::string> paths(rows.size());
+  std::vector<uint64_t> offsets(rows.size(), 0);
+  std::map<std::string, std::pair<uint64_t, uint64_t>> regions;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    offsets[i] = rows[i][5].get<int64_t>() + (i == 0 ? 0 : offsets[static_cast<size_t>(parent[i])]);
+    if (i != 0) {
+      int64_t a = parent[i];
+      for (int k = rows[i][1].get<int>(); k > 0; --k) a = parent[static_cast<size_t>(a)];
+      paths[i] = paths[static_cast<size_t>(a)] + "/" + rows[i][2].get<std::string>();
+    }
+    regions[paths[i]] = {offsets[i], rows[i][6].get<uint64_t>()};
+  }
+  return regions;
+}
+
+// Without a browser too: every object of json's document that has an
+// offset has its region under the same pointer, at the same offset, and
+// so has every stored field of the fixed records.
+TEST(Html, EveryPlaceOfJsonsDocumentHasItsRegion) {
+  for (Layout layout : {Layout::Kestrel, Layout::Plover, Layout::Bittern}) {
+    SCOPED_TRACE(ProfileName(layout));
+    testkit::TempFile f(CompiledExamples(layout));
+    const testkit::RunResult j = RunPaktool({"json", f.path()});
+    const testkit::RunResult h = RunPaktool({"html", f.path()});
+    ASSERT_EQ(h.status, 0) << h.err;
+    const auto regions = AllRegions(h.out);
+    const nlohmann::json doc = nlohmann::json::parse(j.out);
+    size_t checked = 0;
+    const std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& v,
+                                                                                  const std::string& path) {
+      if (v.is_object() && v.contains("offset") && v["offset"].is_number() && path.find("/findings/") == std::string::npos &&
+          !(v.contains("text") && v["text"].is_null())) {
+        const auto r = regions.find(path);
+        if (r == regions.end()) {
+          ADD_FAILURE() << "no region for " << path;
+        } else {
+          EXPECT_EQ(r->second.first, v["offset"].get<uint64_t>()) << path;
+          ++checked;
+        }
+      }
+      if (v.is_object())
+        for (auto it = v.begin(); it != v.end(); ++it) walk(it.value(), path + "/" + it.key());
+      else if (v.is_array())
+        for (size_t i = 0; i < v.size(); ++i) walk(v[i], path + "/" + std::to_string(i));
+    };
+    walk(doc, "");
+    EXPECT_GT(checked, 300u);
+    for (const char* field : {"/printers/0/uiBlocks/0/usNumOfEntries", "/printers/0/uiBlocks/0/entries/0/ofsValue",
+                              "/printers/0/constraints/0/uicEntry2/bOption", "/printers/1/flags", "/sNumOfPrinters"})
+      EXPECT_TRUE(regions.count(field)) << field;
+  }
 }
 
 TEST(Html, ThePageFetchesNothing) {
