@@ -54,3 +54,24 @@ class PieceDump {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// DumpTable(out, bytes, firstLabel) of bytes that arrive in pieces: the
+// head at once, the rows of each piece as it comes (every piece but the
+// last a multiple of 16 bytes), the foot at Finish; Cut ends a dump whose
+// bytes stopped coming, without the foot.
+class LabelledTableDump {
+ public:
+  LabelledTableDump(FILE* out, uint64_t firstLabel);
+  ~LabelledTableDump();
+  LabelledTableDump(const LabelledTableDump&) = delete;
+  LabelledTableDump& operator=(const LabelledTableDump&) = delete;
+
+  void Put(ByteSpan piece);
+  void Finish();
+  void Cut();
+
+ private:
+  FILE* out_;
+  uint64_t next_;                        // the label of the next byte
+  std::unique_ptr<PieceDump> fromStart_;  // the table of bytes from label 0 on
+};
