@@ -48,7 +48,18 @@ mode_t DefaultMode() {
 
 std::string TemporaryPrefix(const std::string& name) { return "." + name + ".paktool-"; }
 
-bool WriteFileAtomically(const std::string& given, const std::vector<uint8_t>& bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  return WriteFileAtomically(
+      path,
+      [&](int fd, std::string* why) {
+        if (WriteAll(fd, bytes.data(), bytes.size())) return true;
+        *why = Reason("cannot write");
+        return false;
+      },
+      error);
+}
+
+bool WriteFileAtomically(const std::string& given, const FileContents& write, std::string* error) {
   std::string path = given;
   struct stat st {};
   bool exists = ::lstat(path.c_str(), &st) == 0;
@@ -80,7 +91,11 @@ bool WriteFileAtomically(const std::string& given, const std::vector<uint8_t>& b
     ::unlink(temp.c_str());
     return false;
   };
-  if (!WriteAll(fd, bytes.data(), bytes.size())) return fail("cannot write");
+  if (!write(fd, error)) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  }
   if (::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) return fail("cannot set the mode");
   // Keep the owner of the file replaced where allowed (root editing another
   // user's file); elsewhere the new file is the writer's, as with any edit.

@@ -8,12 +8,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 // Returns false with *error set to the reason ("No space left on device", ...)
 // when the file could not be written.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+// The same with the contents written by write(fd, error) to the temporary
+// file, from its start; write returns false with *error set when it fails.
+using FileContents = std::function<bool(int fd, std::string* error)>;
+bool WriteFileAtomically(const std::string& path, const FileContents& write, std::string* error);
 
 // The prefix of the temporary files WriteFileAtomically makes beside the
 // target: ".NAME.paktool-XXXXXX" for a target NAME.

@@ -73,6 +73,10 @@ int CmdCheck(int argc, char** argv) {
       continue;
     }
     const std::vector<Finding> findings = CheckPak(in);
+    if (in.ReadFailed()) {  // the message is the verdict
+      status = std::max(status, static_cast<int>(kExitInput));
+      continue;
+    }
     size_t errors = 0;
     for (const Finding& f : findings) errors += f.severity == Severity::Error;
     const size_t warned = findings.size() - errors;

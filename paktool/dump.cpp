@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "dump/dump.h"
@@ -12,6 +14,7 @@
 #include "paktool/common.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
+#include "paktool/reading.h"
 
 namespace {
 
@@ -31,7 +34,9 @@ constexpr char kHelp[] =
     "      --version        show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. A part that the file holds only in part\n"
-    "is dumped as far as the file reaches, and said so on standard error.\n";
+    "is dumped as far as the file reaches, and said so on standard error.\n"
+    "The part is read and written in pieces: a dump needs little memory\n"
+    "whatever the size of the file.\n";
 
 enum Part { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory };
@@ -44,7 +49,40 @@ bool ParseNumber(const char* text, uint64_t* v) {
   return errno == 0 && *end == '\0';
 }
 
+// The pieces a part is read and dumped in: a multiple of a table row.
+constexpr size_t kPieceSize = size_t{1} << 17;
+
 }  // namespace
+
+bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, const std::string& format) {
+  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPieceSize]);
+  const bool table = format == "table";
+  std::optional<LabelledTableDump> rows;
+  std::optional<PieceDump> pairs;
+  if (table)
+    rows.emplace(out, start);
+  else if (format == "hex")
+    pairs.emplace(out, DumpForm::kHex);
+  for (uint64_t done = 0; done < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceSize, size - done));
+    if (!in.source->Read(start + done, n, piece.get())) {
+      if (rows) rows->Cut();
+      if (pairs) pairs->Cut();
+      return false;
+    }
+    const ByteSpan bytes{piece.get(), n};
+    if (rows)
+      rows->Put(bytes);
+    else if (pairs)
+      pairs->Put(bytes);
+    else
+      std::fwrite(bytes.data, 1, bytes.size, out);
+    done += n;
+  }
+  if (rows) rows->Finish();
+  if (pairs) pairs->Finish();
+  return true;
+}
 
 int CmdDump(int argc, char** argv) {
   Part part = kWhole;
@@ -88,10 +126,9 @@ int CmdDump(int argc, char** argv) {
   if (first + 1 < argc) return UsageError("dump", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
 
   PakInput in;
-  const int open = OpenPakInput(argv[first], std::nullopt, &in);
+  const int open = OpenPakFile(argv[first], &in);
   if (open != kExitOk) return open;
-  const ByteSpan file = in.FileSpan();
-  uint64_t start = 0, size = file.size;
+  uint64_t start = 0, size = in.fileSize;
   switch (part) {
     case kWhole: break;
     case kHeader: size = kPakHeaderSize; break;
@@ -116,13 +153,11 @@ int CmdDump(int argc, char** argv) {
   }
   start += offset;
   size = std::min(size - offset, length);
-  const ByteSpan bytes = file.Sub(static_cast<int64_t>(std::min<uint64_t>(start, file.size)), size);
-  if (bytes.size < size)
-    Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
+  // As much of the part as the file holds.
+  const uint64_t held = start >= in.fileSize ? 0 : std::min(size, in.fileSize - start);
+  if (held < size)
+    Message(in.path, "the file ends at " + std::to_string(in.fileSize) + "; " + std::to_string(held) + " of " +
                          std::to_string(size) + " bytes are dumped");
-  if (format == "table")
-    DumpTable(stdout, bytes, start);
-  else
-    DumpBytes(stdout, bytes, format == "hex" ? kDumpHex : kDumpRaw);
+  if (!DumpPart(stdout, in, start, held, format)) return kExitInput;
   return kExitOk;
 }

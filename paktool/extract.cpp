@@ -127,12 +127,12 @@ int WriteTemp(int dirfd, Write write, std::string* temp) {
 
 }  // namespace
 
-std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile) {
+std::string PpdListing(ByteSpan block, const BuildProfile& profile) {
   char* buf = nullptr;
   size_t len = 0;
   FILE* mem = open_memstream(&buf, &len);
   if (mem == nullptr) return std::string();
-  WritePpdListing(mem, p.block, profile);
+  WritePpdListing(mem, block, profile);
   std::fclose(mem);
   std::string s(buf, len);
   std::free(buf);
@@ -144,12 +144,15 @@ std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile) {
 std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
   std::vector<std::string> pcNames(chosen.size());
   std::map<std::string, int> pcCount;
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
+  // Each block is read for its name on one of the cores.
+  ParallelFor(chosen.size(), [&](size_t i) {
+    const PakBlock block = LoadBlock(in, *chosen[i]);
+    const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
     const int16_t pc = ud.des.desItems.ofsPCFileName;
     if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
+  });
+  for (size_t i = 0; i < chosen.size(); ++i)
     if (PlainFileName(pcNames[i])) ++pcCount[Lower(pcNames[i])];
-  }
   std::set<std::string> taken;
   std::vector<std::string> names(chosen.size());
   for (size_t i = 0; i < chosen.size(); ++i) {
@@ -255,13 +258,15 @@ int CmdExtract(int argc, char** argv) {
       return;
     }
     const BuildProfile& profile = *kAllProfiles[static_cast<int>(*in.layout)];
+    const PakBlock block = LoadBlock(in, *chosen[i]);
+    if (!block.ok) return;  // the file could not be read: said once for all
     if (!latin1) {
       // Straight into the file.
-      p.error = WriteTemp(dirfd, [&](FILE* f) { WritePpdListing(f, chosen[i]->block, profile); }, &p.temp);
+      p.error = WriteTemp(dirfd, [&](FILE* f) { WritePpdListing(f, block.bytes, profile); }, &p.temp);
       return;
     }
     size_t lost = 0;
-    std::string data = Cp850ToLatin1(PpdListing(*chosen[i], profile), &lost);
+    std::string data = Cp850ToLatin1(PpdListing(block.bytes, profile), &lost);
     const std::string from = "*LanguageEncoding:      OS2-850\n";
     const size_t at = data.find(from);
     if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
@@ -299,5 +304,6 @@ int CmdExtract(int argc, char** argv) {
   }
   if (written) fsync(dirfd);  // the new names, too
   close(dirfd);
+  if (in.ReadFailed()) status = std::max(status, static_cast<int>(kExitInput));
   return status;
 }

@@ -413,7 +413,7 @@ void Add(std::vector<Finding>* out, Severity sev, Who who, uint64_t offset, std:
 }
 
 void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
-  const uint64_t size = in.bytes.size();
+  const uint64_t size = in.fileSize;
   if (!in.headerComplete) {
     Add(out, Severity::Error, "", size, "header", "the file ends after " + Num(static_cast<int64_t>(size)) + " bytes",
         "a header of 52 bytes");
@@ -550,13 +550,15 @@ std::vector<Finding> CheckPak(const PakInput& in) {
   std::vector<std::vector<Finding>> perPrinter(in.printers.size());
   ParallelFor(in.printers.size(), [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
-    if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) return;  // the directory's findings say why
+    if (p.ulDataSize == 0 || p.heldSize < p.ulDataSize) return;  // the directory's findings say why
+    const PakBlock block = LoadBlock(in, p);
+    if (!block.ok) return;  // the command says the file could not be read
     std::vector<Finding>& mine = perPrinter[i];
     if (in.layout && p.detected && *p.detected != *in.layout)
       Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
           std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
           std::string("a block of the file's layout, ") + LayoutName(*in.layout));
-    CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &mine);
+    CheckBlock(block.bytes, *in.layout, p.ulDataOffset, p.name, &mine);
     for (Finding& f : mine) f.index = static_cast<int32_t>(i);
   });
   for (std::vector<Finding>& v : perPrinter) out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));

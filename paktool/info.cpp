@@ -75,7 +75,7 @@ void ShowInfo(const PakInput& in) {
   std::printf("  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
               readers.c_str());
   std::printf("  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
-  std::printf("  size:       %zu bytes\n", in.bytes.size());
+  std::printf("  size:       %zu bytes\n", in.fileSize);
   std::printf("  printers:   %d\n", in.sNumOfPrinters);
   const size_t warned = static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Warning; }));
@@ -102,8 +102,9 @@ void ShowInfo(const PakInput& in) {
     std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
     std::snprintf(flags, sizeof flags, "0x%X", p.ulFlags);
     std::string pcFile = "-", model = "-", ui = "-", entries = "-", uics = "-";
-    if (in.layout && p.block.size != 0) {
-      const UnpackedDescriptor ud = UnpackDescriptor(p.block, *in.layout);
+    const PakBlock block = in.layout && p.heldSize != 0 ? LoadBlock(in, p) : PakBlock{};
+    if (block.ok && block.bytes.size != 0) {
+      const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
       const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
       uint64_t n = 0;
       for (const UiBlock& b : blocks) n += b.EntryCount();
@@ -149,6 +150,7 @@ int CmdInfo(int argc, char** argv) {
     }
     if (i > first) std::printf("\n");
     ShowInfo(in);
+    if (in.ReadFailed()) status = std::max(status, static_cast<int>(kExitInput));
   }
   return status;
 }

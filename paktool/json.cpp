@@ -206,6 +206,7 @@ void PutText(JsonStream& j, const char* key, std::string_view bytes) {
 
 struct PrinterDoc {
   const PakInputPrinter& p;
+  ByteSpan block;
   Layout layout;
   JsonStream& j;
   UnpackedDescriptor ud;
@@ -230,7 +231,7 @@ struct PrinterDoc {
 
   void Fields() {
     DESPPD stored;
-    ReadDesppd(p.block, layout, &stored);  // the run-time addresses as stored, too
+    ReadDesppd(block, layout, &stored);  // the run-time addresses as stored, too
     j.OpenObject("fields");
     for (size_t i = 0; i < kDesFieldCount; ++i) {
       const DesFieldInfo& f = kDesFields[i];
@@ -240,7 +241,7 @@ struct PrinterDoc {
       j.Put("offset", p.ulDataOffset + static_cast<uint64_t>(pos));
       j.Put("type", DesTypeName(f.type));
       j.Put("value", f.get(stored));
-      if (!p.block.Has(pos, DesTypeWidth(f.type))) j.Put("inBlock", false);
+      if (!block.Has(pos, DesTypeWidth(f.type))) j.Put("inBlock", false);
       j.Close('}');
     }
     j.Close('}');
@@ -444,8 +445,9 @@ void PrinterJson(const PakInput& in, size_t index, const std::vector<const Findi
     j.Put("readsAs", p.detected ? ordered_json(LayoutName(*p.detected)) : ordered_json(nullptr));
     j.Put("layoutEvidence", p.evidence);
   }
-  if (in.layout) {
-    PrinterDoc doc{p, *in.layout, j, UnpackDescriptor(p.block, *in.layout), {}, 0, {}, {}};
+  const PakBlock block = in.layout ? LoadBlock(in, p) : PakBlock{};
+  if (block.ok) {
+    PrinterDoc doc{p, block.bytes, *in.layout, j, UnpackDescriptor(block.bytes, *in.layout), {}, 0, {}, {}};
     doc.info = doc.ud.infoSegment;
     doc.infoBase = p.ulDataOffset + doc.ud.cbDescriptorSegment;
     doc.blocks = WalkUiBlocks(doc.ud);
@@ -497,7 +499,7 @@ int CmdJson(int argc, char** argv) {
     }
   }
   WriteJson(in, chosen);
-  return status;
+  return in.ReadFailed() ? std::max(status, static_cast<int>(kExitInput)) : status;
 }
 
 void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
@@ -508,7 +510,7 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   // UTF-8 are replaced in "path" and given whole in "pathHex".
   doc["path"] = in.path;
   if (!PrintableAscii(in.path)) doc["pathHex"] = HexBytes(in.path);
-  doc["size"] = in.bytes.size();
+  doc["size"] = in.fileSize;
   doc["signature"] = in.signature;
   doc["sNumOfPrinters"] = in.sNumOfPrinters;
   doc["layout"] = in.layout ? ordered_json(LayoutName(*in.layout)) : ordered_json(nullptr);

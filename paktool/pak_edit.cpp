@@ -71,6 +71,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
     return kExitFormat;
   }
   const std::vector<Finding> findings = CheckPak(*in);
+  if (in->ReadFailed()) return kExitInput;
   if (AnyDamage(findings, false)) {
     size_t errors = 0;
     for (const Finding& f : findings) errors += f.severity == Severity::Error;
@@ -101,7 +102,14 @@ std::vector<PakImagePrinter> Untouched(const PakInput& in) {
   for (const PakInputPrinter& p : in.printers) {
     PakImagePrinter q;
     q.name = p.name;
-    q.data = p.block;
+    // The part of the block that the file holds: where it is in memory, or
+    // where it lies in the file, to be copied from there.
+    const uint8_t* memory = p.heldSize == 0 ? nullptr : in.source->Memory(p.ulDataOffset);
+    q.data = ByteSpan{memory, static_cast<size_t>(p.heldSize)};
+    if (memory == nullptr && p.heldSize != 0) {
+      q.sourceFd = in.source->fd();
+      q.sourceOffset = in.source->base() + p.ulDataOffset;
+    }
     q.ulFlags = p.ulFlags;
     out.push_back(q);
   }
@@ -172,10 +180,24 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }
+  // The blocks the edit leaves are copied from the files they come from.
   std::string error;
-  if (!WriteFileAtomically(target, WritePak(image), &error)) {
+  bool inputFailed = false;
+  auto contents = [&](int fd, std::string* why) {
+    PakWriteFailure f;
+    if (WritePakToFile(fd, image, &f)) return true;
+    inputFailed = f.reading;
+    if (!f.reading)
+      *why = std::string("cannot write: ") + std::strerror(f.error);
+    else if (f.error == 0)
+      *why = "not written: a file its blocks come from shrank while they were copied";
+    else
+      *why = std::string("not written: cannot read a file its blocks come from: ") + std::strerror(f.error);
+    return false;
+  };
+  if (!WriteFileAtomically(target, contents, &error)) {
     Message(target, error);
-    return kExitOutput;
+    return inputFailed ? kExitInput : kExitOutput;
   }
   return kExitOk;
 }

@@ -20,8 +20,13 @@ void ShowInfo(const PakInput& in);
 // JSON document, on stdout.
 void WriteJson(const PakInput& in, const std::vector<size_t>& chosen);
 
+// dump: the bytes of the file from start on, size bytes that the file holds,
+// in the form of --format ("table", "hex", "raw"), read and written in
+// pieces; false when the file could not be read (said on standard error).
+bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, const std::string& format);
+
 // extract: the file name of each chosen printer, in the order given (the
 // file's layout must be known).
 std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen);
 // The listing of action P for one block, as extract writes it.
-std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile);
+std::string PpdListing(ByteSpan block, const BuildProfile& profile);
