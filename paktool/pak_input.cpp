@@ -290,8 +290,7 @@ int ReadDirectory(PakInput* in, const BuildProfile** known) {
   if (*known == nullptr) {
     constexpr size_t kSignatureWidth = sizeof PakHeader{}.szSignature;
     const size_t n = head.size() < kSignatureWidth ? head.size() : kSignatureWidth;
-    const size_t len = strnlen(reinterpret_cast<const char*>(head.data()), n);
-    const std::string found(reinterpret_cast<const char*>(head.data()), len);
+    const std::string found(head.begin(), std::find(head.begin(), head.begin() + static_cast<ptrdiff_t>(n), 0));
     bool printable = !found.empty();
     for (unsigned char c : found) printable = printable && c >= 0x20 && c < 0x7F;
     Message(in->path, printable ? "not a PAK file of a known generation (signature \"" + found + "\")"
