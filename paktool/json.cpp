@@ -531,12 +531,18 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   std::vector<std::vector<const Finding*>> printerFindings(in.printers.size());
   for (const Finding& f : findings)
     if (f.index >= 0) printerFindings[static_cast<size_t>(f.index)].push_back(&f);
+  // A printer's text is up to some 20 times the size of its block; made
+  // printers wait to be written in order, at most about 64 MiB of them.
+  auto textSize = [&](size_t k) { return 20 * in.printers[chosen[k]].heldSize + (uint64_t{1} << 18); };
+  uint64_t largest = 0;
+  for (size_t k = 0; k < chosen.size(); ++k) largest = std::max(largest, textSize(k));
+  const size_t window = static_cast<size_t>(std::clamp<uint64_t>((uint64_t{64} << 20) / largest, 1, 64));
   bool firstPrinter = true;
   ParallelInOrder(
-      chosen.size(), 64,
+      chosen.size(), window,
       [&](size_t k) {
         std::string s;
-        s.reserve(size_t{1} << 18);
+        s.reserve(static_cast<size_t>(textSize(k)));
         PrinterJson(in, chosen[k], printerFindings[chosen[k]], &s);
         return s;
       },

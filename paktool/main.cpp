@@ -1,6 +1,7 @@
 // paktool: one program for every generation of PAK file, one command a run.
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 #include "paktool/commands.h"
@@ -47,6 +48,10 @@ void Usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Memory of a mebibyte or more (a large block, a printer's JSON text)
+  // goes back to the system when it is let go; the heap would otherwise
+  // raise its threshold with every such piece freed and keep them all.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   if (argc < 2) {
     Usage(stderr);
     return kExitUsage;
