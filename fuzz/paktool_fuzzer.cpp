@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dump/dump.h"
+#include "inspector/dump.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
