@@ -535,7 +535,7 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   // A printer's text is up to some 20 times the size of its block; made
   // printers wait to be written in order, at most about 64 MiB of them.
   auto textSize = [&](size_t k) { return 20 * in.printers[chosen[k]].heldSize + (uint64_t{1} << 18); };
-  uint64_t largest = 0;
+  uint64_t largest = 1;
   for (size_t k = 0; k < chosen.size(); ++k) largest = std::max(largest, textSize(k));
   const size_t window = static_cast<size_t>(std::clamp<uint64_t>((uint64_t{64} << 20) / largest, 1, 64));
   bool firstPrinter = true;
