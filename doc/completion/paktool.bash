@@ -13,10 +13,10 @@ _paktool_options() {
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= $common" ;;
-    compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet $common" ;;
+    compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
     roundtrip) echo "-l= --layout= --profile= --program= -j= --jobs= --from= --keep= -v --verbose $common" ;;
-    add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet $common" ;;
-    remove | rename | merge) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= $common" ;;
+    add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
+    remove | rename | merge) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
   esac
 }
 
@@ -90,8 +90,8 @@ _paktool() {
   esac
   # An option that takes an argument: nothing to offer but files.
   if [[ $prev == -* && $options == *" $prev= "* && $prev != *=* ]]; then
-    [[ $prev == -s || $prev == --offset || $prev == -n || $prev == --length || $prev == -j || $prev == --jobs ]] &&
-      return
+    [[ $prev == -s || $prev == --offset || $prev == -n || $prev == --length || $prev == -j || $prev == --jobs ||
+      $prev == --wait ]] && return
     compopt -o filenames 2>/dev/null
     local IFS=$'\n'
     COMPREPLY=($(compgen -f -- "$cur"))

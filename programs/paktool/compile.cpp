@@ -15,6 +15,7 @@
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 #include "paktool/options.h"
+#include "paktool/pak_edit.h"
 #include "ppd/ppd_compile.h"
 
 namespace {
@@ -24,15 +25,17 @@ constexpr const char* kUsage =
     "Compile PPD files into a new PAK file, one printer per PPD, in the order given.\n"
     "A PPD named '-' is read from standard input.\n"
     "\n"
-    "  -o, --output=FILE   the PAK file to write (written whole or not at all)\n"
+    "  -o, --output=FILE   the PAK file to write (written whole or not at all; - for standard\n"
+    "                      output)\n"
     "  -l, --layout=NAME   kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
     "      --profile=NAME  the same as --layout\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
+    "      --wait=SECONDS  wait at most SECONDS for another edit of FILE (default 10)\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
-enum { kOptLossy = 0x200 };  // past the values ParseOptions keeps
+enum { kOptLossy = 0x200, kOptWait };  // past the values ParseOptions keeps
 
 }  // namespace
 
@@ -40,10 +43,13 @@ int CmdCompile(int argc, char** argv) {
   std::string output;
   std::optional<Layout> layout = Layout::Kestrel;
   CompileSettings settings;
+  settings.lossyLeavesOutTakenNames = true;  // of a corpus that repeats a model name, the first is kept
+  double wait = kDefaultWaitSeconds;
   int first = 0;
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"lossy", no_argument, nullptr, kOptLossy},
-                               {"quiet", no_argument, nullptr, 'q'}};
+                               {"quiet", no_argument, nullptr, 'q'},
+                               {"wait", required_argument, nullptr, kOptWait}};
   for (const option& o : LayoutOptions()) longs.push_back(o);
   const int parsed = ParseOptions(
       argc, argv, "o:ql:", longs, kUsage,
@@ -52,6 +58,7 @@ int CmdCompile(int argc, char** argv) {
         if (c == 'l') return LayoutOption("compile", arg, &layout);
         if (c == kOptLossy) settings.lossy = true;
         if (c == 'q') settings.quiet = true;
+        if (c == kOptWait) return WaitOption("compile", arg, &wait);
         return 0;
       },
       &first);
@@ -63,25 +70,28 @@ int CmdCompile(int argc, char** argv) {
   int fromStdin = 0;
   for (const std::string& in : inputs) fromStdin += in == "-";
   if (fromStdin > 1) return UsageError("compile", "standard input ('-') can be read only once");
+  if (output == "-")
+    if (const int rc = StandardOutputTakesAPak("compile"); rc != kExitOk) return rc;
 
   settings.layout = profile->layout;
   std::vector<CompiledPpd> printers;
-  bool lossStopped = false;
-  const int status = CompilePpds(inputs, settings, {}, &printers, &lossStopped);
+  CompileStop stop;
+  const int status = CompilePpds(inputs, settings, {}, &printers, &stop);
   if (status == kExitOk && printers.size() > kMaxPrinters) {
     Message("compile", std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
     return kExitRefused;
   }
   if (status != kExitOk) {
-    Message(output, std::string("not written") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+    Message(output, std::string("not written") + (stop.loss || stop.nameTaken ? " (--lossy leaves out what the format cannot hold)" : ""));
     return status;
   }
   std::vector<ppdtool::PakPrinter> pak;
   for (CompiledPpd& p : printers) pak.push_back(ppdtool::PakPrinter{p.name, std::move(p.block)});
-  std::string error;
-  if (!WriteFileAtomically(output, ppdtool::BuildPakFile(*profile, pak), &error)) {
-    Message(output, error);
-    return kExitOutput;
-  }
-  return kExitOk;
+  const std::vector<uint8_t> bytes = ppdtool::BuildPakFile(*profile, pak);
+  if (output == "-") return WriteToStandardOutput(bytes);
+  // Nothing of the target is read: the lock is held while it is written,
+  // not while the PPDs compile.
+  LockedTarget lock;
+  if (const int rc = LockTarget(output, wait, &lock); rc != kExitOk) return rc;
+  return ReplaceLockedTarget(lock, bytes);
 }

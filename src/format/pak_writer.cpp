@@ -27,6 +27,8 @@ bool InMemory(const PakImagePrinter& p) { return p.data.data != nullptr || p.sou
 // Copies n bytes at pos of the file in to out. The kernel copies what it
 // will; the rest goes through reads and writes of pieces, which tell a
 // failed read (or the end of the file) from a failed write.
+bool CopyPieces(int in, uint64_t pos, uint64_t n, const PakSink& sink, bool* readFailed);
+
 bool CopyRange(int in, uint64_t pos, uint64_t n, int out, bool* readFailed) {
   *readFailed = false;
   while (n != 0) {
@@ -41,6 +43,11 @@ bool CopyRange(int in, uint64_t pos, uint64_t n, int out, bool* readFailed) {
     if (r < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) return false;
     break;  // not copied by the kernel, or the file ends: the reads below say which
   }
+  return CopyPieces(in, pos, n, [&](const uint8_t* p, size_t k) { return WriteAll(out, p, k); }, readFailed);
+}
+
+bool CopyPieces(int in, uint64_t pos, uint64_t n, const PakSink& sink, bool* readFailed) {
+  *readFailed = false;
   constexpr size_t kPiece = size_t{1} << 20;
   std::unique_ptr<uint8_t[]> piece(n == 0 ? nullptr : new uint8_t[std::min<uint64_t>(n, kPiece)]);
   while (n != 0) {
@@ -51,7 +58,7 @@ bool CopyRange(int in, uint64_t pos, uint64_t n, int out, bool* readFailed) {
       *readFailed = true;
       return false;
     }
-    if (!WriteAll(out, piece.get(), static_cast<size_t>(got))) return false;
+    if (!sink(piece.get(), static_cast<size_t>(got))) return false;
     pos += static_cast<uint64_t>(got);
     n -= static_cast<uint64_t>(got);
   }
@@ -91,22 +98,18 @@ std::vector<uint8_t> WritePak(const PakImage& image) {
   return out;
 }
 
-bool WritePakToFile(int out, const PakImage& image, PakWriteFailure* failure) {
-  const std::vector<uint8_t> head = WritePakHead(image);
-  auto failed = [&](bool reading) {
-    *failure = PakWriteFailure{errno, reading};
-    return false;
-  };
-  if (!WriteAll(out, head.data(), head.size())) return failed(false);
-  const std::vector<PakImagePrinter>& printers = image.printers;
+// The blocks in turn: each one in memory through put, each run of blocks
+// that follow each other in one file through copy.
+template <typename Put, typename Copy>
+bool WriteBlocks(const std::vector<PakImagePrinter>& printers, Put put, Copy copy, bool* readFailed) {
+  *readFailed = false;
   for (size_t i = 0; i < printers.size();) {
     const PakImagePrinter& p = printers[i];
     if (InMemory(p)) {
-      if (p.data.size != 0 && !WriteAll(out, p.data.data, p.data.size)) return failed(false);
+      if (p.data.size != 0 && !put(p.data.data, p.data.size)) return false;
       ++i;
       continue;
     }
-    // Blocks that follow each other in one file are copied at once.
     uint64_t n = p.data.size;
     size_t next = i + 1;
     while (next < printers.size() && !InMemory(printers[next]) && printers[next].sourceFd == p.sourceFd &&
@@ -114,9 +117,27 @@ bool WritePakToFile(int out, const PakImage& image, PakWriteFailure* failure) {
       n += printers[next].data.size;
       ++next;
     }
-    bool readFailed = false;
-    if (!CopyRange(p.sourceFd, p.sourceOffset, n, out, &readFailed)) return failed(readFailed);
+    if (!copy(p.sourceFd, p.sourceOffset, n, readFailed)) return false;
     i = next;
   }
   return true;
+}
+
+bool WritePakToFile(int out, const PakImage& image, PakWriteFailure* failure) {
+  const std::vector<uint8_t> head = WritePakHead(image);
+  bool readFailed = false;
+  auto put = [&](const uint8_t* p, size_t n) { return WriteAll(out, p, n); };
+  auto copy = [&](int in, uint64_t pos, uint64_t n, bool* r) { return CopyRange(in, pos, n, out, r); };
+  if (put(head.data(), head.size()) && WriteBlocks(image.printers, put, copy, &readFailed)) return true;
+  *failure = PakWriteFailure{errno, readFailed};
+  return false;
+}
+
+bool WritePakTo(const PakSink& sink, const PakImage& image, PakWriteFailure* failure) {
+  const std::vector<uint8_t> head = WritePakHead(image);
+  bool readFailed = false;
+  auto copy = [&](int in, uint64_t pos, uint64_t n, bool* r) { return CopyPieces(in, pos, n, sink, r); };
+  if (sink(head.data(), head.size()) && WriteBlocks(image.printers, sink, copy, &readFailed)) return true;
+  *failure = PakWriteFailure{errno, readFailed};
+  return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,3 +49,7 @@ struct PakWriteFailure {
 // head, then each block from memory, or copied from its file (by the kernel
 // where it can, else in pieces), so that no block need be in memory.
 bool WritePakToFile(int out, const PakImage& image, PakWriteFailure* failure);
+// The same through sink(data, n), which returns false when it could not
+// write them; the blocks not in memory are read in pieces.
+using PakSink = std::function<bool(const uint8_t* data, size_t n)>;
+bool WritePakTo(const PakSink& sink, const PakImage& image, PakWriteFailure* failure);

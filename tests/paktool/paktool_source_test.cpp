@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/pak_writer.h"
+#include "paktool/atomic_file.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"
 #include "paktool/pak_edit.h"
@@ -26,6 +27,17 @@ using testkit::TempFile;
 namespace {
 
 constexpr uint64_t kHeader = 52, kEntry = 56;
+
+// An edit's writing of the printers to `out`, locked as every edit locks
+// its target.
+int WriteTo(const std::string& out, const PakInput& in, const std::vector<PakImagePrinter>& printers) {
+  EditSettings settings;
+  settings.output = out;
+  std::string target;
+  LockedTarget lock;
+  if (const int rc = EditTarget("test", in.path, settings, &target, &lock); rc != kExitOk) return rc;
+  return WriteEdited(target, lock, in.signature, printers, settings, {});
+}
 
 // Two printers of the sound block; the file is cut after the first block
 // and a few bytes of the second.
@@ -87,7 +99,7 @@ TEST_F(ShrunkFile, ADumpOfAPartPastTheNewEndStopsWithTheMessage) {
 TEST_F(ShrunkFile, AnEditThatCopiesItsBlocksIsAReadErrorAndWritesNothing) {
   const std::string out = file->dir() + "/edited.pak";
   testing::internal::CaptureStderr();
-  const int status = WriteEdited(out, in.signature, Untouched(in), EditSettings{}, {});
+  const int status = WriteTo(out, in, Untouched(in));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "paktool: " + out + ": not written: a file its blocks come from shrank while they were copied\n");
   EXPECT_EQ(status, kExitInput);
@@ -123,7 +135,7 @@ TEST(EditCopy, TheBlocksOfAFileAndOfBytesInMemoryComeOutAlike) {
   ASSERT_EQ(PakInputFromBytes("memory", std::move(bytes), std::nullopt, &fromMemory), kExitOk);
   for (PakInput* in : {&fromFile, &fromMemory}) {
     const std::string out = file.dir() + "/copy.pak";
-    ASSERT_EQ(WriteEdited(out, in->signature, Untouched(*in), EditSettings{}, {}), kExitOk);
+    ASSERT_EQ(WriteTo(out, *in, Untouched(*in)), kExitOk);
     EXPECT_TRUE(ReadFile(out) == std::string(pakBytes.begin(), pakBytes.end())) << in->path;
     unlink(out.c_str());
   }
