@@ -1,12 +1,13 @@
 // The bytes are a whole PAK file, opened as paktool opens a file and run
 // through what its reading commands do with it: with the layout the file
 // tells or one forced, check's findings and lines, info's
-// listing, json's document, extract's file names and listings (also as
-// --encoding ISOLatin1 makes them) and dump's tables. The file is held in
-// memory (as standard input that is no regular file), or is a file in
-// memory read at positions as any file is, or such a file cut short after
-// its directory was read (a file that shrinks while it is read).
-// Everything goes to /dev/null; no file is written but the file in memory.
+// listing, json's document, diff's comparison of each printer with the
+// next, extract's file names and listings (also as --encoding ISOLatin1
+// makes them) and dump's tables. The file is held in memory (as standard
+// input that is no regular file), or is a file in memory read at positions
+// as any file is, or such a file cut short after its directory was read (a
+// file that shrinks while it is read). Everything goes to /dev/null; no
+// file is written but the file in memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
+#include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/reading.h"
 
@@ -44,7 +46,10 @@ void Read(const PakInput& in) {
   WriteJson(in, all);
   DumpPart(Null(), in, 0, in.fileSize, "table");
   DumpPart(Null(), in, in.fileSize / 3, in.fileSize - in.fileSize / 3, "hex");
-  if (!in.layout) return;  // extract refuses such a file
+  if (!in.layout) return;  // diff and extract refuse such a file
+  for (size_t i = 0; i < in.printers.size(); ++i)
+    for (const Difference& d : DiffPrinters({in, i}, {in, (i + 1) % in.printers.size()}, {.bytes = true}))
+      std::fprintf(Null(), "%s: %s -> %s\n", d.path.c_str(), ShowValue(d.old).c_str(), ShowValue(d.now).c_str());
   std::vector<const PakInputPrinter*> chosen;
   for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
   const std::vector<std::string> names = ExtractFileNames(in, chosen);
