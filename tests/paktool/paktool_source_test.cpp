@@ -166,4 +166,26 @@ TEST(EditCopy, BlocksThatTheKernelWillNotCopyAreCopiedInPieces) {
   EXPECT_TRUE(ReadFile(out) == std::string(want.begin(), want.end()));
 }
 
+// Standard input that is a regular file is read at positions from where it
+// stands (here past 7 bytes another program read), a pipe is read whole:
+// both give what the file itself gives.
+TEST(StandardInput, AFileFromWhereItStandsAndAPipeReadAlike) {
+  const Bytes pakBytes = CompiledExamples(Layout::Kestrel);
+  Bytes prefixed = {'p', 'r', 'e', 'f', 'i', 'x', '\n'};
+  prefixed.insert(prefixed.end(), pakBytes.begin(), pakBytes.end());
+  const TempFile plain(pakBytes), moved(prefixed, "prefixed.pak");
+  const std::string paktool = PAKTOOL_BIN;
+  const testkit::RunResult fromFile = testkit::RunProgram(
+      "/bin/sh", {"-c", "{ dd bs=7 count=1 of=/dev/null status=none; '" + paktool + "' info -; } < '" + moved.path() + "'"});
+  const testkit::RunResult fromPipe =
+      testkit::RunProgram("/bin/sh", {"-c", "cat '" + plain.path() + "' | '" + paktool + "' info -"});
+  const testkit::RunResult direct = RunPaktool({"info", plain.path()});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const std::string want = "-" + direct.out.substr(direct.out.find('\n'));
+  EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+  EXPECT_EQ(fromFile.out, want);
+  EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+  EXPECT_EQ(fromPipe.out, want);
+}
+
 }  // namespace
