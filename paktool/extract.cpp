@@ -2,27 +2,27 @@
 // P, in one run. Names come from the block's PC file name when it is a
 // plain file name that no other printer of the run takes, else from the
 // printer name made safe; nothing a file names can place a file outside
-// the folder.
+// the folder. A printer whose block check finds damaged is refused unless
+// --force asks for it. The files are written whole or not at all
+// (WriteFilesAtomically).
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
+#include "paktool/atomic_file.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
+#include "paktool/findings.h"
 #include "paktool/options.h"
-#include "paktool/parallel.h"
 #include "paktool/pak_input.h"
 #include "paktool/reading.h"
 #include "views/views.h"
@@ -36,7 +36,8 @@ constexpr char kHelp[] =
     "\n"
     "  -d, --directory DIR   write into DIR, made if need be (default: the current folder)\n"
     "  -p, --printer NAME    only this printer (may be given more than once)\n"
-    "      --force           replace files that exist\n"
+    "      --force           replace files that exist, and write printers whose\n"
+    "                        block check finds damaged as far as the file holds them\n"
     "      --encoding ISOLatin1\n"
     "                        convert texts from code page 850 to ISO 8859-1 and\n"
     "                        declare *LanguageEncoding: ISOLatin1\n"
@@ -46,7 +47,12 @@ constexpr char kHelp[] =
     "\n"
     "File names are the block's PC file name when it is a plain file name that\n"
     "no other printer takes, else the printer name with every character but\n"
-    "letters, digits, '.', '-' and '_' made '_', and '.ppd'.\n";
+    "letters, digits, '.', '-' and '_' made '_', and '.ppd'. In the listing,\n"
+    "bytes of a printer name outside printable ASCII (and '\"' and '<') are <XX>.\n"
+    "\n"
+    "Exit status: 0 every printer written, 1 bad arguments, 2 FILE could not be\n"
+    "opened or read, 3 not a PAK file of a known generation, 4 a printer's block\n"
+    "is damaged (refused, or written with --force), 5 a file could not be written.\n";
 
 enum { kOptForce = 0x200, kOptEncoding };
 
@@ -81,48 +87,6 @@ std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return s;
-}
-
-// One printer's file, written to a temporary name in the folder, to be
-// moved to its own name once it is on disk.
-struct Pending {
-  std::string temp;   // its temporary name; empty when it was not written
-  int error = 0;      // why it was not: an errno value
-  std::string lost;   // the message on characters --encoding could not keep
-};
-
-// Writes a new temporary file in the folder, its contents written by
-// write(FILE*), and starts its writing back to disk. Returns 0 or an errno
-// value.
-template <typename Write>
-int WriteTemp(int dirfd, Write write, std::string* temp) {
-  static std::atomic<unsigned> serial{0};  // one name after the other; one a foreign file holds is stepped over
-  int fd = -1;
-  for (unsigned tries = 0; fd < 0; ++tries) {
-    char name[48];
-    std::snprintf(name, sizeof name, ".paktool-%ld-%u.tmp", static_cast<long>(getpid()), serial++);
-    fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && (errno != EEXIST || tries > 1000)) return errno == EEXIST ? EAGAIN : errno;
-    if (fd >= 0) *temp = name;
-  }
-  FILE* f = fdopen(fd, "w");
-  if (f == nullptr) {
-    const int e = errno;
-    close(fd);
-    unlinkat(dirfd, temp->c_str(), 0);
-    return e;
-  }
-  setvbuf(f, nullptr, _IOFBF, size_t{1} << 18);
-  errno = 0;
-  write(f);
-  int e = std::fflush(f) != 0 || std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
-  // The disk gets to work on it now, while the other files are made; the
-  // flush of the file system afterwards waits for what is still under way.
-  // (Only a start: the flush is what makes the file durable.)
-  if (e == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (std::fclose(f) != 0 && e == 0) e = errno;
-  if (e != 0) unlinkat(dirfd, temp->c_str(), 0);
-  return e;
 }
 
 }  // namespace
@@ -167,6 +131,63 @@ std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<
   return names;
 }
 
+namespace {
+
+// The printers named with -p (all without one), each once; a name that
+// none has makes *status kExitUsage.
+std::vector<const PakInputPrinter*> ChosenPrinters(const PakInput& in, const std::vector<std::string>& wanted,
+                                                   int* status) {
+  std::vector<const PakInputPrinter*> chosen;
+  if (wanted.empty()) {
+    for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
+    return chosen;
+  }
+  std::set<const PakInputPrinter*> seen;
+  for (const std::string& w : wanted) {
+    const PakInputPrinter* p = FindPrinter(in, w);
+    if (p == nullptr) {
+      Message(in.path, "no printer named '" + w + "'");
+      *status = kExitUsage;
+    } else if (seen.insert(p).second) {
+      chosen.push_back(p);
+    }
+  }
+  return chosen;
+}
+
+// Whether a printer is written: one whose block check finds damaged is
+// refused (without force) with one line on standard error that names the
+// first finding; either way the run ends with kExitDamage.
+bool Sound(const PakInput& in, const std::vector<Finding>& findings, const PakInputPrinter& p, bool force,
+           int* status) {
+  const Finding* f = FirstBlockError(findings, static_cast<size_t>(&p - in.printers.data()));
+  if (f == nullptr) return true;
+  Message(in.path, ShownText(p.name) + ": damaged (" + f->record + ": " + f->found + "); " +
+                       (force ? "written as --force asks" : "--force writes it anyway"));
+  *status = std::max(*status, static_cast<int>(kExitDamage));
+  return force;
+}
+
+// The listing of one printer as a file's contents: straight into the file,
+// or (latin1) converted, with *lost saying what ISO 8859-1 could not hold.
+std::function<void(FILE*)> ListingWriter(const PakInputPrinter& p, const BuildProfile& profile, bool latin1,
+                                         std::string* lost) {
+  if (!latin1) return [&p, &profile](FILE* f) { WritePpdListing(f, p.block, profile); };
+  return [&p, &profile, lost](FILE* f) {
+    size_t n = 0;
+    std::string data = Cp850ToLatin1(PpdListing(p, profile), &n);
+    const std::string from = "*LanguageEncoding:      OS2-850\n";
+    const size_t at = data.find(from);
+    if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
+    if (n != 0)
+      *lost = std::to_string(n) + " character" + (n == 1 ? "" : "s") +
+              " of code page 850 that ISO 8859-1 lacks, written as '?'";
+    std::fwrite(data.data(), 1, data.size(), f);
+  };
+}
+
+}  // namespace
+
 int CmdExtract(int argc, char** argv) {
   std::string dir = ".";
   std::vector<std::string> wanted;
@@ -210,94 +231,37 @@ int CmdExtract(int argc, char** argv) {
   }
 
   int status = kExitOk;
-  std::vector<const PakInputPrinter*> chosen;
-  if (wanted.empty()) {
-    for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
-  } else {
-    std::set<const PakInputPrinter*> seen;
-    for (const std::string& w : wanted) {
-      const PakInputPrinter* p = FindPrinter(in, w);
-      if (p == nullptr) {
-        Message(in.path, "no printer named '" + w + "'");
-        status = kExitUsage;
-      } else if (seen.insert(p).second) {
-        chosen.push_back(p);
-      }
-    }
-  }
-
+  const std::vector<const PakInputPrinter*> chosen = ChosenPrinters(in, wanted, &status);
   const std::vector<std::string> names = ExtractFileNames(in, chosen);
+  const std::vector<Finding> findings = CheckPak(in);
+  const BuildProfile& profile = *kAllProfiles[static_cast<int>(in.layout.value_or(Layout::Kestrel))];
+  std::vector<FolderFile> files;
+  std::vector<const PakInputPrinter*> written;
+  std::vector<std::string> lost(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    if (!Sound(in, findings, *chosen[i], force, &status)) continue;
+    files.push_back(FolderFile{names[i], ListingWriter(*chosen[i], profile, latin1, &lost[written.size()])});
+    written.push_back(chosen[i]);
+  }
 
-  // The folder is made when it is not there yet (its parent must be).
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    Message(dir, std::strerror(errno));
-    return kExitOutput;
-  }
-  const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) {
-    Message(dir, std::strerror(errno));
-    return kExitOutput;
-  }
+  std::string error;
+  const bool done = WriteFilesAtomically(dir, &files, force, &error);
   const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
-  // Every file goes to a temporary name first; one flush of the file system
-  // puts them all on disk (a flush per file costs more than the rest of the
-  // run), and only then does each get its own name. A file is thus there
-  // whole or not at all. The files are made and written on all cores.
-  auto failed = [&](const std::string& shown, int e) {
-    Message(shown, e == EEXIST ? std::string("exists; kept (--force replaces it)") : std::strerror(e));
-    status = std::max(status, static_cast<int>(kExitOutput));
-  };
-  std::vector<Pending> pending(chosen.size());
-  ParallelFor(chosen.size(), [&](size_t i) {
-    Pending& p = pending[i];
-    if (!force && faccessat(dirfd, names[i].c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-      p.error = EEXIST;
-      return;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string shown = prefix + files[i].name;
+    if (!lost[i].empty()) Message(shown, lost[i]);
+    if (files[i].error != 0) {
+      Message(shown, files[i].error == EEXIST ? std::string("exists; kept (--force replaces it)")
+                                              : std::strerror(files[i].error));
+      status = std::max(status, static_cast<int>(kExitOutput));
+    } else if (done) {
+      // One line a file, whatever the printer's name holds.
+      std::printf("%s\t%s\n", shown.c_str(), EscapedText(written[i]->name).c_str());
     }
-    const BuildProfile& profile = *kAllProfiles[static_cast<int>(*in.layout)];
-    if (!latin1) {
-      // Straight into the file.
-      p.error = WriteTemp(dirfd, [&](FILE* f) { WritePpdListing(f, chosen[i]->block, profile); }, &p.temp);
-      return;
-    }
-    size_t lost = 0;
-    std::string data = Cp850ToLatin1(PpdListing(*chosen[i], profile), &lost);
-    const std::string from = "*LanguageEncoding:      OS2-850\n";
-    const size_t at = data.find(from);
-    if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
-    if (lost != 0)
-      p.lost = std::to_string(lost) + " character" + (lost == 1 ? "" : "s") +
-               " of code page 850 that ISO 8859-1 lacks, written as '?'";
-    p.error = WriteTemp(dirfd, [&](FILE* f) { std::fwrite(data.data(), 1, data.size(), f); }, &p.temp);
-  });
-  bool written = false;
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const std::string shown = prefix + names[i];
-    if (!pending[i].lost.empty()) Message(shown, pending[i].lost);
-    if (pending[i].error != 0) failed(shown, pending[i].error);
-    written = written || !pending[i].temp.empty();
   }
-  if (written && syncfs(dirfd) != 0) {
-    Message(dir, std::strerror(errno));
-    for (const Pending& p : pending)
-      if (!p.temp.empty()) unlinkat(dirfd, p.temp.c_str(), 0);
-    close(dirfd);
+  if (!done) {
+    Message(dir, error);
     return kExitOutput;
   }
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const Pending& p = pending[i];
-    if (p.temp.empty()) continue;
-    const std::string shown = prefix + names[i];
-    const int moved = force ? renameat(dirfd, p.temp.c_str(), dirfd, names[i].c_str())
-                            : renameat2(dirfd, p.temp.c_str(), dirfd, names[i].c_str(), RENAME_NOREPLACE);
-    if (moved != 0) {
-      failed(shown, errno);
-      unlinkat(dirfd, p.temp.c_str(), 0);
-      continue;
-    }
-    std::printf("%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
-  }
-  if (written) fsync(dirfd);  // the new names, too
-  close(dirfd);
   return status;
 }

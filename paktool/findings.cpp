@@ -30,9 +30,9 @@ std::string Hex(uint64_t v) {
 std::string Num(int64_t v) { return std::to_string(v); }
 
 // A text as it may stand in a finding: printable ASCII as it is, every other
-// byte as <XX>, in double quotes.
-std::string Shown(std::string_view text) {
-  std::string s = "\"";
+// byte (and '"' and '<') as <XX>; Shown puts it in double quotes.
+std::string Escaped(std::string_view text) {
+  std::string s;
   for (unsigned char c : text) {
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '<') {
       s += static_cast<char>(c);
@@ -42,8 +42,10 @@ std::string Shown(std::string_view text) {
       s += esc;
     }
   }
-  return s + "\"";
+  return s;
 }
+
+std::string Shown(std::string_view text) { return "\"" + Escaped(text) + "\""; }
 
 }  // namespace
 
@@ -567,6 +569,7 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 }  // namespace
 
 std::string ShownText(std::string_view text) { return Shown(text); }
+std::string EscapedText(std::string_view text) { return Escaped(text); }
 
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 
