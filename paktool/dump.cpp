@@ -1,5 +1,6 @@
 // paktool dump: any part of a PAK file in the dumps' forms, labelled with
 // offsets from the start of the file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "pak/pak.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
 
@@ -31,7 +33,12 @@ constexpr char kHelp[] =
     "      --version        show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. A part that the file holds only in part\n"
-    "is dumped as far as the file reaches, and said so on standard error.\n";
+    "is dumped as far as the file reaches, and said so on standard error.\n"
+    "\n"
+    "Exit status: 0 done, 1 bad arguments or a printer the file lacks, 2 FILE could\n"
+    "not be opened or read, 3 not a PAK file of a known generation, 4 the file\n"
+    "holds the part only in part, or check finds errors in it (the dump is written\n"
+    "whole all the same).\n";
 
 enum Part { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory };
@@ -42,6 +49,16 @@ bool ParseNumber(const char* text, uint64_t* v) {
   char* end = nullptr;
   *v = std::strtoull(text, &end, 0);
   return errno == 0 && *end == '\0';
+}
+
+// The errors check finds in what a part holds: those of its printer, or
+// those whose position lies in the part.
+size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t start, uint64_t end) {
+  const std::vector<Finding> findings = CheckPak(in);
+  const int32_t index = printer == nullptr ? -1 : static_cast<int32_t>(printer - in.printers.data());
+  return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+    return f.severity == Severity::Error && (printer != nullptr ? f.index == index : f.offset >= start && f.offset < end);
+  }));
 }
 
 }  // namespace
@@ -92,6 +109,7 @@ int CmdDump(int argc, char** argv) {
   if (open != kExitOk) return open;
   const ByteSpan file = in.FileSpan();
   uint64_t start = 0, size = file.size;
+  const PakInputPrinter* p = nullptr;
   switch (part) {
     case kWhole: break;
     case kHeader: size = kPakHeaderSize; break;
@@ -100,7 +118,7 @@ int CmdDump(int argc, char** argv) {
       size = uint64_t{kPrinterEntrySize} * static_cast<uint64_t>(in.sNumOfPrinters > 0 ? in.sNumOfPrinters : 0);
       break;
     case kPrinter: {
-      const PakInputPrinter* p = FindPrinter(in, printer);
+      p = FindPrinter(in, printer);
       if (p == nullptr) {
         Message(in.path, std::string("no printer named '") + printer + "'");
         return kExitUsage;
@@ -114,15 +132,18 @@ int CmdDump(int argc, char** argv) {
     Message(in.path, "offset " + std::to_string(offset) + " lies past the part's " + std::to_string(size) + " bytes");
     return kExitUsage;
   }
+  const uint64_t partStart = start, partEnd = start + size;
   start += offset;
   size = std::min(size - offset, length);
   const ByteSpan bytes = file.Sub(static_cast<int64_t>(std::min<uint64_t>(start, file.size)), size);
-  if (bytes.size < size)
+  const bool cut = bytes.size < size;
+  if (cut)
     Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
                          std::to_string(size) + " bytes are dumped");
   if (format == "table")
     DumpTable(stdout, bytes, start);
   else
     DumpBytes(stdout, bytes, format == "hex" ? kDumpHex : kDumpRaw);
-  return kExitOk;
+  const int damage = DamageVerdict(in.path, ErrorsOfPart(in, p, partStart, partEnd));
+  return cut ? static_cast<int>(kExitDamage) : damage;
 }

@@ -50,9 +50,10 @@ constexpr char kHelp[] =
     "letters, digits, '.', '-' and '_' made '_', and '.ppd'. In the listing,\n"
     "bytes of a printer name outside printable ASCII (and '\"' and '<') are <XX>.\n"
     "\n"
-    "Exit status: 0 every printer written, 1 bad arguments, 2 FILE could not be\n"
-    "opened or read, 3 not a PAK file of a known generation, 4 a printer's block\n"
-    "is damaged (refused, or written with --force), 5 a file could not be written.\n";
+    "Exit status: 0 every printer written, 1 bad arguments or a printer the file\n"
+    "lacks, 2 FILE could not be opened or read, 3 not a PAK file of a known\n"
+    "generation, 4 a printer's block is damaged (refused, or written with --force),\n"
+    "5 a file could not be written.\n";
 
 enum { kOptForce = 0x200, kOptEncoding };
 

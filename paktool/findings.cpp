@@ -14,6 +14,7 @@
 #include "devdata/unpack.h"
 #include "devdata/walk.h"
 #include "pak/pak.h"
+#include "paktool/common.h"
 #include "paktool/parallel.h"
 
 namespace {
@@ -576,6 +577,13 @@ const char* SeverityName(Severity severity) { return severity == Severity::Error
 size_t ErrorCount(const std::vector<Finding>& findings) {
   return static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; }));
+}
+
+int DamageVerdict(const std::string& path, size_t errors) {
+  if (errors == 0) return kExitOk;
+  Message(path, "damaged (" + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+                    "); 'paktool check' lists them");
+  return kExitDamage;
 }
 
 const Finding* FirstBlockError(const std::vector<Finding>& findings, size_t index) {

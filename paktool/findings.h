@@ -35,6 +35,11 @@ bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
 // The errors among the findings.
 size_t ErrorCount(const std::vector<Finding>& findings);
 
+// How a reading command that wrote its whole output ends on a file with
+// `errors` errors: with none kExitOk; else "paktool: FILE: damaged (N
+// errors); 'paktool check' lists them" on standard error and kExitDamage.
+int DamageVerdict(const std::string& path, size_t errors);
+
 // The first error of printer `index` that speaks of its block (where the
 // block lies or what it holds, not the printer's name); nullptr when the
 // block is sound.

@@ -27,7 +27,10 @@ constexpr char kHelp[] =
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "A FILE of '-' is standard input.\n";
+    "A FILE of '-' is standard input.\n"
+    "Exit status: 0 done, 1 bad arguments, 2 a file could not be opened or read,\n"
+    "3 not a PAK file of a known generation, 4 check finds errors in a file (its\n"
+    "listing is written whole all the same); with several files, the highest.\n";
 
 // Texts shown in the table: bytes outside printable ASCII as '?'.
 std::string Cell(std::string_view text) {
@@ -54,7 +57,7 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::ve
 
 }  // namespace
 
-void ShowInfo(const PakInput& in) {
+size_t ShowInfo(const PakInput& in) {
   const std::vector<Finding> findings = CheckPak(in);
   std::vector<size_t> errors(in.printers.size()), warnings(in.printers.size());
   size_t fileErrors = 0, fileWarnings = 0;
@@ -86,7 +89,7 @@ void ShowInfo(const PakInput& in) {
   if (fileErrors + fileWarnings != 0)
     std::printf("  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
                 fileWarnings);
-  if (in.printers.empty()) return;
+  if (in.printers.empty()) return ErrorCount(findings);
   const bool v10 = in.signature != "IBM DDPAK V1.2";
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> head = {"#", "NAME", "OFFSET", "SIZE", "FLAGS", "PCFILENAME", "UI", "ENTRIES", "UICS"};
@@ -131,6 +134,7 @@ void ShowInfo(const PakInput& in) {
   right.push_back(false);
   right.push_back(false);
   PrintTable(rows, right);
+  return ErrorCount(findings);
 }
 
 int CmdInfo(int argc, char** argv) {
@@ -148,7 +152,7 @@ int CmdInfo(int argc, char** argv) {
       continue;
     }
     if (i > first) std::printf("\n");
-    ShowInfo(in);
+    status = std::max(status, DamageVerdict(in.path, ShowInfo(in)));
   }
   return status;
 }

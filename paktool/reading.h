@@ -14,11 +14,13 @@
 void PrintFinding(FILE* out, const std::string& path, const Finding& f);
 
 // info: the signature, layout and table of printers of one file, on stdout.
-void ShowInfo(const PakInput& in);
+// Returns the number of errors check finds in the file.
+size_t ShowInfo(const PakInput& in);
 
 // json: the file and the chosen printers (indices into in.printers) as one
-// JSON document, on stdout.
-void WriteJson(const PakInput& in, const std::vector<size_t>& chosen);
+// JSON document, on stdout. Returns the number of errors check finds in what
+// it read: the header, the directory and the chosen printers.
+size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen);
 
 // extract: the file name of each chosen printer, in the order given (the
 // file's layout must be known).
