@@ -37,7 +37,7 @@ void Read(const PakInput& in) {
   std::vector<size_t> all(in.printers.size());
   std::iota(all.begin(), all.end(), size_t{0});
   WriteJson(in, all);
-  DumpTable(Null(), in.FileSpan(), 0);
+  DumpFileTable(Null(), in.FileSpan(), 0);
   if (!in.layout) return;  // extract refuses such a file
   std::vector<const PakInputPrinter*> chosen;
   for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
@@ -48,7 +48,7 @@ void Read(const PakInput& in) {
     size_t lost = 0;
     const std::string latin1 = Cp850ToLatin1(PpdListing(*p, profile), &lost);
     std::fwrite(latin1.data(), 1, latin1.size(), Null());
-    DumpTable(Null(), p->block, p->ulDataOffset);
+    DumpFileTable(Null(), p->block, p->ulDataOffset);
   }
 }
 

@@ -1,5 +1,5 @@
-// paktool dump: any part of a PAK file in the dumps' forms, labelled with
-// offsets from the start of the file.
+// paktool dump: any part of a PAK file as a table (paktool's own, labelled
+// with offsets from the start of the file), or as X and D write it.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -28,9 +28,13 @@ constexpr char kHelp[] =
     "  -p, --printer NAME   the block of printer NAME (case of ASCII letters folded)\n"
     "  -o, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
     "  -n, --length N       at most N bytes\n"
-    "  -f, --format FORM    table (the default, as action B), hex (as X) or raw (as D)\n"
+    "  -f, --format FORM    table (the default), hex (as action X) or raw (as D)\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
+    "\n"
+    "The table's rows are labelled in eight hexadecimal digits (more where the\n"
+    "offsets need them); its character column shows bytes outside 0x20 to 0x7E\n"
+    "as '.'.\n"
     "\n"
     "A FILE of '-' is standard input. A part that the file holds only in part\n"
     "is dumped as far as the file reaches, and said so on standard error.\n"
@@ -141,7 +145,7 @@ int CmdDump(int argc, char** argv) {
     Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
                          std::to_string(size) + " bytes are dumped");
   if (format == "table")
-    DumpTable(stdout, bytes, start);
+    DumpFileTable(stdout, bytes, start);
   else
     DumpBytes(stdout, bytes, format == "hex" ? kDumpHex : kDumpRaw);
   const int damage = DamageVerdict(in.path, ErrorsOfPart(in, p, partStart, partEnd));
