@@ -104,21 +104,50 @@ std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile) {
   return s;
 }
 
-// Names: the PC file name where it is plain and no other printer of the
-// run has it (case folded, for hosts that fold it too).
-std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
+namespace {
+
+// The PC file name of each printer where it is a plain file name, else "".
+std::vector<std::string> PlainPcFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
   std::vector<std::string> pcNames(chosen.size());
-  std::map<std::string, int> pcCount;
   for (size_t i = 0; i < chosen.size(); ++i) {
     const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
     const int16_t pc = ud.des.desItems.ofsPCFileName;
     if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
-    if (PlainFileName(pcNames[i])) ++pcCount[Lower(pcNames[i])];
+    if (!PlainFileName(pcNames[i])) pcNames[i].clear();
   }
+  return pcNames;
+}
+
+}  // namespace
+
+std::vector<std::vector<size_t>> SharedPcFileNames(const PakInput& in) {
+  std::vector<const PakInputPrinter*> all;
+  for (const PakInputPrinter& p : in.printers) all.push_back(&p);
+  const std::vector<std::string> pcNames = PlainPcFileNames(in, all);
+  std::map<std::string, size_t> group;  // folded name -> its place in shared
+  std::vector<std::vector<size_t>> shared;
+  for (size_t i = 0; i < pcNames.size(); ++i) {
+    if (pcNames[i].empty()) continue;
+    auto [it, fresh] = group.emplace(Lower(pcNames[i]), shared.size());
+    if (fresh) shared.emplace_back();
+    shared[it->second].push_back(i);
+  }
+  shared.erase(std::remove_if(shared.begin(), shared.end(), [](const std::vector<size_t>& g) { return g.size() < 2; }),
+               shared.end());
+  return shared;
+}
+
+// Names: the PC file name where it is plain and no other printer of the
+// run has it (case folded, for hosts that fold it too).
+std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
+  const std::vector<std::string> pcNames = PlainPcFileNames(in, chosen);
+  std::map<std::string, int> pcCount;
+  for (const std::string& pc : pcNames)
+    if (!pc.empty()) ++pcCount[Lower(pc)];
   std::set<std::string> taken;
   std::vector<std::string> names(chosen.size());
   for (size_t i = 0; i < chosen.size(); ++i) {
-    std::string name = PlainFileName(pcNames[i]) && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    std::string name = !pcNames[i].empty() && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
     if (taken.count(Lower(name)) != 0) {
       const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
       for (int k = 2;; ++k) {

@@ -21,7 +21,8 @@ constexpr char kHelp[] =
     "Usage: paktool info [OPTION]... FILE...\n"
     "List each PAK file's signature, generation, layout and printers: per printer\n"
     "its name, block offset, size and flags, PC file name, model name, the counts\n"
-    "of UI blocks, entries and constraints, and what check finds in it.\n"
+    "of UI blocks, entries and constraints, and what check finds in it; then the\n"
+    "PC file names that printers share (extract names those files by printer name).\n"
     "\n"
     "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
     "      --help         show this help and exit\n"
@@ -52,6 +53,20 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::ve
       line += right[c] ? pad + r[c] : (c + 1 == r.size() ? r[c] : r[c] + pad);
     }
     std::printf("%s\n", line.c_str());
+  }
+}
+
+// One line per PC file name that printers share (extract then names their
+// files by printer name).
+void PrintSharedPcFileNames(const PakInput& in) {
+  const std::vector<std::vector<size_t>> shared = SharedPcFileNames(in);
+  if (!shared.empty()) std::printf("\n");
+  for (const std::vector<size_t>& group : shared) {
+    const UnpackedDescriptor ud = UnpackDescriptor(in.printers[group[0]].block, *in.layout);
+    std::string names;
+    for (size_t i : group) names += (names.empty() ? "" : ", ") + std::to_string(i) + " " + ShownText(in.printers[i].name);
+    std::printf("  PC file name %s is shared by %s: extract names their files by printer name\n",
+                Cell(PlainText(ud.infoSegment, ud.des.desItems.ofsPCFileName)).c_str(), names.c_str());
   }
 }
 
@@ -134,6 +149,7 @@ size_t ShowInfo(const PakInput& in) {
   right.push_back(false);
   right.push_back(false);
   PrintTable(rows, right);
+  if (in.layout) PrintSharedPcFileNames(in);
   return ErrorCount(findings);
 }
 

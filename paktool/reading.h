@@ -25,5 +25,10 @@ size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen);
 // extract: the file name of each chosen printer, in the order given (the
 // file's layout must be known).
 std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen);
+// The printers (indices into in.printers) that share a plain PC file name,
+// ASCII case folded: one group per name, in the order of the directory.
+// extract names their files by printer name instead (the file's layout must
+// be known).
+std::vector<std::vector<size_t>> SharedPcFileNames(const PakInput& in);
 // The listing of action P for one block, as extract writes it.
 std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile);

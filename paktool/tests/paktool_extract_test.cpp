@@ -220,4 +220,27 @@ TEST(Extract, ListingIsOneLineAFileWhateverTheNameHolds) {
   EXPECT_EQ(r.out, pak.dir() + "/LF.PPD\tLine<0A>Feed\n" + pak.dir() + "/CAFE.PPD\tCaf<82> <3C><22>x<22>>\n");
 }
 
+// info says which printers share a PC file name (case folded), whose files
+// extract then names by printer name.
+TEST(Extract, InfoSaysWhichPrintersShareAPcFileName) {
+  testpak::PakSpec spec;
+  spec.printers.push_back({"Shared A", BlockWithPcFileName(Layout::Kestrel, "SAME.PPD")});
+  spec.printers.push_back({"Own", BlockWithPcFileName(Layout::Kestrel, "OWN.PPD")});
+  spec.printers.push_back({"Shared B", BlockWithPcFileName(Layout::Kestrel, "same.ppd")});
+  testpak::TempFile pak(testpak::BuildPak(spec));
+  const testpak::RunResult info = RunPaktool({"info", pak.path()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  const std::string said =
+      "\n\n  PC file name SAME.PPD is shared by 0 \"Shared A\", 2 \"Shared B\": extract names their files by printer name\n";
+  ASSERT_GE(info.out.size(), said.size());
+  EXPECT_EQ(info.out.substr(info.out.size() - said.size()), said) << info.out;
+  const testpak::RunResult x = RunPaktool({"extract", "-d", pak.dir(), pak.path()});
+  EXPECT_EQ(x.out, pak.dir() + "/Shared_A.ppd\tShared A\n" + pak.dir() + "/OWN.PPD\tOwn\n" + pak.dir() +
+                       "/Shared_B.ppd\tShared B\n");
+
+  // Without a shared name, nothing is said.
+  testpak::TempFile own(PakOf(Layout::Kestrel, {BlockWithPcFileName(Layout::Kestrel, "ONE.PPD")}));
+  EXPECT_EQ(RunPaktool({"info", own.path()}).out.find("PC file name"), std::string::npos);
+}
+
 }  // namespace
