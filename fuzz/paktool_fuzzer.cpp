@@ -1,6 +1,6 @@
 // The bytes are a whole PAK file, opened as paktool opens a file and run
 // through what its reading commands do with it: with the layout the file
-// tells or one forced, check's findings and lines, info's
+// tells or one forced, check's findings (each inside the file) and lines, info's
 // listing, json's document, extract's file names and listings (also as
 // --encoding ISOLatin1 makes them) and dump's tables. Everything goes to
 // /dev/null; no file is written.
@@ -32,7 +32,13 @@ FILE* Null() {
 
 // What the reading commands do with one opened file.
 void Read(const PakInput& in) {
-  for (const Finding& f : CheckPak(in)) PrintFinding(Null(), in.path, f);
+  const std::vector<Finding> findings = CheckPak(in);
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    // Every finding names a byte of the file, and follows only from one before it.
+    if (f.offset >= in.bytes.size() || f.cause >= static_cast<int32_t>(i) || f.cause < -1) std::abort();
+    PrintFinding(Null(), in.path, f);
+  }
   ShowInfo(in);
   std::vector<size_t> all(in.printers.size());
   std::iota(all.begin(), all.end(), size_t{0});

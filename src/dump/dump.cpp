@@ -741,6 +741,7 @@ void FileTableDump::Put(ByteSpan piece) {
   State& s = *state_;
   const uint8_t* in = piece.data;
   size_t n = piece.size;
+  if (n == 0) return;
   if (s.heldCount != 0) {
     const size_t take = kRowBytes - s.heldCount < n ? kRowBytes - s.heldCount : n;
     std::memcpy(s.held + s.heldCount, in, take);
