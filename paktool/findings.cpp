@@ -190,8 +190,8 @@ struct BlockChecker {
   bool Descriptor() {
     const uint32_t fixed = DesppdSize(layout);
     if (!Expect(block.size >= fixed, Severity::Error, base, "DESPPD",
-           [&] { return "a block of " + Num(block.size) + " bytes"; },
-           [&] { return "at least the " + Num(fixed) + " bytes of the " + LayoutName(layout) + " descriptor"; }))
+                [&] { return "a block of " + Num(block.size) + " bytes"; },
+                [&] { return "at least the " + Num(fixed) + " bytes of the " + LayoutName(layout) + " descriptor"; }))
       return false;
     Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset(DesField::usBlockListSize),
            "stUIList.usBlockListSize",
@@ -364,8 +364,8 @@ struct BlockChecker {
       }
     }
     // The walk stops at the head that does not fit; where that lies past
-    // the list, the last head it read carried it there.
-    // A stop at the very end of the block is told by the count.
+    // the list, at the last head it read, which carried it there. A stop at
+    // the very end of the block is told by the count.
     const uint64_t stop = listBase + (blocks.empty() || end <= ud.blockList.size() ? end : blocks.back().position);
     const bool whole = Expect(blocks.size() == ui.usNumOfBlocks, Severity::Error,
                               stop < base + block.size ? stop : FieldOffset(DesField::usNumOfBlocks), "stUIList.usNumOfBlocks",
