@@ -1,0 +1,120 @@
+// paktool check: every damage of each file, one finding a line, and an exit
+// status that says the worst of what was found.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "paktool/commands.h"
+#include "paktool/common.h"
+#include "paktool/findings.h"
+#include "paktool/options.h"
+#include "paktool/pak_input.h"
+#include "paktool/reading.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: paktool check [OPTION]... FILE...\n"
+    "Report every damage of each PAK file, one finding a line:\n"
+    "  FILE: SEVERITY: PRINTER: OFFSET: RECORD: what was found (fits: what would fit)\n"
+    "and a last line per file, 'FILE: PASS' or 'FILE: FAIL' with the counts.\n"
+    "\n"
+    "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
+    "  -q, --quiet        print nothing; the exit status tells\n"
+    "  -v, --verbose      list every finding, also those that only follow from an\n"
+    "                     earlier one (else summed up in one line after it), and say\n"
+    "                     how the layout was decided, block by block\n"
+    "  -W, --warnings     count warnings as damage\n"
+    "      --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "A FILE of '-' is standard input.\n"
+    "Exit status: 0 nothing found (warnings allowed unless -W), 1 bad arguments,\n"
+    "2 a file could not be opened or read, 3 not a PAK file of a known generation,\n"
+    "4 damage found, 5 standard output could not be written; with several files,\n"
+    "the highest of them.\n";
+
+}  // namespace
+
+void PrintFinding(FILE* out, const std::string& path, const Finding& f) {
+  std::fprintf(out, "%s: %s: %s: 0x%08" PRIX64 ": %s: %s (fits: %s)\n", path.c_str(), SeverityName(f.severity),
+               f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), f.offset, f.record.c_str(), f.found.c_str(),
+               f.fits.c_str());
+}
+
+namespace {
+
+// Every finding, or (verbose false) those that follow from an earlier one
+// summed up in one line after it.
+void PrintFindings(const std::string& path, const std::vector<Finding>& findings, bool verbose) {
+  std::vector<size_t> following(findings.size());
+  if (!verbose)
+    for (const Finding& f : findings)
+      if (f.cause >= 0) ++following[static_cast<size_t>(f.cause)];
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    if (f.cause >= 0 && !verbose) continue;
+    PrintFinding(Output(), path, f);
+    if (following[i] != 0)
+      std::fprintf(Output(), "%s: %s: %s: and %zu more finding%s that follow from it ('paktool check -v' lists them)\n",
+                   path.c_str(), SeverityName(f.severity), f.index < 0 ? "(file)" : ShownText(f.printer).c_str(),
+                   following[i], following[i] == 1 ? "" : "s");
+  }
+}
+
+}  // namespace
+
+int CmdCheck(int argc, char** argv) {
+  std::optional<Layout> layout;
+  bool quiet = false, verbose = false, warnings = false;
+  int first = 0;
+  const int rc = ParseOptions(
+      argc, argv, "l:qvW",
+      {{"layout", required_argument, nullptr, 'l'},
+       {"quiet", no_argument, nullptr, 'q'},
+       {"verbose", no_argument, nullptr, 'v'},
+       {"warnings", no_argument, nullptr, 'W'}},
+      kHelp,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case 'l': return LayoutOption("check", arg, &layout);
+          case 'q': quiet = true; break;
+          case 'v': verbose = true; break;
+          case 'W': warnings = true; break;
+        }
+        return 0;
+      },
+      &first);
+  if (rc >= 0) return rc;
+  if (first >= argc) return UsageError("check", "no FILE given");
+
+  int status = kExitOk;
+  for (int i = first; i < argc; ++i) {
+    PakInput in;
+    const int open = OpenPakInput(argv[i], layout, &in);
+    if (open != kExitOk) {
+      status = std::max(status, open);
+      continue;
+    }
+    const std::vector<Finding> findings = CheckPak(in);
+    size_t errors = 0;
+    for (const Finding& f : findings) errors += f.severity == Severity::Error;
+    const size_t warned = findings.size() - errors;
+    const bool damaged = AnyDamage(findings, warnings);
+    if (damaged) status = std::max(status, static_cast<int>(kExitDamage));
+    if (quiet) continue;
+    if (verbose) {
+      std::fprintf(Output(), "%s: %s, %s layout (%s)\n", in.path.c_str(), in.signature.c_str(),
+                  in.layout ? LayoutName(*in.layout) : "no", in.layoutEvidence.c_str());
+      for (const PakInputPrinter& p : in.printers)
+        if (!p.evidence.empty())
+          std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
+                      p.detected ? LayoutName(*p.detected) : "cannot tell", p.evidence.c_str());
+    }
+    PrintFindings(in.path, findings, verbose);
+    std::fprintf(Output(), "%s: %s (%zu error%s, %zu warning%s)\n", in.path.c_str(), damaged ? "FAIL" : "PASS", errors,
+                errors == 1 ? "" : "s", warned, warned == 1 ? "" : "s");
+  }
+  return status;
+}

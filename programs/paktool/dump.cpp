@@ -1,0 +1,151 @@
+// paktool dump: any part of a PAK file as a table (paktool's own, labelled
+// with offsets from the start of the file), or as X and D write it.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "inspector/dump.h"
+#include "inspector/show.h"
+#include "paktool/commands.h"
+#include "paktool/common.h"
+#include "paktool/findings.h"
+#include "paktool/options.h"
+#include "paktool/pak_input.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: paktool dump [OPTION]... FILE\n"
+    "Dump a part of a PAK file: the whole file, or its header, its directory or\n"
+    "one printer's block; table rows are labelled with offsets from the start\n"
+    "of the file.\n"
+    "\n"
+    "      --header         the 52-byte header\n"
+    "      --directory      the printer directory\n"
+    "  -p, --printer NAME   the block of printer NAME (case of ASCII letters folded)\n"
+    "  -s, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
+    "  -n, --length N       at most N bytes\n"
+    "  -f, --format FORM    table (the default), hex (as action X) or raw (as D)\n"
+    "      --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "The table's rows are labelled in eight hexadecimal digits (more where the\n"
+    "offsets need them); its character column shows bytes outside 0x20 to 0x7E\n"
+    "as '.'.\n"
+    "\n"
+    "A FILE of '-' is standard input. A part that the file holds only in part\n"
+    "is dumped as far as the file reaches, and said so on standard error.\n"
+    "NAME is in the locale's encoding.\n"
+    "\n"
+    "Exit status: 0 done, 1 bad arguments or a printer the file lacks, 2 FILE could\n"
+    "not be opened or read, 3 not a PAK file of a known generation, 4 the file\n"
+    "holds the part only in part, or check finds errors in it (the dump is written\n"
+    "whole all the same), 5 standard output could not be written.\n";
+
+enum Part { kWhole, kHeader, kDirectory, kPrinter };
+enum { kOptHeader = 0x200, kOptDirectory };
+
+bool ParseNumber(const char* text, uint64_t* v) {
+  if (*text == '-' || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  *v = std::strtoull(text, &end, 0);
+  return errno == 0 && *end == '\0';
+}
+
+// The errors check finds in what a part holds: those of its printer, or
+// those whose position lies in the part.
+size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t start, uint64_t end) {
+  const std::vector<Finding> findings = CheckPak(in);
+  const int32_t index = printer == nullptr ? -1 : static_cast<int32_t>(printer - in.printers.data());
+  return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+    return f.severity == Severity::Error && (printer != nullptr ? f.index == index : f.offset >= start && f.offset < end);
+  }));
+}
+
+}  // namespace
+
+int CmdDump(int argc, char** argv) {
+  Part part = kWhole;
+  int parts = 0;
+  const char* printer = nullptr;
+  uint64_t offset = 0, length = UINT64_MAX;
+  std::string format = "table";
+  int first = 0;
+  const int rc = ParseOptions(
+      argc, argv, "p:s:n:f:",
+      {{"header", no_argument, nullptr, kOptHeader},
+       {"directory", no_argument, nullptr, kOptDirectory},
+       {"printer", required_argument, nullptr, 'p'},
+       {"offset", required_argument, nullptr, 's'},
+       {"length", required_argument, nullptr, 'n'},
+       {"format", required_argument, nullptr, 'f'}},
+      kHelp,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case kOptHeader: part = kHeader; ++parts; break;
+          case kOptDirectory: part = kDirectory; ++parts; break;
+          case 'p': part = kPrinter; printer = arg; ++parts; break;
+          case 's':
+            if (!ParseNumber(arg, &offset)) return UsageError("dump", std::string("bad offset '") + arg + "'");
+            break;
+          case 'n':
+            if (!ParseNumber(arg, &length)) return UsageError("dump", std::string("bad length '") + arg + "'");
+            break;
+          case 'f':
+            format = arg;
+            if (format != "table" && format != "hex" && format != "raw")
+              return UsageError("dump", "unknown format '" + format + "' (table, hex, raw)");
+            break;
+        }
+        return 0;
+      },
+      &first);
+  if (rc >= 0) return rc;
+  if (parts > 1) return UsageError("dump", "give one of --header, --directory and --printer");
+  if (first >= argc) return UsageError("dump", "no FILE given");
+  if (first + 1 < argc) return UsageError("dump", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
+
+  PakInput in;
+  const int open = OpenPakInput(argv[first], std::nullopt, &in);
+  if (open != kExitOk) return open;
+  const ByteSpan file = in.FileSpan();
+  uint64_t start = 0, size = file.size;
+  const PakInputPrinter* p = nullptr;
+  switch (part) {
+    case kWhole: break;
+    case kHeader: size = kPakHeaderSize; break;
+    case kDirectory:
+      start = kPakHeaderSize;
+      size = uint64_t{kPrinterEntrySize} * static_cast<uint64_t>(in.sNumOfPrinters > 0 ? in.sNumOfPrinters : 0);
+      break;
+    case kPrinter: {
+      p = LookupPrinter(in, printer);
+      if (p == nullptr) return kExitUsage;
+      start = p->ulDataOffset;
+      size = p->ulDataSize;
+      break;
+    }
+  }
+  if (offset > size) {
+    Message(in.path, "offset " + std::to_string(offset) + " lies past the part's " + std::to_string(size) + " bytes");
+    return kExitUsage;
+  }
+  const uint64_t partStart = start, partEnd = start + size;
+  start += offset;
+  size = std::min(size - offset, length);
+  const ByteSpan bytes = file.Sub(static_cast<int64_t>(std::min<uint64_t>(start, file.size)), size);
+  const bool cut = bytes.size < size;
+  if (cut)
+    Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
+                         std::to_string(size) + " bytes are dumped");
+  if (format == "table")
+    DumpFileTable(Output(), bytes, start);
+  else
+    DumpBytes(Output(), bytes, format == "hex" ? kDumpHex : kDumpRaw);
+  const int damage = DamageVerdict(in.path, ErrorsOfPart(in, p, partStart, partEnd));
+  return cut ? static_cast<int>(kExitDamage) : damage;
+}

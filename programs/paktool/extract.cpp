@@ -1,0 +1,317 @@
+// paktool extract: printers as PPD files, each exactly the listing of action
+// P, in one run. Names come from the block's PC file name when it is a
+// plain file name that no other printer of the run takes, else from the
+// printer name made safe; nothing a file names can place a file outside
+// the folder. A printer whose block check finds damaged is refused unless
+// --force asks for it. The files are written whole or not at all
+// (WriteFilesAtomically).
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "format/unpack.h"
+#include "format/walk.h"
+#include "paktool/atomic_file.h"
+#include "paktool/commands.h"
+#include "paktool/common.h"
+#include "paktool/cp850.h"
+#include "paktool/findings.h"
+#include "paktool/options.h"
+#include "paktool/pak_input.h"
+#include "paktool/reading.h"
+#include "inspector/views.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: paktool extract [OPTION]... FILE\n"
+    "Write printers of a PAK file as PPD files, each exactly what action P lists,\n"
+    "and print one line per file written.\n"
+    "\n"
+    "  -d, --directory DIR   write into DIR, made if need be (default: the current folder)\n"
+    "  -p, --printer NAME    only this printer (may be given more than once)\n"
+    "      --force           replace files that exist, and write printers whose\n"
+    "                        block check finds damaged as far as the file holds them\n"
+    "      --encoding ISOLatin1\n"
+    "                        convert texts from code page 850 to ISO 8859-1 and\n"
+    "                        declare *LanguageEncoding: ISOLatin1\n"
+    "  -l, --layout NAME     read the blocks as kestrel, plover or bittern\n"
+    "      --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "File names are the block's PC file name when it is a plain file name that\n"
+    "no other printer takes, else the printer name with every character but\n"
+    "letters, digits, '.', '-' and '_' made '_', and '.ppd'. Printer names are\n"
+    "taken and listed in the locale's encoding; in the listing, control characters\n"
+    "(and '<') of a name are <XX>, so that each file written is one line.\n"
+    "\n"
+    "Exit status: 0 every printer written, 1 bad arguments or a printer the file\n"
+    "lacks, 2 FILE could not be opened or read, 3 not a PAK file of a known\n"
+    "generation, 4 a printer's block is damaged (refused, or written with --force),\n"
+    "5 a file or standard output could not be written.\n";
+
+enum { kOptForce = 0x200, kOptEncoding };
+
+bool PlainChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+         c == '_';
+}
+
+// A plain file name: letters, digits, '.', '-', '_', not starting with '.'
+// or '-', at most 64 bytes.
+bool PlainFileName(std::string_view s) {
+  if (s.empty() || s.size() > 64 || s[0] == '.' || s[0] == '-') return false;
+  for (char c : s)
+    if (!PlainChar(c)) return false;
+  return true;
+}
+
+std::string SafeName(std::string_view printer) {
+  std::string s;
+  for (char c : printer) {
+    const char k = PlainChar(c) ? c : '_';
+    if (k == '_' && !s.empty() && s.back() == '_') continue;
+    s += k;
+  }
+  while (!s.empty() && (s[0] == '.' || s[0] == '-' || s[0] == '_')) s.erase(0, 1);
+  while (!s.empty() && s.back() == '_') s.pop_back();
+  if (s.empty()) s = "printer";
+  return s + ".ppd";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+}  // namespace
+
+std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  if (mem == nullptr) return std::string();
+  WritePpdListing(mem, p.block, profile);
+  std::fclose(mem);
+  std::string s(buf, len);
+  std::free(buf);
+  return s;
+}
+
+namespace {
+
+// The PC file name of each printer where it is a plain file name, else "".
+std::vector<std::string> PlainPcFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
+  std::vector<std::string> pcNames(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
+    const int16_t pc = ud.des.desItems.ofsPCFileName;
+    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
+    if (!PlainFileName(pcNames[i])) pcNames[i].clear();
+  }
+  return pcNames;
+}
+
+}  // namespace
+
+std::vector<std::vector<size_t>> SharedPcFileNames(const PakInput& in) {
+  std::vector<const PakInputPrinter*> all;
+  for (const PakInputPrinter& p : in.printers) all.push_back(&p);
+  const std::vector<std::string> pcNames = PlainPcFileNames(in, all);
+  std::map<std::string, size_t> group;  // folded name -> its place in shared
+  std::vector<std::vector<size_t>> shared;
+  for (size_t i = 0; i < pcNames.size(); ++i) {
+    if (pcNames[i].empty()) continue;
+    auto [it, fresh] = group.emplace(Lower(pcNames[i]), shared.size());
+    if (fresh) shared.emplace_back();
+    shared[it->second].push_back(i);
+  }
+  shared.erase(std::remove_if(shared.begin(), shared.end(), [](const std::vector<size_t>& g) { return g.size() < 2; }),
+               shared.end());
+  return shared;
+}
+
+// Names: the PC file name where it is plain and no other printer of the
+// run has it (case folded, for hosts that fold it too).
+std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
+  const std::vector<std::string> pcNames = PlainPcFileNames(in, chosen);
+  std::map<std::string, int> pcCount;
+  for (const std::string& pc : pcNames)
+    if (!pc.empty()) ++pcCount[Lower(pc)];
+  std::set<std::string> taken;
+  std::vector<std::string> names(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    std::string name = !pcNames[i].empty() && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    if (taken.count(Lower(name)) != 0) {
+      const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
+      for (int k = 2;; ++k) {
+        name = stem + "-" + std::to_string(k) + ".ppd";
+        if (taken.count(Lower(name)) == 0) break;
+      }
+    }
+    taken.insert(Lower(name));
+    names[i] = name;
+  }
+  return names;
+}
+
+namespace {
+
+// A printer name as the listing and the messages show it: in the locale's
+// encoding, with control characters (and '<', which starts an escape) as
+// <XX> as check shows them, so that one file is one line whatever the name
+// holds.
+std::string ListedName(std::string_view name) {
+  std::string s;
+  for (char c : Cp850ToLocale(name)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F && c != '<') {
+      s += c;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "<%02X>", u);
+      s += esc;
+    }
+  }
+  return s;
+}
+
+// The printers named with -p (all without one), each once; a name that
+// none has is said and makes *status kExitUsage.
+std::vector<const PakInputPrinter*> ChosenPrinters(const PakInput& in, const std::vector<std::string>& wanted,
+                                                   int* status) {
+  std::vector<const PakInputPrinter*> chosen;
+  if (wanted.empty()) {
+    for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
+    return chosen;
+  }
+  std::set<const PakInputPrinter*> seen;
+  for (const std::string& w : wanted) {
+    const PakInputPrinter* p = LookupPrinter(in, w);
+    if (p == nullptr) {
+      *status = kExitUsage;
+    } else if (seen.insert(p).second) {
+      chosen.push_back(p);
+    }
+  }
+  return chosen;
+}
+
+// Whether a printer is written: one whose block check finds damaged is
+// refused (without force) with one line on standard error that names the
+// first finding; either way the run ends with kExitDamage.
+bool Sound(const PakInput& in, const std::vector<Finding>& findings, const PakInputPrinter& p, bool force,
+           int* status) {
+  const Finding* f = FirstBlockError(findings, static_cast<size_t>(&p - in.printers.data()));
+  if (f == nullptr) return true;
+  Message(in.path, "\"" + ListedName(p.name) + "\": damaged (" + f->record + ": " + f->found + "); " +
+                       (force ? "written as --force asks" : "--force writes it anyway"));
+  *status = std::max(*status, static_cast<int>(kExitDamage));
+  return force;
+}
+
+// The listing of one printer as a file's contents: straight into the file,
+// or (latin1) converted, with *lost saying what ISO 8859-1 could not hold.
+std::function<void(FILE*)> ListingWriter(const PakInputPrinter& p, const BuildProfile& profile, bool latin1,
+                                         std::string* lost) {
+  if (!latin1) return [&p, &profile](FILE* f) { WritePpdListing(f, p.block, profile); };
+  return [&p, &profile, lost](FILE* f) {
+    size_t n = 0;
+    std::string data = Cp850ToLatin1(PpdListing(p, profile), &n);
+    const std::string from = "*LanguageEncoding:      OS2-850\n";
+    const size_t at = data.find(from);
+    if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
+    if (n != 0)
+      *lost = std::to_string(n) + " character" + (n == 1 ? "" : "s") +
+              " of code page 850 that ISO 8859-1 lacks, written as '?'";
+    std::fwrite(data.data(), 1, data.size(), f);
+  };
+}
+
+}  // namespace
+
+int CmdExtract(int argc, char** argv) {
+  std::string dir = ".";
+  std::vector<std::string> wanted;
+  bool force = false, latin1 = false;
+  std::optional<Layout> layout;
+  int first = 0;
+  const int rc = ParseOptions(
+      argc, argv, "d:p:l:",
+      {{"directory", required_argument, nullptr, 'd'},
+       {"printer", required_argument, nullptr, 'p'},
+       {"force", no_argument, nullptr, kOptForce},
+       {"encoding", required_argument, nullptr, kOptEncoding},
+       {"layout", required_argument, nullptr, 'l'}},
+      kHelp,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case 'd': dir = arg; break;
+          case 'p': wanted.emplace_back(arg); break;
+          case kOptForce: force = true; break;
+          case kOptEncoding:
+            if (std::strcmp(arg, "ISOLatin1") != 0)
+              return UsageError("extract", std::string("unknown encoding '") + arg + "' (ISOLatin1)");
+            latin1 = true;
+            break;
+          case 'l': return LayoutOption("extract", arg, &layout);
+        }
+        return 0;
+      },
+      &first);
+  if (rc >= 0) return rc;
+  if (dir == "-") return UsageError("extract", "'-d -' names no folder; the PPD files go into a folder, one a printer");
+  if (first >= argc) return UsageError("extract", "no FILE given");
+  if (first + 1 < argc) return UsageError("extract", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
+
+  PakInput in;
+  const int open = OpenPakInput(argv[first], layout, &in);
+  if (open != kExitOk) return open;
+  if (!in.layout && !in.printers.empty()) {
+    Message(in.path, "cannot tell whether its blocks are plover's or bittern's (" + in.layoutEvidence +
+                         "); give --layout");
+    return kExitFormat;
+  }
+
+  int status = kExitOk;
+  const std::vector<const PakInputPrinter*> chosen = ChosenPrinters(in, wanted, &status);
+  const std::vector<std::string> names = ExtractFileNames(in, chosen);
+  const std::vector<Finding> findings = CheckPak(in);
+  const BuildProfile& profile = *kAllProfiles[static_cast<int>(in.layout.value_or(Layout::Kestrel))];
+  std::vector<FolderFile> files;
+  std::vector<const PakInputPrinter*> written;
+  std::vector<std::string> lost(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    if (!Sound(in, findings, *chosen[i], force, &status)) continue;
+    files.push_back(FolderFile{names[i], ListingWriter(*chosen[i], profile, latin1, &lost[written.size()])});
+    written.push_back(chosen[i]);
+  }
+
+  std::string error;
+  const bool done = WriteFilesAtomically(dir, &files, force, &error);
+  const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string shown = prefix + files[i].name;
+    if (!lost[i].empty()) Message(shown, lost[i]);
+    if (files[i].error != 0) {
+      Message(shown, files[i].error == EEXIST ? std::string("exists; kept (--force replaces it)")
+                                              : std::strerror(files[i].error));
+      status = std::max(status, static_cast<int>(kExitOutput));
+    } else if (done) {
+      // One line a file, whatever the printer's name holds.
+      std::fprintf(Output(), "%s\t%s\n", shown.c_str(), ListedName(written[i]->name).c_str());
+    }
+  }
+  if (!done) {
+    Message(dir, error);
+    return kExitOutput;
+  }
+  return status;
+}

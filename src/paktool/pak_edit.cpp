@@ -1,0 +1,210 @@
+#include "paktool/pak_edit.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "format/pak_records.h"
+#include "paktool/atomic_file.h"
+#include "paktool/common.h"
+#include "paktool/findings.h"
+#include "paktool/options.h"
+
+namespace {
+
+enum { kOptForce = 0x200, kOptLossy, kOptWait };  // past the values ParseOptions keeps
+
+const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
+
+}  // namespace
+
+int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first) {
+  std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
+                               {"dry-run", no_argument, nullptr, 'n'},
+                               {"force", no_argument, nullptr, kOptForce},
+                               {"wait", required_argument, nullptr, kOptWait}};
+  for (const option& o : LayoutOptions()) longs.push_back(o);
+  if (compiles) {
+    longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
+    longs.push_back({"quiet", no_argument, nullptr, 'q'});
+  }
+  const char* command = argv[0];
+  return ParseOptions(
+      argc, argv, compiles ? "o:nql:" : "o:nl:", longs, help,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case 'o':
+            s->output = arg;
+            break;
+          case 'n':
+            s->dryRun = true;
+            break;
+          case kOptForce:
+            s->force = true;
+            break;
+          case 'l':
+            return LayoutOption(command, arg, &s->profile);
+          case kOptLossy:
+            s->compile.lossy = true;
+            break;
+          case 'q':
+            s->compile.quiet = true;
+            break;
+          case kOptWait:
+            return WaitOption(command, arg, &s->wait);
+        }
+        return 0;
+      },
+      first);
+}
+
+int WaitOption(const char* command, const char* arg, double* seconds) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(arg, &end);
+  if (end == arg || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0)
+    return UsageError(command, "--wait takes a number of seconds, 0 or more, not '" + std::string(arg) + "'");
+  *seconds = v;
+  return 0;
+}
+
+int StandardOutputTakesAPak(const char* command) {
+  if (!::isatty(STDOUT_FILENO)) return kExitOk;
+  Message(command, "standard output is a terminal; a PAK file is not written to it (redirect it, or give -o FILE)");
+  return kExitUsage;
+}
+
+int LockForEdit(const std::string& target, const EditSettings& settings, LockedTarget* lock) {
+  if (settings.dryRun || target == "-") return kExitOk;
+  return LockTarget(target, settings.wait, lock);
+}
+
+void NotChanged(const std::string& target, const CompileStop& stop, const char* nameHint) {
+  std::string hints;
+  if (stop.loss) hints = "--lossy leaves out what the format cannot hold";
+  if (stop.nameTaken) hints += std::string(hints.empty() ? "" : "; ") + nameHint;
+  Message(target, "not changed" + (hints.empty() ? std::string() : " (" + hints + ")"));
+}
+
+int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput* in) {
+  const int open = OpenPakInput(path.c_str(), settings.profile, in);
+  if (open != kExitOk) return open;
+  if (settings.profile && in->signature != SignatureOf(*settings.profile)) {
+    Message(path, "is an " + in->signature + " file; --layout " + LayoutName(*settings.profile) + " is for " +
+                      SignatureOf(*settings.profile) + " files");
+    return kExitUsage;
+  }
+  if (!in->layout) {
+    Message(path, "cannot tell whether its blocks have the plover or the bittern layout (" + in->layoutEvidence +
+                      "); give --layout plover or --layout bittern");
+    return kExitFormat;
+  }
+  const std::vector<Finding> findings = CheckPak(*in);
+  if (AnyDamage(findings, false)) {
+    size_t errors = 0;
+    for (const Finding& f : findings) errors += f.severity == Severity::Error;
+    const Finding* firstError = nullptr;
+    for (const Finding& f : findings)
+      if (f.severity == Severity::Error) {
+        firstError = &f;
+        break;
+      }
+    char where[32];
+    std::snprintf(where, sizeof where, "0x%08" PRIX64, firstError->offset);
+    const std::string what = (firstError->printer.empty() ? std::string() : QuotedName(firstError->printer) + ": ") +
+                             where + ": " + firstError->record + ": " + firstError->found;
+    if (!settings.force) {
+      Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ", the first: " +
+                        what + "); 'paktool check' lists them, --force edits it anyway");
+      return kExitDamage;
+    }
+    Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") +
+                      "); edited anyway (--force), its blocks copied as the file holds them");
+  }
+  return kExitOk;
+}
+
+std::vector<PakImagePrinter> Untouched(const PakInput& in) {
+  std::vector<PakImagePrinter> out;
+  out.reserve(in.printers.size());
+  for (const PakInputPrinter& p : in.printers) {
+    PakImagePrinter q;
+    q.name = p.name;
+    q.data = p.block;
+    q.ulFlags = p.ulFlags;
+    out.push_back(q);
+  }
+  return out;
+}
+
+int NameClash(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
+              int except) {
+  for (size_t i = 0; i < printers.size(); ++i)
+    if (static_cast<int>(i) != except && SameName(printers[i].name, name)) {
+      Message(what, "the printer name " + QuotedName(name) + " is already taken by " + QuotedName(printers[i].name) +
+                        "; a search by name would find only the first");
+      return kExitRefused;
+    }
+  return kExitOk;
+}
+
+int CheckNewName(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
+                 int except) {
+  if (name.empty()) {
+    Message(what, "a printer name cannot be empty");
+    return kExitUsage;
+  }
+  if (name.size() > 39) {
+    Message(what, "the printer name " + QuotedName(name) + " is " + std::to_string(name.size()) +
+                      " bytes, wider than szPrinterName (39 and a NUL)");
+    return kExitRefused;
+  }
+  return NameClash(what, name, printers, except);
+}
+
+int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target,
+               LockedTarget* lock) {
+  if (!settings.output.empty()) {
+    *target = settings.output;
+  } else if (input == "-") {
+    return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
+  } else {
+    *target = input;
+  }
+  if (*target == "-" && !settings.dryRun)
+    if (const int rc = StandardOutputTakesAPak(command); rc != kExitOk) return rc;
+  return LockForEdit(*target, settings, lock);
+}
+
+int WriteEdited(const std::string& target, const LockedTarget& lock, const std::string& signature,
+                const std::vector<PakImagePrinter>& printers, const EditSettings& settings,
+                const std::vector<std::string>& changes) {
+  if (printers.size() > kMaxPrinters) {
+    Message(target, std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
+    return kExitRefused;
+  }
+  PakImage image;
+  image.signature = signature;
+  image.printers = printers;
+  uint64_t total = kPakHeaderSize + uint64_t{kPrinterEntrySize} * printers.size();
+  for (const PakImagePrinter& p : printers) total += p.data.size;
+  // The inspectors seek to ulDataOffset as a signed 32-bit position.
+  if (total > INT32_MAX) {
+    Message(target, "the result would be " + std::to_string(total) +
+                        " bytes, more than a block offset reaches (2147483647)");
+    return kExitRefused;
+  }
+  if (settings.dryRun) {
+    for (const std::string& c : changes) std::fprintf(Output(), "%s: %s\n", target.c_str(), c.c_str());
+    std::fprintf(Output(), "%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
+                printers.size() == 1 ? "" : "s", total);
+    return kExitOk;
+  }
+  if (target == "-") return WriteToStandardOutput(WritePak(image));
+  return ReplaceLockedTarget(lock, WritePak(image));
+}
