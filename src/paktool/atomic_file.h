@@ -1,4 +1,5 @@
-// Replacing a file whole or not at all, one edit at a time.
+// Replacing a file whole or not at all, one edit at a time; and writing
+// many new files into one folder, each whole or not at all.
 //
 // The bytes go to a temporary file in the target's folder, which is flushed
 // and synced, given the mode (and, where allowed, the owner) of the file it
@@ -63,13 +64,12 @@ std::string TemporaryPrefix(const std::string& name);
 // How long an edit waits for another one's lock unless --wait says.
 constexpr double kDefaultWaitSeconds = 10;
 
-// The many-file form, for files that no other program edits (no lock):
-// files written into one folder, each whole or not at
-// all. Every file goes to a temporary name in the folder first (written on
-// all cores); one flush of the file system puts them all on disk (a flush
-// per file costs more than the rest of the run), and only then does each
-// get its own name. The folder is made when it is not there yet (its
-// parent must be).
+// The many-file form, for new files rather than edits (no lock): files
+// written into one folder, each whole or not at all. Every file goes to a
+// temporary name in the folder first (written on all cores); one flush of
+// the file system puts them all on disk (a flush per file costs more than
+// the rest of the run), and only then does each get its own name. The
+// folder is made when it is not there yet (its parent must be).
 struct FolderFile {
   std::string name;                   // a plain name inside the folder
   std::function<void(FILE*)> write;   // writes its contents; may run on any thread
