@@ -1,7 +1,7 @@
 // The bytes are a whole PAK file, opened as paktool opens a file and run
 // through what its reading commands do with it: with the layout the file
-// tells or one forced, check's findings and lines, info's
-// listing, json's document, diff's comparison of each printer with the
+// tells or one forced, check's findings (each inside the file) and lines,
+// info's listing, json's document, diff's comparison of each printer with the
 // next, extract's file names and listings (also as --encoding ISOLatin1
 // makes them) and dump's tables. The file is held in memory (as standard
 // input that is no regular file), or is a file in memory read at positions
@@ -39,7 +39,13 @@ FILE* Null() {
 
 // What the reading commands do with one opened file.
 void Read(const PakInput& in) {
-  for (const Finding& f : CheckPak(in)) PrintFinding(Null(), in.path, f);
+  const std::vector<Finding> findings = CheckPak(in);
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    // Every finding names a byte of the file, and follows only from one before it.
+    if (f.offset >= in.bytes.size() || f.cause >= static_cast<int32_t>(i) || f.cause < -1) std::abort();
+    PrintFinding(Null(), in.path, f);
+  }
   ShowInfo(in);
   std::vector<size_t> all(in.printers.size());
   std::iota(all.begin(), all.end(), size_t{0});

@@ -45,7 +45,10 @@ constexpr char kHelp[] =
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
-    "Exit status 5: standard output could not be written.\n";
+    "Exit status: 0 done, 1 bad arguments or a PRINTER the file lacks, 2 FILE could\n"
+    "not be opened or read, 3 not a PAK file of a known generation, 4 check finds\n"
+    "errors in the header, the directory or a printer written (the document is\n"
+    "written whole all the same), 5 standard output could not be written.\n";
 
 std::string HexBytes(std::string_view bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -499,12 +502,18 @@ int CmdJson(int argc, char** argv) {
       chosen.push_back(static_cast<size_t>(p - in.printers.data()));
     }
   }
-  WriteJson(in, chosen);
+  const size_t errors = WriteJson(in, chosen);
+  status = std::max(status, DamageVerdict(in.path, errors));
   return in.ReadFailed() ? std::max(status, static_cast<int>(kExitInput)) : status;
 }
 
-void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
+size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   const std::vector<Finding> findings = CheckPak(in);
+  std::vector<bool> read(in.printers.size());
+  for (size_t i : chosen) read[i] = true;
+  const size_t errors = static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+    return f.severity == Severity::Error && (f.index < 0 || read[static_cast<size_t>(f.index)]);
+  }));
 
   ordered_json doc;
   // The path is the host's bytes, not code page 850: bytes that are not
@@ -553,4 +562,5 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
         firstPrinter = false;
       });
   std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", Output());
+  return errors;
 }
