@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "inspector/dump.h"
 #include "paktool/file_map.h"
+#include "paktool/reading.h"
 
 namespace {
 
@@ -118,23 +118,21 @@ bool ColorWanted(const std::string& when, FILE* out, bool* color) {
   return true;
 }
 
-void DumpTableAnnotated(FILE* out, const PakInput& in, ByteSpan bytes, uint64_t start, bool annotate, bool color) {
+bool DumpTableAnnotated(FILE* out, const PakInput& in, uint64_t start, uint64_t size, bool annotate, bool color) {
+  // The table as dump writes it, then each row taken up in turn.
   char* text = nullptr;
   size_t textSize = 0;
   FILE* mem = open_memstream(&text, &textSize);
-  if (mem == nullptr) {
-    DumpTable(out, bytes, start);
-    return;
-  }
-  DumpTable(mem, bytes, start);
+  if (mem == nullptr) return DumpPart(out, in, start, size, "table");
+  const bool read = DumpPart(mem, in, start, size, "table");
   std::fclose(mem);
-  const FileMap map = MapFile(in, PrintersMet(in, start, start + bytes.size));
-  const std::vector<int32_t> owner = Owners(map, start, bytes.size);
+  const FileMap map = MapFile(in, PrintersMet(in, start, start + size));
+  const std::vector<int32_t> owner = Owners(map, start, size);
   // The regions that start among the bytes, by offset and then in tree order.
   std::vector<size_t> starts;
   for (size_t i = 1; i < map.regions.size(); ++i) {
     const Region& r = map.regions[i];
-    if ((r.flags & kRegionSparse) == 0 && r.offset >= start && r.offset < start + bytes.size) starts.push_back(i);
+    if ((r.flags & kRegionSparse) == 0 && r.offset >= start && r.offset < start + size) starts.push_back(i);
   }
   std::stable_sort(starts.begin(), starts.end(),
                    [&](size_t a, size_t b) { return map.regions[a].offset < map.regions[b].offset; });
@@ -150,7 +148,7 @@ void DumpTableAnnotated(FILE* out, const PakInput& in, ByteSpan bytes, uint64_t 
       std::fprintf(out, "%.*s\n", static_cast<int>(line.size()), line.data());
       continue;
     }
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(16, start + bytes.size - offset));
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(16, start + size - offset));
     const std::string row = color ? ColourRow(line, hexAt, count, map, owner, offset - start) : std::string(line);
     std::fprintf(out, "%s\n", row.c_str());
     for (; annotate && next < starts.size() && map.regions[starts[next]].offset < offset + 16; ++next) {
@@ -162,4 +160,5 @@ void DumpTableAnnotated(FILE* out, const PakInput& in, ByteSpan bytes, uint64_t 
     }
   }
   std::free(text);
+  return read;
 }

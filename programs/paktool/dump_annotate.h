@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "format/byte_reader.h"
 #include "paktool/pak_input.h"
 
 // --color=WHEN: "always", "never" or "auto" (a terminal, and NO_COLOR unset
 // or empty). Returns false for another word.
 bool ColorWanted(const std::string& when, FILE* out, bool* color);
 
-// The table of bytes (file offsets from start on), as DumpTable writes it,
-// each row followed by the lines of the regions that start in it when
-// annotate is set, and coloured when color is.
-void DumpTableAnnotated(FILE* out, const PakInput& in, ByteSpan bytes, uint64_t start, bool annotate, bool color);
+// The table of the size bytes of the file from start on, as dump's table
+// (DumpPart) writes it, each row followed by the lines of the regions that
+// start in it when annotate is set, and coloured when color is. False when
+// the file could not be read (said on standard error).
+bool DumpTableAnnotated(FILE* out, const PakInput& in, uint64_t start, uint64_t size, bool annotate, bool color);

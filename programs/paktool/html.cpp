@@ -165,7 +165,7 @@ void AppendBase64(PageBytes* out, const uint8_t* data, size_t size) {
 void AppendModel(const PakInput& in, const FileMap& map, const Parts& parts, PageBytes* out) {
   nlohmann::json doc;
   doc["path"] = in.path;
-  doc["size"] = in.bytes.size();
+  doc["size"] = in.fileSize;
   doc["signature"] = in.signature;
   doc["layout"] = in.layout ? nlohmann::json(LayoutName(*in.layout)) : nlohmann::json(nullptr);
   nlohmann::json kinds = nlohmann::json::array();
@@ -227,7 +227,7 @@ void AppendParts(const FileMap& map, const Parts& parts, PageBytes* out) {
 
 // The page: the template with the title, the map and the bytes put in its
 // places, which come in this order.
-PageBytes Page(const PakInput& in, const FileMap& map) {
+PageBytes Page(const PakInput& in, const FileMap& map, ByteSpan file) {
   const std::string_view page = kHtmlPage;
   PageBytes out;
   size_t at = 0;
@@ -248,7 +248,7 @@ PageBytes Page(const PakInput& in, const FileMap& map) {
   upTo("@@PARTS@@");
   AppendParts(map, parts, &out);
   upTo("@@BYTES@@");
-  AppendBase64(&out, in.bytes.data(), in.bytes.size());
+  AppendBase64(&out, file.data, file.size);
   Append(&out, page.substr(at));
   return out;
 }
@@ -284,9 +284,31 @@ int CmdHtml(int argc, char** argv) {
       chosen.push_back(static_cast<size_t>(p - in.printers.data()));
     }
   }
-  const std::vector<uint8_t> bytes = Page(in, MapFile(in, chosen));
-  if (output.empty() || output == "-") return WriteToStandardOutput(bytes);
-  LockedTarget lock;
-  if (const int rc = LockTarget(output, kDefaultWaitSeconds, &lock); rc != kExitOk) return rc;
-  return ReplaceLockedTarget(lock, bytes);
+  // The page holds every byte of the file.
+  std::vector<uint8_t> read;
+  ByteSpan file;
+  if (const uint8_t* memory = in.source->Memory(0)) {
+    file = ByteSpan{memory, in.fileSize};
+  } else {
+    read.resize(in.fileSize);
+    if (in.fileSize != 0 && !in.source->Read(0, in.fileSize, read.data())) return kExitInput;
+    file = ByteSpan{read.data(), read.size()};
+  }
+  const FileMap map = MapFile(in, chosen);
+  if (in.ReadFailed()) return kExitInput;
+  const std::vector<uint8_t> bytes = Page(in, map, file);
+  if (output.empty() || output == "-") {
+    if (const int rc = WriteToStandardOutput(bytes); rc != kExitOk) return rc;
+  } else {
+    LockedTarget lock;
+    if (const int rc = LockTarget(output, kDefaultWaitSeconds, &lock); rc != kExitOk) return rc;
+    if (const int rc = ReplaceLockedTarget(lock, bytes); rc != kExitOk) return rc;
+  }
+  // Like json: the verdict on what the page shows, the header, the
+  // directory and the chosen printers.
+  std::vector<Finding> shown;
+  for (const Finding& f : map.findings)
+    if (f.index < 0 || std::find(chosen.begin(), chosen.end(), static_cast<size_t>(f.index)) != chosen.end())
+      shown.push_back(f);
+  return DamageVerdict(in.path, ErrorCount(shown));
 }

@@ -100,11 +100,22 @@ const char* SubKey(DesSub sub) {
 
 class Mapper {
  public:
-  Mapper(const PakInput& in, FileMap* map) : in_(in), file_(in.FileSpan()), m_(*map) {}
+  // The header and the directory are read at once; a block's bytes are
+  // the window while its regions are made.
+  Mapper(const PakInput& in, FileMap* map) : in_(in), size_(in.fileSize), m_(*map) {
+    const uint64_t n = std::min<uint64_t>(size_, kPakHeaderSize + uint64_t{kPrinterEntrySize} * in.printers.size());
+    head_.resize(n);
+    if (n != 0 && in.source != nullptr && !in.source->Read(0, n, head_.data())) head_.clear();
+    Window(ByteSpan{head_.data(), head_.size()}, 0);
+  }
+  void Window(ByteSpan bytes, uint64_t base) {
+    window_ = bytes;
+    windowBase_ = base;
+  }
 
   int Add(int parent, std::string path, std::string name, std::string value, uint64_t offset, uint64_t length,
           RegionKind kind, uint8_t flags) {
-    const uint64_t size = file_.size;
+    const uint64_t size = size_;
     const uint64_t at = std::min(offset, size);
     m_.regions.push_back(Region{parent, std::move(path), std::move(name), std::move(value), at,
                                 std::min(length, size - at), kind, flags});
@@ -144,9 +155,8 @@ class Mapper {
   }
 
   std::string FieldValue(const MapField& f, uint64_t at) const {
-    const int64_t a = static_cast<int64_t>(at);
-    if (!file_.Has(a, f.width)) return "";
-    const uint8_t* p = file_.data + at;
+    if (at < windowBase_ || !window_.Has(static_cast<int64_t>(at - windowBase_), f.width)) return "";
+    const uint8_t* p = window_.data + (at - windowBase_);
     if (f.form == FieldForm::kText) {
       const char* s = reinterpret_cast<const char*>(p);
       return Cp850ToUtf8(std::string_view(s, strnlen(s, f.width)));
@@ -201,15 +211,18 @@ class Mapper {
   void Printer(int root, size_t docIndex, size_t index);
 
   const PakInput& in_;
-  const ByteSpan file_;
+  const uint64_t size_;
+  std::vector<uint8_t> head_;
+  ByteSpan window_;
+  uint64_t windowBase_ = 0;
   FileMap& m_;
 };
 
 // One printer's block, read as json reads it.
 class BlockMapper {
  public:
-  BlockMapper(Mapper& m, const PakInputPrinter& p, Layout layout, std::string base)
-      : m_(m), p_(p), layout_(layout), base_(std::move(base)), ud_(UnpackDescriptor(p.block, layout)) {
+  BlockMapper(Mapper& m, const PakInputPrinter& p, ByteSpan block, Layout layout, std::string base)
+      : m_(m), p_(p), block_(block), layout_(layout), base_(std::move(base)), ud_(UnpackDescriptor(block, layout)) {
     info_ = ud_.infoSegment;
     infoBase_ = p.ulDataOffset + uint64_t{ud_.cbDescriptorSegment};
     blocks_ = WalkUiBlocks(ud_);
@@ -252,7 +265,7 @@ class BlockMapper {
 
   void Fields(int des) {
     DESPPD stored;
-    ReadDesppd(p_.block, layout_, &stored);
+    ReadDesppd(block_, layout_, &stored);
     const std::string base = base_ + "/fields";
     const int fields = m_.Add(des, base, "DESPPD", "", p_.ulDataOffset, DesppdSize(layout_), RegionKind::kDescriptor,
                               kRegionRecord);
@@ -349,7 +362,7 @@ class BlockMapper {
   }
   void Grow(int table, uint64_t end) {
     Region& t = m_.m_.regions[static_cast<size_t>(table)];
-    if (end > t.offset) t.length = std::max(t.length, std::min<uint64_t>(end, m_.file_.size) - t.offset);
+    if (end > t.offset) t.length = std::max(t.length, std::min<uint64_t>(end, m_.size_) - t.offset);
   }
   void Number(int parent, const std::string& path, const char* name, int64_t value, uint64_t at, uint32_t width) {
     m_.Add(parent, path, name, std::to_string(value), at, width, RegionKind::kTable, 0);
@@ -359,6 +372,7 @@ class BlockMapper {
 
   Mapper& m_;
   const PakInputPrinter& p_;
+  ByteSpan block_;
   Layout layout_;
   std::string base_;
   UnpackedDescriptor ud_;
@@ -447,7 +461,14 @@ void Mapper::Printer(int root, size_t docIndex, size_t index) {
   const std::string base = "/printers/" + std::to_string(docIndex);
   const int printer = Add(root, base, Cp850ToUtf8(p.name), "", p.ulDataOffset, p.ulDataSize, RegionKind::kBlock,
                           kRegionRecord);
-  if (in_.layout) BlockMapper(*this, p, *in_.layout, base).Map(printer);
+  if (in_.layout) {
+    const PakBlock block = LoadBlock(in_, p);
+    if (block.ok) {
+      Window(block.bytes, p.ulDataOffset);
+      BlockMapper(*this, p, block.bytes, *in_.layout, base).Map(printer);
+      Window(ByteSpan{head_.data(), head_.size()}, 0);
+    }
+  }
   Findings(printer, base, static_cast<int32_t>(index));
 }
 
@@ -475,7 +496,7 @@ FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
   FileMap map;
   map.findings = CheckPak(in);
   Mapper m(in, &map);
-  const int root = m.Add(-1, "", in.path, "", 0, in.bytes.size(), RegionKind::kFile, kRegionRecord);
+  const int root = m.Add(-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord);
   m.Header(root);
   m.Directory(root, chosen);
   for (size_t k = 0; k < chosen.size(); ++k) m.Printer(root, k, chosen[k]);
@@ -489,7 +510,7 @@ FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
     const Region& c = map.regions[i];
     const uint64_t end = std::max(c.offset + std::max<uint64_t>(c.length, 1), started[c.parent] ? p.offset + p.length : 0);
     p.offset = started[c.parent] ? std::min(p.offset, c.offset) : c.offset;
-    p.length = std::min<uint64_t>(end, in.bytes.size()) - std::min<uint64_t>(p.offset, in.bytes.size());
+    p.length = std::min<uint64_t>(end, in.fileSize) - std::min<uint64_t>(p.offset, in.fileSize);
     started[c.parent] = true;
   }
   return map;

@@ -14,24 +14,23 @@ using namespace paktoolkit;
 namespace {
 
 const std::string kHead =
-    "     +------------------------------------------------+----------------+\n"
-    "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
-    "+----+------------------------------------------------+----------------+\n";
+    "         +------------------------------------------------+----------------+\n"
+    "         |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+    "+--------+------------------------------------------------+----------------+\n";
 const std::string kFoot =
-    "+----+------------------------------------------------+----------------+\n"
-    "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
-    "     +------------------------------------------------+----------------+\n";
+    "+--------+------------------------------------------------+----------------+\n"
+    "         |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+    "         +------------------------------------------------+----------------+\n";
 
-std::string Hex4(uint32_t v) {
+std::string Hex8(uint32_t v) {
   char s[16];
-  std::snprintf(s, sizeof s, "%04X", v);
+  std::snprintf(s, sizeof s, "%08X", v);
   return s;
 }
 
 // One UI block "Duplex" with the one entry "None": its name lands at offset
 // 1 of the information segment (the builder's leading NUL is at 0), the
-// entry's keyword after it at 8. Control bytes show as 0x7F, as in the
-// table without annotations.
+// entry's keyword after it at 8.
 Bytes DuplexPak() {
   testkit::BlockBuilder b(Layout::Kestrel);
   b.AddUiBlock({.name = "Duplex", .trans = std::nullopt, .usSelectType = 1, .entries = {{"None", std::nullopt, std::nullopt}}});
@@ -43,13 +42,13 @@ TEST(DumpAnnotate, TheHeadersFieldsFollowTheRowsTheyStartIn) {
   const testkit::RunResult r = RunPaktool({"dump", "--annotate", "--header", f.path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kHead +
-            "|0000|49 42 4D 20 44 44 50 41 4B 20 56 31 2E 32 00 00 |IBM DDPAK V1.2  |\n"
-            "      +0  PakHeader\n"
-            "      +0  szSignature = \"IBM DDPAK V1.2\"\n"
-            "|0010|00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 |                |\n"
-            "|0020|00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 |              \x7F |\n"
-            "      +E  sNumOfPrinters = 1\n"
-            "|0030|00 00 00 00                                     |                |\n" +
+            "|00000000|49 42 4D 20 44 44 50 41 4B 20 56 31 2E 32 00 00 |IBM DDPAK V1.2..|\n"
+            "          +0  PakHeader\n"
+            "          +0  szSignature = \"IBM DDPAK V1.2\"\n"
+            "|00000010|00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 |................|\n"
+            "|00000020|00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 |................|\n"
+            "          +E  sNumOfPrinters = 1\n"
+            "|00000030|00 00 00 00                                     |....            |\n" +
             kFoot);
   EXPECT_EQ(r.err, "");
 }
@@ -61,25 +60,25 @@ TEST(DumpAnnotate, AUiBlockItsFieldsAndItsEntryAreNamedWithTheirValues) {
       {"dump", "-a", "-p", "printer 0", "--offset", std::to_string(DesppdSize(Layout::Kestrel)), "-n", "24", f.path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kHead +
-            "|" + Hex4(list) + "|01 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 |\x7F         \x7F     |\n"
-            "      +0  pBlockList (1)\n"
-            "      +0  pBlockList[0] \"Duplex\"\n"
-            "      +0  ofsUIName = 1\n"
-            "      +2  ofsUITransString = 0\n"
-            "      +4  usOrderDep = 0\n"
-            "      +6  usDisplayOrder = 0\n"
-            "      +8  usUILocation = 0\n"
-            "      +A  usSelectType = 1\n"
-            "      +C  ucGroupType = 0\n"
-            "      +D  ucPanelID = 0\n"
-            "      +E  usDefaultEntry = 0\n"
-            "|" + Hex4(list + 16) + "|01 00 08 00 00 00 00 00                         |\x7F \x7F             |\n"
-            "      +0  usNumOfEntries = 1\n"
-            "      +2  entries (1)\n"
-            "      +2  entry[0] \"None\"\n"
-            "      +2  ofsOption = 8\n"
-            "      +4  ofsTransString = 0\n"
-            "      +6  ofsValue = 0\n" +
+            "|" + Hex8(list) + "|01 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 |................|\n"
+            "          +0  pBlockList (1)\n"
+            "          +0  pBlockList[0] \"Duplex\"\n"
+            "          +0  ofsUIName = 1\n"
+            "          +2  ofsUITransString = 0\n"
+            "          +4  usOrderDep = 0\n"
+            "          +6  usDisplayOrder = 0\n"
+            "          +8  usUILocation = 0\n"
+            "          +A  usSelectType = 1\n"
+            "          +C  ucGroupType = 0\n"
+            "          +D  ucPanelID = 0\n"
+            "          +E  usDefaultEntry = 0\n"
+            "|" + Hex8(list + 16) + "|01 00 08 00 00 00 00 00                         |........        |\n"
+            "          +0  usNumOfEntries = 1\n"
+            "          +2  entries (1)\n"
+            "          +2  entry[0] \"None\"\n"
+            "          +2  ofsOption = 8\n"
+            "          +4  ofsTransString = 0\n"
+            "          +6  ofsValue = 0\n" +
             kFoot);
 }
 
@@ -88,8 +87,8 @@ TEST(DumpColor, AlwaysColoursEachRunOfOneKindAndResetsAtEachColumnsEnd) {
   const testkit::RunResult r = RunPaktool({"dump", "--color=always", "--header", "-n", "20", f.path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kHead +
-            "|0000|\033[33m49 42 4D 20 44 44 50 41 4B 20 56 31 2E 32 00 00\033[0m |\033[33mIBM DDPAK V1.2  \033[0m|\n"
-            "|0010|\033[33m00 00 00 00\033[0m                                     |\033[33m    \033[0m            |\n" +
+            "|00000000|\033[33m49 42 4D 20 44 44 50 41 4B 20 56 31 2E 32 00 00\033[0m |\033[33mIBM DDPAK V1.2..\033[0m|\n"
+            "|00000010|\033[33m00 00 00 00\033[0m                                     |\033[33m....\033[0m            |\n" +
             kFoot);
 }
 
@@ -99,8 +98,8 @@ TEST(DumpColor, BytesOfDifferentKindsTakeTheirOwnColours) {
   const testkit::RunResult r = RunPaktool({"dump", "--color", "-n", "6", "--offset", "0x68", f.path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kHead +
-            "|0068|\033[93m00 00 00 00 \033[34m00 00\033[0m" + std::string(31, ' ') + "|"
-            "\033[93m    \033[34m  \033[0m          |\n" +
+            "|00000068|\033[93m00 00 00 00 \033[34m00 00\033[0m" + std::string(31, ' ') + "|"
+            "\033[93m....\033[34m..\033[0m          |\n" +
             kFoot);
 }
 
