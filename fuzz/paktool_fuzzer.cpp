@@ -45,7 +45,7 @@ void Read(const PakInput& in) {
   for (size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
     // Every finding names a byte of the file, and follows only from one before it.
-    if (f.offset >= in.bytes.size() || f.cause >= static_cast<int32_t>(i) || f.cause < -1) std::abort();
+    if (f.offset >= in.fileSize || f.cause >= static_cast<int32_t>(i) || f.cause < -1) std::abort();
     PrintFinding(Null(), in.path, f);
   }
   ShowInfo(in);
