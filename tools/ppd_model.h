@@ -3,6 +3,12 @@
 // the custom page size and the main-keyword attributes. paktool compile builds
 // from this model and paktool roundtrip compares two of them, so both read a PPD the same
 // way (relaxed conformance, as every PPD consumer built on libcups does).
+//
+// Every text of the model (translations, the printer's names, *PCFileName)
+// is in UTF-8, whatever the PPD's *LanguageEncoding: libcups converts the
+// translations and *NickName of the encodings it knows and hands the other
+// attribute values over as the PPD's bytes, which LoadPpd converts. Code
+// (choices' code, the JCL strings, attribute values) stays as the PPD has it.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +64,7 @@ struct Model {
   std::vector<PageSize> sizes;
   std::vector<std::string> fonts;
   std::vector<Attribute> attributes;  // main keywords that are neither options nor choices
+  std::string encoding;               // *LanguageEncoding, as the PPD spells it (empty when absent)
 
   int languageLevel = 0;
   bool colorDevice = false;
@@ -111,5 +118,34 @@ std::string DecodePpdHex(std::string_view s);
 // Code as a consumer compares it across readers: hexadecimal substrings
 // decoded and every CR LF taken as LF.
 std::string NormalizeCode(std::string_view s);
+
+// ---- Comparing a PPD with its listing ----------------------------------------
+
+// What two readings are compared apart, and not counted as differences.
+struct ComparedApart {
+  long codes = 0;       // equal after hexadecimal decoding and CR LF as LF
+  long orders = 0;      // order dependency stored as a whole number from 1
+  long dimensions = 0;  // page dimension or custom limit stored as a whole number
+  long customs = 0;     // "Custom" choice of a custom option, read back as "_Custom"
+  void Add(const ComparedApart& o) {
+    customs += o.customs;
+    codes += o.codes;
+    orders += o.orders;
+    dimensions += o.dimensions;
+  }
+};
+
+struct ModelDifferences {
+  std::vector<std::string> lines;  // one a difference
+  ComparedApart apart;
+};
+
+// Compares a PPD with the listing of its compiled block as a PPD consumer
+// sees them: options (keyword, translation, UI type, section, order,
+// default), their choices (keyword, translation, code), the constraints as
+// pairs, the page sizes with their imageable areas, the fonts, the custom
+// page size, the JCL strings and a few printer features (*TTRasterizer
+// Type42 only with `trueTypeFlag`, where the block stores it).
+ModelDifferences CompareModels(const Model& original, Model listed, bool trueTypeFlag);
 
 }  // namespace ppdtool

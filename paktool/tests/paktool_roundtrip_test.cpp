@@ -31,7 +31,8 @@ const SkipCase kCases[] = {
      "*Tone Warm/Chaud \xE0 souhait: \"1 settone\"\n*Tone Cold/Froid: \"2 settone\"\n*CloseUI: *Tone\n",
      "1 passed, 0 failed, 0 skipped", ""},
     // The listing writes the JCL strings on one line with each control byte
-    // as <XX>: 60 escape bytes make a line past 255 characters.
+    // as <XX>: 60 escape bytes make a line past 255 characters, which the
+    // compiler knows.
     {"ListingLineLongerThanAReaderTakes", "*JCLBegin: \"<" + [] {
        std::string hex;
        for (int i = 0; i < 60; ++i) hex += "1B";
@@ -39,8 +40,8 @@ const SkipCase kCases[] = {
      }() + ">\"\n",
      "0 passed, 0 failed, 1 skipped",
      // 23 columns of keyword, a blank, two double quotes, 60 times "<1B>"
-     "skipped {PPD}: listing line longer than a PPD reader takes (line ... of the listing (*JCLBegin) is 266 "
-     "characters, longer than the 255 a PPD reader takes)"},
+     "skipped {PPD}: listing line longer than a PPD reader takes (*JCLBegin would be a listing line of 266 "
+     "characters, longer than the 255 a PPD reader takes; it is left out)"},
 };
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Layout, SkipCase>>& info) {
@@ -64,6 +65,8 @@ TEST_P(Roundtrip, SkipsOnlyWhatPpdSyntaxCannotSay) {
   if (const size_t at = skip.find("{PPD}"); at != std::string::npos) skip.replace(at, 5, ppd);
   if (skip.empty()) {
     EXPECT_EQ(r.out.find("\nskipped "), std::string::npos) << r.out;
+  } else if (skip.find("...") == std::string::npos) {
+    EXPECT_NE(r.out.find("\n" + skip + "\n"), std::string::npos) << r.out;
   } else {
     const size_t gap = skip.find("...");
     const size_t head = r.out.find("\n" + skip.substr(0, gap));
