@@ -1,11 +1,13 @@
 // paktool compile: PPD files into a new PAK file, one printer per PPD.
 //
-// Every loss (what the device data cannot hold) goes to standard error with
-// the PPD it comes from. Without --lossy a loss stops the compilation and
-// nothing is written; with it the item is left out and the file is written.
-// A PPD that cannot be read, is not a PPD or gives a printer name already
-// taken stops the compilation either way. Notes (numbers stored rounded,
-// items that the profile has no field for) never stop it; -q leaves them out.
+// Each PPD gets an account on standard error (compile_ppds.h): a verdict
+// line when it has anything to say, its first items and a count of the rest.
+// Without --lossy a loss (what the device data cannot hold) refuses the PPD
+// and nothing is written; with it the item is left out and the file is
+// written. A PPD that cannot be read, is not a PPD or gives a printer name
+// already taken stops the compilation either way. Notes (numbers stored
+// rounded, items that the profile has no field for) never stop it; -q leaves
+// them out. A closing line says what was written, or that nothing was.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,12 +17,13 @@
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 #include "paktool/options.h"
+#include "pak/pak_writer.h"
 #include "ppd_compile.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: paktool compile [--profile NAME] [--lossy] [-q] -o OUT.pak PPD...\n"
+    "Usage: paktool compile [--profile NAME] [--lossy] [-q] [-v] -o OUT.pak PPD...\n"
     "Compile PPD files into a new PAK file, one printer per PPD, in the order given.\n"
     "A PPD named '-' is read from standard input.\n"
     "\n"
@@ -28,6 +31,7 @@ constexpr const char* kUsage =
     "      --profile=NAME  kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
+    "  -v, --verbose       every item of each PPD's account, not the first five\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
@@ -40,17 +44,19 @@ int CmdCompile(int argc, char** argv) {
   CompileSettings settings;
   int first = 0;
   const int parsed = ParseOptions(
-      argc, argv, "o:q",
+      argc, argv, "o:qv",
       {{"output", required_argument, nullptr, 'o'},
        {"profile", required_argument, nullptr, kOptProfile},
        {"lossy", no_argument, nullptr, kOptLossy},
-       {"quiet", no_argument, nullptr, 'q'}},
+       {"quiet", no_argument, nullptr, 'q'},
+       {"verbose", no_argument, nullptr, 'v'}},
       kUsage,
       [&](int c, const char* arg) {
         if (c == 'o') output = arg;
         if (c == kOptProfile) profileName = arg;
         if (c == kOptLossy) settings.lossy = true;
         if (c == 'q') settings.quiet = true;
+        if (c == 'v') settings.verbose = true;
         return 0;
       },
       &first);
@@ -68,21 +74,29 @@ int CmdCompile(int argc, char** argv) {
   settings.layout = profile->layout;
   std::vector<CompiledPpd> printers;
   bool lossStopped = false;
-  const int status = CompilePpds(inputs, settings, {}, &printers, &lossStopped);
+  CompileTally tally;
+  const int status = CompilePpds(inputs, settings, {}, &printers, &lossStopped, &tally);
   if (status == kExitOk && printers.size() > kMaxPrinters) {
     Message("compile", std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
     return kExitRefused;
   }
   if (status != kExitOk) {
-    Message(output, std::string("not written") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+    if (tally.refused > 0)
+      Message(output, "not written: " + std::to_string(tally.refused) + " of " + std::to_string(inputs.size()) +
+                          " PPDs hold what the format cannot (--lossy leaves it out)");
+    else
+      Message(output, "not written");
     return status;
   }
-  std::vector<ppdtool::PakPrinter> pak;
-  for (CompiledPpd& p : printers) pak.push_back(ppdtool::PakPrinter{p.name, std::move(p.block)});
+  PakImage pak{.signature = profile->szSignature};
+  for (const CompiledPpd& p : printers) pak.printers.push_back({.name = p.name, .data = ByteSpan{p.block.data(), p.block.size()}});
   std::string error;
-  if (!WriteFileAtomically(output, ppdtool::BuildPakFile(*profile, pak), &error)) {
+  if (!WriteFileAtomically(output, WritePak(pak), &error)) {
     Message(output, error);
     return kExitOutput;
   }
+  const size_t n = printers.size();
+  Message(output, std::to_string(n) + (n == 1 ? " printer" : " printers") + " written" +
+                      (tally.leftOut > 0 ? ", " + std::to_string(tally.leftOut) + " of them with things left out" : ""));
   return kExitOk;
 }

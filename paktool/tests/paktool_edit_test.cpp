@@ -233,12 +233,12 @@ const std::string k4200Taken =
 
 const Refusal kRefusals[] = {
     {"NameTakenByAnAddedPrinter", Layout::Kestrel, {"lx4200", "cx5600"}, {"add", "-q", "{FILE}", "{PPD:lx2100}", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
+     "paktool: {PPD:lx4200}: refused: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
     {"NameTakenInAnotherCase", Layout::Kestrel, {"lx4200", "cx5600"}, {"rename", "{FILE}", "Fieldfare CX 5600", "FIELDFARE lx 4200"}, 4,
      "paktool: {FILE}: the printer name \"FIELDFARE lx 4200\" is already taken by \"Fieldfare LX 4200\"; a search by "
      "name would find only the first\n"},
     {"NameTakenByAReplacement", Layout::Plover, {"lx4200", "cx5600"}, {"replace", "-q", "{FILE}", "Fieldfare CX 5600", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
+     "paktool: {PPD:lx4200}: refused: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
     {"NameTakenInAMerge", Layout::Bittern, {"lx4200", "cx5600"}, {"merge", "-o", "{OUT}", "{FILE}", "{FILE}"}, 4,
      "paktool: {FILE}: " + k4200Taken},
     {"NameWiderThanItsField", Layout::Kestrel, {"lx4200"}, {"rename", "{FILE}", "Fieldfare LX 4200", std::string(40, 'N')}, 4,
