@@ -184,8 +184,9 @@ struct Compiler {
   bool Has(DesField field) const { return HasDesField(layout, field); }
 
   // Stores v in a DESPPD field, or reports that it is wider than the field
-  // (and, when lossy, stores the nearest value that fits).
-  void Set(DesField field, int64_t v, const std::string& what) {
+  // (and, when lossy, stores the nearest value that fits). `feature` names
+  // what the listing then gives back otherwise, when it gives it back.
+  void Set(DesField field, int64_t v, const std::string& what, const char* feature = nullptr) {
     if (!Has(field)) return;
     const DesFieldInfo& f = Des(field);
     int64_t lo = INT32_MIN, hi = INT32_MAX;
@@ -195,8 +196,8 @@ struct Compiler {
     if (v < lo || v > hi) {
       const int64_t kept = std::clamp(v, lo, hi);
       std::vector<Taken> taken;
-      if (what.starts_with("*"))
-        taken.push_back(Taken{.what = Taken::What::Value, .option = what, .value = std::to_string(kept)});
+      if (feature != nullptr)
+        taken.push_back(Taken{.what = Taken::What::Value, .option = feature, .value = std::to_string(kept)});
       Lose("value wider than its field",
            what + " is " + std::to_string(v) + ", wider than " + f.name + " (" + std::to_string(lo) + " to " +
                std::to_string(hi) + "); " + std::to_string(kept) + " is stored",
@@ -733,7 +734,7 @@ void Compiler::Descriptor() {
   Set(DesField::ofsPCFileName, -1, "");
   SetPlain(DesField::ofsPCFileName, m.pcFileName, "*PCFileName", {FeatureTaken("*PCFileName")});
   SetPlain(DesField::ofsPswrd, AttrValue("Password"), "*Password");
-  Set(DesField::iPpm, m.throughput, "*Throughput");
+  Set(DesField::iPpm, m.throughput, "*Throughput", "*Throughput");
   if (auto v = AttrValue("FreeVM")) SetNumber(DesField::lFreeVM, *v, 1, 0, "*FreeVM");
   Set(DesField::usLanguageLevel, m.languageLevel, "*LanguageLevel");
   Set(DesField::fIsColorDevice, m.colorDevice ? 1 : 0, "");
@@ -855,7 +856,8 @@ void Compiler::CustomPageSize() {
                                                  " is " + Num(values[i]) + ", no finite number");
       continue;
     }
-    Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name);
+    Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name,
+        Des(kLimits[i]).name);
     fractional |= values[i] != std::floor(values[i]);
   }
   if (fractional) Note("fractional custom page size limits are stored rounded");
@@ -1282,6 +1284,12 @@ void SetFeature(Model& m, const std::string& feature, const std::optional<std::s
   if (feature == "*JCLToPSInterpreter") m.jclToPs = value;
   if (feature == "*JCLEnd") m.jclEnd = value;
   if (feature == "*Throughput" && value) m.throughput = std::atoi(value->c_str());
+  const std::pair<const char*, float*> limits[] = {{"iCustomPageSizeMinWidth", &m.customMin[0]},
+                                                   {"iCustomPageSizeMinHeight", &m.customMin[1]},
+                                                   {"iCustomPageSizeMaxWidth", &m.customMax[0]},
+                                                   {"iCustomPageSizeMaxHeight", &m.customMax[1]}};
+  for (const auto& [name, limit] : limits)
+    if (feature == name && value) *limit = static_cast<float>(std::atof(value->c_str()));
   if (feature == "*CustomPageSize" && !value) {
     m.variableSizes = false;
     m.customPageSizeCode.reset();

@@ -22,6 +22,26 @@ std::string Refused(const std::string& first) {
   return "paktool: {PPD}: refused: 1 thing the format cannot hold, the first: " + first + "\n";
 }
 
+// Seven constraints on an option that is no UI option (each a loss) and a
+// fractional order dependency (a note).
+std::string SevenLosses() {
+  std::string extra =
+      "*OpenUI *Tone/Tone: PickOne\n*OrderDependency: 20.5 AnySetup *Tone\n*DefaultTone: Warm\n"
+      "*Tone Warm/Warm: \"1 settone\"\n*CloseUI: *Tone\n";
+  for (int i = 1; i <= 7; ++i) extra += "*UIConstraints: *Tone Warm *Stapler" + std::to_string(i) + "\n";
+  return Ppd(extra);
+}
+std::string NoUiOption(int i) {
+  const std::string n = std::to_string(i);
+  return "*UIConstraints: *Tone Warm *Stapler" + n + ": constrains *Stapler" + n + ", which is no UI option";
+}
+std::string Items(const char* word, int from, int to) {
+  std::string out;
+  for (int i = from; i <= to; ++i) out += "paktool: {PPD}: " + std::string(word) + NoUiOption(i) + "\n";
+  return out;
+}
+const std::string kRoundedNote = "paktool: {PPD}: note: 1 fractional order dependencies are stored rounded\n";
+
 struct CompileCase {
   const char* label;
   std::string ppd;                 // written as {PPD}; empty: no such file
@@ -58,6 +78,22 @@ const CompileCase kCases[] = {
          kNotWritten,
      false},
     // A value may start with a double quote of its own; it is no cut code.
+    // The verdict names the first; five more items follow, the rest are counted.
+    {"AccountOfARefusedPpd", SevenLosses(), {"-o", "{OUT}", "{PPD}"}, 4,
+     "paktool: {PPD}: refused: 7 things the format cannot hold, the first: " + NoUiOption(1) + "\n" +
+         Items("error: ", 2, 6) + "paktool: {PPD}: 2 more (-v shows every one)\n" + kNotWritten,
+     false},
+    {"AccountOfALossyPpd", SevenLosses(), {"--lossy", "-o", "{OUT}", "{PPD}"}, 0,
+     "paktool: {PPD}: 7 things left out\n" + Items("left out: ", 1, 5) + "paktool: {PPD}: 3 more (-v shows every one)\n" +
+         kOneLossy,
+     true},
+    {"AccountWithEveryItem", SevenLosses(), {"--lossy", "-v", "-o", "{OUT}", "{PPD}"}, 0,
+     "paktool: {PPD}: 7 things left out\n" + Items("left out: ", 1, 7) + kRoundedNote + kOneLossy, true},
+    {"AccountWithoutNotes", SevenLosses(), {"--lossy", "-q", "-v", "-o", "{OUT}", "{PPD}"}, 0,
+     "paktool: {PPD}: 7 things left out\n" + Items("left out: ", 1, 7) + kOneLossy, true},
+    {"NotesAlone", Ppd("*OpenUI *Tone/Tone: PickOne\n*OrderDependency: 20.5 AnySetup *Tone\n*DefaultTone: Warm\n"
+                       "*Tone Warm/Warm: \"1 settone\"\n*CloseUI: *Tone\n"),
+     {"-o", "{OUT}", "{PPD}"}, 0, "paktool: {PPD}: 1 note\n" + kRoundedNote + kOneWritten, true},
     {"ValueInQuotesOfItsOwn", Ppd("*Status: \"warming up\"/warming up\n"), {"-o", "{OUT}", "{PPD}"}, 0, kOneWritten, true},
     {"NothingButTheHeader", "*PPD-Adobe: \"4.3\"\n", {"--lossy", "-o", "{OUT}", "{PPD}"}, 3,
      "paktool: {PPD}: is not a PPD file: it holds nothing but the *PPD-Adobe line\npaktool: {OUT}: not written\n", false},
