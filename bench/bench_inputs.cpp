@@ -4,18 +4,18 @@
 #include <stdexcept>
 #include <vector>
 
-#include "devdata/encode.h"
-#include "devdata/block_records.h"
+#include "format/encode.h"
+#include "format/block_records.h"
 
 namespace benchpak {
 
-using testpak::BlockBuilder;
-using testpak::BuildPak;
-using testpak::PakSpec;
-using testpak::SignatureOf;
-using testpak::UiBlockSpec;
-using testpak::UiEntrySpec;
-using testpak::UicSpec;
+using testkit::BlockBuilder;
+using testkit::BuildPak;
+using testkit::PakSpec;
+using testkit::SignatureOf;
+using testkit::UiBlockSpec;
+using testkit::UiEntrySpec;
+using testkit::UicSpec;
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "pak_builder.h"
+#include "testkit/pak_builder.h"
 
 namespace benchpak {
 
-using testpak::Bytes;
+using testkit::Bytes;
 
 // The printer count field is signed 16-bit: 32,767 records at most.
 constexpr int kMaxPrinters = 32767;

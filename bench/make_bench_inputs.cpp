@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "pak/pak_records.h"
+#include "format/pak_records.h"
 
 using namespace benchpak;
 
@@ -57,14 +57,14 @@ int Replicate(const std::string& in, int count, const std::string& outPath) {
       break;
     blocks.emplace_back(file.begin() + e.ulDataOffset, file.begin() + e.ulDataOffset + e.ulDataSize);
   }
-  testpak::PakSpec pak;
+  testkit::PakSpec pak;
   pak.signature = std::string(FieldText(header.szSignature, sizeof header.szSignature));
   for (int i = 0; i < count; ++i) {
     char name[40];
     std::snprintf(name, sizeof name, "Bench Printer %05d", i);
     pak.printers.push_back({.name = name, .data = blocks[static_cast<size_t>(i) % blocks.size()]});
   }
-  return WriteFile(outPath, testpak::BuildPak(pak)) ? 0 : 1;
+  return WriteFile(outPath, testkit::BuildPak(pak)) ? 0 : 1;
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bench_inputs.h"
-#include "devdata/decode.h"
-#include "dump/dump.h"
-#include "pak/pak.h"
-#include "views/views.h"
+#include "format/decode.h"
+#include "inspector/dump.h"
+#include "inspector/show.h"
+#include "inspector/views.h"
 
 using namespace benchpak;
 

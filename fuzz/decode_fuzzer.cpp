@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "devdata/byte_reader.h"
-#include "devdata/decode.h"
-#include "devdata/encode.h"
+#include "format/byte_reader.h"
+#include "format/decode.h"
+#include "format/encode.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "devdata/encode.h"
-#include "devdata/layout.h"
-#include "pak/pak_records.h"
-#include "pak_builder.h"
+#include "format/encode.h"
+#include "format/layout.h"
+#include "format/pak_records.h"
+#include "testkit/pak_builder.h"
 
-using namespace testpak;
+using namespace testkit;
 namespace fs = std::filesystem;
 
 namespace {

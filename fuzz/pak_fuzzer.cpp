@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "devdata/ascii.h"
-#include "devdata/layout.h"
-#include "pak/pak_records.h"
-#include "pak/result.h"
+#include "inspector/command_line.h"
+#include "format/ascii.h"
+#include "format/layout.h"
+#include "format/pak_records.h"
+#include "format/result.h"
 
 #ifndef KESTREL_FUZZ_PROFILE_INDEX
 #error "KESTREL_FUZZ_PROFILE_INDEX selects the build profile"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump.h"
+#include "inspector/dump.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "testkit/test_support.h"
 
-using namespace testpak;
+using namespace testkit;
 
 namespace {
 

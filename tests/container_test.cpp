@@ -4,11 +4,11 @@
 
 #include <sys/stat.h>
 
-#include "cli/command_line.h"
-#include "pak/pak_writer.h"
-#include "test_support.h"
+#include "inspector/command_line.h"
+#include "format/pak_writer.h"
+#include "testkit/test_support.h"
 
-using namespace testpak;
+using namespace testkit;
 
 namespace {
 

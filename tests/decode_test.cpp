@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "devdata/decode.h"
-#include "devdata/dictionary.h"
-#include "devdata/encode.h"
-#include "test_support.h"
+#include "format/decode.h"
+#include "format/dictionary.h"
+#include "format/encode.h"
+#include "testkit/test_support.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string Decode(const std::string& encoded, size_t* count = nullptr) {
 }
 
 TEST(Dictionary, HoldsTheDriversWordsInOrder) {
-  std::istringstream words(testpak::ReadTestData("dictionary.txt"));
+  std::istringstream words(testkit::ReadTestData("dictionary.txt"));
   std::string word;
   int32_t n = 0;
   while (std::getline(words, word)) {
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"0xFF last", "x\xFF", "x"},
         DecodeCase{"0xFF then NUL", std::string("x\xFF\0y", 4), "x"},
         DecodeCase{"word beyond the dictionary", "a\xFF\xFF\xFF\x10z", "az"}),
-    [](const ::testing::TestParamInfo<DecodeCase>& p) { return testpak::CaseName(p.param.what); });
+    [](const ::testing::TestParamInfo<DecodeCase>& p) { return testkit::CaseName(p.param.what); });
 
 TEST(Decoder, StopsAtTheEndOfTheSegmentWithoutANul) {
   const std::string bytes = "ab\xC1";  // no NUL: the span ends the string
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         PresentCase{"text after a NUL", std::string("\0ab<00>cd\0", 10), 1, "\"ab\"", "ab"},
         PresentCase{"offset past the segment", std::string("\0ab\0", 4), 9, "(none)", ""},
         PresentCase{"tokens", std::string("\0\xC1\0", 3), 1, "\"PageSize\"", "PageSize"}),
-    [](const ::testing::TestParamInfo<PresentCase>& p) { return testpak::CaseName(p.param.what); });
+    [](const ::testing::TestParamInfo<PresentCase>& p) { return testkit::CaseName(p.param.what); });
 
 // The three byte sets at their edges: the readable form of a JCL text, the
 // quoted PPD value whose readers decode <XX>, and the PPD translation.

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "devdata/layout.h"
-#include "devdata/unpack.h"
-#include "devdata/walk.h"
-#include "pak/pak_records.h"
-#include "pak_builder.h"
+#include "format/layout.h"
+#include "format/unpack.h"
+#include "format/walk.h"
+#include "format/pak_records.h"
+#include "testkit/pak_builder.h"
 
-using namespace testpak;
+using namespace testkit;
 
 namespace {
 

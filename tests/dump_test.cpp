@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "dump/dump.h"
+#include "inspector/dump.h"
 #include "dump_rules.h"
-#include "test_support.h"
+#include "testkit/test_support.h"
 
 namespace {
 
@@ -29,12 +29,12 @@ std::string Letters(size_t n) {
 }
 
 std::string Table(const std::string& bytes) {
-  return testpak::Capture([&](FILE* f) {
+  return testkit::Capture([&](FILE* f) {
     DumpTable(f, ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
   });
 }
 std::string Hex(const std::string& bytes) {
-  return testpak::Capture([&](FILE* f) {
+  return testkit::Capture([&](FILE* f) {
     DumpBytes(f, ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, kDumpHex);
   });
 }
@@ -94,7 +94,7 @@ TEST(DumpBytes, RawWritesEveryByteAndNothingElse) {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
   bytes += bytes;
-  const std::string out = testpak::Capture([&](FILE* f) {
+  const std::string out = testkit::Capture([&](FILE* f) {
     DumpBytes(f, ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, kDumpRaw);
   });
   EXPECT_EQ(out, bytes);
@@ -106,7 +106,7 @@ ByteSpan Span(const std::string& bytes) { return ByteSpan{reinterpret_cast<const
 
 // The dump of bytes by one path, handed over in pieces of `piece` bytes.
 std::string PieceByPiece(DumpForm form, DumpPath path, const std::string& bytes, size_t piece) {
-  return testpak::Capture([&](FILE* f) {
+  return testkit::Capture([&](FILE* f) {
     PieceDump dump(f, form, path);
     for (size_t at = 0; at < bytes.size(); at += piece) dump.Put(Span(bytes.substr(at, piece)));
     dump.Finish();
@@ -172,7 +172,7 @@ TEST_P(EveryPath, TwoPiecesSplitAnywhere) {
     SCOPED_TRACE(cut);
     const std::string expectedHex = dumprules::Hex(bytes), expectedTable = dumprules::Table(bytes);
     for (DumpForm form : {DumpForm::kHex, DumpForm::kTable}) {
-      const std::string out = testpak::Capture([&](FILE* f) {
+      const std::string out = testkit::Capture([&](FILE* f) {
         PieceDump dump(f, form, GetParam());
         dump.Put(Span(bytes.substr(0, cut)));
         dump.Put(Span(bytes.substr(cut)));
@@ -190,7 +190,7 @@ TEST_P(EveryPath, ACutDumpEndsWithTheBytesThatCame) {
     SCOPED_TRACE(n);
     const std::string bytes = dumprules::Mixed(n);
     for (DumpForm form : {DumpForm::kHex, DumpForm::kTable}) {
-      const std::string out = testpak::Capture([&](FILE* f) {
+      const std::string out = testkit::Capture([&](FILE* f) {
         PieceDump dump(f, form, GetParam());
         dump.Put(Span(bytes));
         dump.Cut();

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "pak/pak.h"
-#include "test_support.h"
-#include "views/views.h"
+#include "inspector/show.h"
+#include "testkit/test_support.h"
+#include "inspector/views.h"
 
-using namespace testpak;
+using namespace testkit;
 
 namespace {
 

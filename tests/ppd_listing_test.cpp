@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "devdata/layout.h"
-#include "pak_builder.h"
-#include "test_support.h"
-#include "views/views.h"
+#include "format/layout.h"
+#include "testkit/pak_builder.h"
+#include "testkit/test_support.h"
+#include "inspector/views.h"
 
-using namespace testpak;
+using namespace testkit;
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <cstring>
 #include <string>
 
-#include "devdata/layout.h"
-#include "pak_builder.h"
-#include "test_support.h"
-#include "views/views.h"
+#include "format/layout.h"
+#include "testkit/pak_builder.h"
+#include "testkit/test_support.h"
+#include "inspector/views.h"
 
 namespace {
 
-using testpak::BlockBuilder;
-using testpak::Bytes;
-using testpak::ProfileOf;
+using testkit::BlockBuilder;
+using testkit::Bytes;
+using testkit::ProfileOf;
 
 bool Stores(Layout layout, DesField field) { return HasDesField(layout, field); }
 
@@ -24,7 +24,7 @@ std::string Readable(Layout layout, const char* printerName, const Bytes& block)
   PrinterEntry entry{};
   std::memcpy(entry.szPrinterName, printerName, std::min(std::strlen(printerName), sizeof entry.szPrinterName));
   entry.ulDataSize = static_cast<uint32_t>(block.size());
-  return testpak::Capture([&](FILE* out) {
+  return testkit::Capture([&](FILE* out) {
     ShowReadable(out, entry, ByteSpan{block.data(), block.size()}, ProfileOf(layout));
   });
 }
@@ -591,9 +591,9 @@ TEST(Readable, ABlockCutShortStillPrintsEverySection) {
 
 TEST(Readable, OnlyTheFirst32EntriesOfABlockCanBeNamed) {
   BlockBuilder b(Layout::Plover);
-  testpak::UiBlockSpec big{.name = "Big"};
+  testkit::UiBlockSpec big{.name = "Big"};
   for (int k = 0; k < 40; ++k) big.entries.push_back({"B" + std::to_string(k), std::nullopt, std::nullopt});
-  testpak::UiBlockSpec small{.name = "Small"};
+  testkit::UiBlockSpec small{.name = "Small"};
   for (int k = 0; k < 10; ++k) small.entries.push_back({"S" + std::to_string(k), std::nullopt, std::nullopt});
   b.AddUiBlock(big).AddUiBlock(small);
   b.AddUic({.block1 = 0, .mask1 = 0x80000000, .block2 = 1, .mask2 = 0x80000000});
@@ -747,7 +747,7 @@ TEST(Readable, OptionValuesBeyond32KAreFound) {
 
 TEST(Readable, OnlyKestrelShowsTrueTypeSupport) {
   for (Layout layout : kLayouts) {
-    SCOPED_TRACE(testpak::ProgramName(layout));
+    SCOPED_TRACE(testkit::ProgramName(layout));
     EXPECT_EQ(Readable(layout, "Desk Jet 3", ProfilePrinter(layout)), ProfileReport(layout));
   }
 }
@@ -756,13 +756,13 @@ TEST(Readable, OnlyKestrelShowsTrueTypeSupport) {
 // printer of a file, named in another case.
 TEST(Readable, EachDeliverablePrintsTheReport) {
   for (Layout layout : kLayouts) {
-    SCOPED_TRACE(testpak::ProgramName(layout));
-    testpak::PakSpec pakFile;
-    pakFile.signature = testpak::SignatureOf(layout);
+    SCOPED_TRACE(testkit::ProgramName(layout));
+    testkit::PakSpec pakFile;
+    pakFile.signature = testkit::SignatureOf(layout);
     pakFile.printers.push_back({.name = "Other Printer", .data = OffsetsAtZero()});
     pakFile.printers.push_back({.name = "Desk Jet 3", .data = ProfilePrinter(layout)});
-    const testpak::TempFile pak(testpak::BuildPak(pakFile));
-    const testpak::RunResult run = testpak::RunProgram(testpak::ProgramFor(layout), {pak.path(), "R", "DESK JET 3"});
+    const testkit::TempFile pak(testkit::BuildPak(pakFile));
+    const testkit::RunResult run = testkit::RunProgram(testkit::ProgramFor(layout), {pak.path(), "R", "DESK JET 3"});
     EXPECT_EQ(run.out, ProfileReport(layout));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);

@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
+#include "testkit/child_process.h"
 #include "dump_rules.h"
-#include "pak/stream_dump.h"
-#include "test_support.h"
+#include "inspector/stream_dump.h"
+#include "testkit/test_support.h"
 
-using namespace testpak;
+using namespace testkit;
 
 namespace {
 

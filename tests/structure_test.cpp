@@ -6,22 +6,22 @@
 #include <cstring>
 #include <string>
 
-#include "devdata/walk.h"
-#include "pak_builder.h"
-#include "test_support.h"
-#include "views/views.h"
+#include "format/walk.h"
+#include "testkit/pak_builder.h"
+#include "testkit/test_support.h"
+#include "inspector/views.h"
 
 namespace {
 
-using testpak::BlockBuilder;
-using testpak::Bytes;
-using testpak::ProfileOf;
+using testkit::BlockBuilder;
+using testkit::Bytes;
+using testkit::ProfileOf;
 
 std::string Show(const char* printer, const Bytes& block, Layout layout) {
   PrinterEntry entry{};
   std::memcpy(entry.szPrinterName, printer, std::min(std::strlen(printer), sizeof entry.szPrinterName));
   entry.ulDataSize = static_cast<uint32_t>(block.size());
-  return testpak::Capture(
+  return testkit::Capture(
       [&](FILE* out) { ShowStructure(out, entry, ByteSpan{block.data(), block.size()}, ProfileOf(layout)); });
 }
 
@@ -375,12 +375,12 @@ TEST_P(StructureProfileTest, ShowsEveryFieldOfTheBlock) {
 
 TEST_P(StructureProfileTest, ProgramShowsItForActionV) {
   const Layout layout = GetParam();
-  testpak::PakSpec pak;
-  pak.signature = testpak::SignatureOf(layout);
+  testkit::PakSpec pak;
+  pak.signature = testkit::SignatureOf(layout);
   pak.printers.push_back({.name = "Demo Printer", .data = DemoBlock(layout)});
-  const testpak::TempFile file(testpak::BuildPak(pak));
+  const testkit::TempFile file(testkit::BuildPak(pak));
 
-  const testpak::RunResult run = testpak::RunProgram(testpak::ProgramFor(layout), {file.path(), "V"});
+  const testkit::RunResult run = testkit::RunProgram(testkit::ProgramFor(layout), {file.path(), "V"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, DemoStructure(layout));
@@ -388,7 +388,7 @@ TEST_P(StructureProfileTest, ProgramShowsItForActionV) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StructureProfileTest,
                          ::testing::Values(Layout::Kestrel, Layout::Plover, Layout::Bittern),
-                         [](const auto& p) { return testpak::ProgramName(p.param); });
+                         [](const auto& p) { return testkit::ProgramName(p.param); });
 
 // ---- Edge cases --------------------------------------------------------------------
 

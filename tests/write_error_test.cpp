@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "test_support.h"
+#include "testkit/child_process.h"
+#include "testkit/test_support.h"
 
-using namespace testpak;
+using namespace testkit;
 
 namespace {
 

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# CI for the documentation: the three manual pages lint clean with groff and
+# mandoc, the Debian package builds, and the README's excerpts are what the
+# programs write. Runs after .ci/run has built build/default.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# KESTREL_CI_BUILD names another, already built, build directory.
+build=${KESTREL_CI_BUILD:-build/default}
+programs=(kestrel plover bittern)
+[ -x "${KESTREL_CI_BUILD:-build/default}/paktool" ] && programs+=(paktool)
+
+# groff (groff-base holds groff and the man macros) and mandoc.
+need=()
+command -v groff >/dev/null || need+=(groff-base)
+command -v mandoc >/dev/null || need+=(mandoc)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    echo "ci/doc.sh: missing ${need[*]}, and not root to install them" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends "${need[@]}" ||
+    { apt-get update && apt-get install -y --no-install-recommends "${need[@]}"; }
+fi
+
+if [ -z "${KESTREL_CI_BUILD:-}" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default
+fi
+
+status=0
+for p in "${programs[@]}"; do
+  page=$build/doc/$p.1
+  if [ ! -f "$page" ]; then
+    echo "no manual page $page" >&2
+    status=1
+    continue
+  fi
+  warnings=$(groff -ww -z -man "$page" 2>&1) || true
+  if [ -n "$warnings" ]; then
+    echo "groff -ww -z -man $page:" >&2
+    echo "$warnings" >&2
+    status=1
+  fi
+  if ! lint=$(mandoc -T lint "$page" 2>&1) || [ -n "$lint" ]; then
+    echo "mandoc -T lint $page:" >&2
+    echo "$lint" >&2
+    status=1
+  fi
+done
+[ $status = 0 ] && echo "manual pages lint clean"
+
+# The Debian package: built into a scratch directory, and it must hold the
+# three programs and their pages.
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+deb=$(ls "$out"/*.deb)
+contents=$(dpkg-deb -c "$deb")
+for p in "${programs[@]}"; do
+  for f in "./usr/bin/$p" "./usr/share/man/man1/$p.1"; do
+    if ! grep -q " $f\$" <<<"$contents"; then
+      echo "$(basename "$deb") lacks $f" >&2
+      status=1
+    fi
+  done
+  if ! grep -q " ./usr/share/bash-completion/completions/$p\$" <<<"$contents"; then
+    echo "$(basename "$deb") lacks the bash completion of $p" >&2
+    status=1
+  fi
+done
+# The dependencies do not depend on what the building machine has.
+depends=$(dpkg-deb -f "$deb" Depends)
+case $depends in
+  "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)"*) ;;
+  *) echo "$(basename "$deb") declares Depends: $depends" >&2; status=1 ;;
+esac
+[ $status = 0 ] && echo "$(basename "$deb") built"
+
+bash doc/update-readme-excerpts.sh --check --bin-dir "$build" || status=1
+
+exit $status

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# CI part for damaged and hostile input (run by .ci/run):
+#  1. the whole test suite built and run under AddressSanitizer,
+#     UndefinedBehaviorSanitizer and LeakSanitizer (preset "sanitize");
+#  2. each fuzz target for a short while (about a minute in all).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export DEBIAN_FRONTEND=noninteractive
+need=()
+command -v clang++ >/dev/null || need+=(clang)
+# The libFuzzer and sanitizer runtimes of clang 14.
+ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get install -y --no-install-recommends "${need[@]}"
+  else
+    echo "ci/fuzz.sh: missing ${need[*]}" >&2
+    exit 1
+  fi
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "==> test suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
+cmake --preset sanitize && cmake --build --preset sanitize && ctest --preset sanitize
+
+echo "==> fuzz targets, 15 seconds each"
+unset ASAN_OPTIONS UBSAN_OPTIONS  # run.sh sets what libFuzzer needs
+work=$(mktemp -d /tmp/kestrel-fuzz-ci-XXXXXX)
+WORK_DIR=$work bash fuzz/run.sh --time 15
+rm -rf "$work"  # kept when a target found something

@@ -1,0 +1,154 @@
+// paktool info: per file its generation, layout and printers; per printer
+// where its block lies, what it holds and whether check finds anything.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "format/unpack.h"
+#include "format/walk.h"
+#include "paktool/commands.h"
+#include "paktool/common.h"
+#include "paktool/findings.h"
+#include "paktool/options.h"
+#include "paktool/parallel.h"
+#include "paktool/pak_input.h"
+#include "paktool/reading.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: paktool info [OPTION]... FILE...\n"
+    "List each PAK file's signature, generation, layout and printers: per printer\n"
+    "its name, block offset, size and flags, PC file name, model name, the counts\n"
+    "of UI blocks, entries and constraints, and what check finds in it.\n"
+    "\n"
+    "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
+    "      --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "A FILE of '-' is standard input.\n";
+
+// Texts shown in the table: bytes outside printable ASCII as '?'.
+std::string Cell(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  return s;
+}
+
+void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right) {
+  std::vector<size_t> width(rows[0].size(), 0);
+  for (const auto& r : rows)
+    for (size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], r[c].size());
+  for (const auto& r : rows) {
+    std::string line = " ";
+    for (size_t c = 0; c < r.size(); ++c) {
+      const std::string pad(width[c] - r[c].size(), ' ');
+      line += ' ';
+      line += right[c] ? pad + r[c] : (c + 1 == r.size() ? r[c] : r[c] + pad);
+    }
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+}  // namespace
+
+void ShowInfo(const PakInput& in) {
+  const std::vector<Finding> findings = CheckPak(in);
+  std::vector<size_t> errors(in.printers.size()), warnings(in.printers.size());
+  size_t fileErrors = 0, fileWarnings = 0;
+  for (const Finding& f : findings) {
+    const bool e = f.severity == Severity::Error;
+    if (f.index >= 0) {
+      (e ? errors : warnings)[static_cast<size_t>(f.index)]++;
+    } else {
+      (e ? fileErrors : fileWarnings)++;
+    }
+  }
+  std::printf("%s\n", in.path.c_str());
+  std::printf("  signature:  %s\n", in.signature.c_str());
+  // The generation: which inspectors take the signature.
+  std::string readers;
+  for (const BuildProfile* p : kAllProfiles)
+    if (in.signature == p->szSignature) readers += (readers.empty() ? "" : " and ") + std::string(p->name);
+  std::printf("  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
+              readers.c_str());
+  std::printf("  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
+  std::printf("  size:       %zu bytes\n", in.bytes.size());
+  std::printf("  printers:   %d\n", in.sNumOfPrinters);
+  const size_t warned = static_cast<size_t>(
+      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Warning; }));
+  const std::string summary = findings.empty() ? std::string("nothing found")
+                                               : std::to_string(findings.size() - warned) + " errors, " +
+                                                     std::to_string(warned) + " warnings ('paktool check' lists them)";
+  std::printf("  check:      %s\n", summary.c_str());
+  if (fileErrors + fileWarnings != 0)
+    std::printf("  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
+                fileWarnings);
+  if (in.printers.empty()) return;
+  const bool v10 = in.signature != "IBM DDPAK V1.2";
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> head = {"#", "NAME", "OFFSET", "SIZE", "FLAGS", "PCFILENAME", "UI", "ENTRIES", "UICS"};
+  if (v10) head.push_back("READS AS");
+  head.push_back("CHECK");
+  head.push_back("MODEL");
+  rows.push_back(head);
+  rows.resize(in.printers.size() + 1);
+  // The rows are made on all cores, each from its own block.
+  ParallelFor(in.printers.size(), [&](size_t i) {
+    const PakInputPrinter& p = in.printers[i];
+    char offset[16], flags[16];
+    std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
+    std::snprintf(flags, sizeof flags, "0x%X", p.ulFlags);
+    std::string pcFile = "-", model = "-", ui = "-", entries = "-", uics = "-";
+    if (in.layout && p.block.size != 0) {
+      const UnpackedDescriptor ud = UnpackDescriptor(p.block, *in.layout);
+      const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
+      uint64_t n = 0;
+      for (const UiBlock& b : blocks) n += b.EntryCount();
+      ui = std::to_string(blocks.size());
+      entries = std::to_string(n);
+      uics = std::to_string(UicCount(ud));
+      const int16_t pc = ud.des.desItems.ofsPCFileName;
+      pcFile = DesOffsetPresentAtZero(pc) ? Cell(PlainText(ud.infoSegment, pc)) : "-";
+      model = Cell(PlainText(ud.infoSegment, ud.des.desItems.ofsPrName));
+    }
+    std::string check = errors[i] + warnings[i] == 0 ? "ok"
+                        : errors[i] != 0 ? std::to_string(errors[i]) + " errors"
+                                         : std::to_string(warnings[i]) + " warnings";
+    if (errors[i] != 0 && warnings[i] != 0) check += ", " + std::to_string(warnings[i]) + " warnings";
+    std::vector<std::string> row = {std::to_string(i), Cell(p.name), offset, std::to_string(p.ulDataSize), flags,
+                                    pcFile, ui, entries, uics};
+    if (v10) row.push_back(p.detected ? LayoutName(*p.detected) : "either");
+    row.push_back(check);
+    row.push_back(model);
+    rows[i + 1] = std::move(row);
+  });
+  std::printf("\n");
+  std::vector<bool> right = {true, false, true, true, true, false, true, true, true};
+  if (v10) right.push_back(false);
+  right.push_back(false);
+  right.push_back(false);
+  PrintTable(rows, right);
+}
+
+int CmdInfo(int argc, char** argv) {
+  std::optional<Layout> layout;
+  int first = 0;
+  const int rc = ParseLayoutOnly(argc, argv, kHelp, &layout, &first);
+  if (rc >= 0) return rc;
+  if (first >= argc) return UsageError("info", "no FILE given");
+  int status = kExitOk;
+  for (int i = first; i < argc; ++i) {
+    PakInput in;
+    const int open = OpenPakInput(argv[i], layout, &in);
+    if (open != kExitOk) {
+      status = std::max(status, open);
+      continue;
+    }
+    if (i > first) std::printf("\n");
+    ShowInfo(in);
+  }
+  return status;
+}

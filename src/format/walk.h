@@ -1,0 +1,95 @@
+// The walks that every view shares: the UI block list, constraint records and
+// the tables of the information segment. Each walk stops at the end of what
+// it walks; an element that does not lie wholly inside its list or segment
+// ends the walk (an imageable-area text without its NUL ends at the end of
+// the segment and is the last record).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "format/block_records.h"
+#include "format/byte_reader.h"
+#include "format/unpack.h"
+
+// The text printed wherever an absent string would stand.
+inline constexpr std::string_view kNone = "(none)";
+
+// ---- UI blocks -------------------------------------------------------------
+
+// The blocks that the driver's walk visits, in list order: while the list
+// is not empty and fewer than usNumOfBlocks blocks have been visited, the
+// next block starts 18 + 6 * usNumOfEntries bytes after the one before. A
+// block whose 18-byte head does not fit in the list ends the walk.
+std::vector<UiBlock> WalkUiBlocks(const UnpackedDescriptor& ud);
+
+// ---- Constraints -----------------------------------------------------------
+
+// Records that lie wholly inside the copy, at most usNumOfUICs.
+uint32_t UicCount(const UnpackedDescriptor& ud);
+UIC UicAt(const UnpackedDescriptor& ud, uint32_t i);  // i below UicCount()
+
+// The block that a constraint names: the one reached from block 0 by
+// stepping over ofsUIBlock blocks. nullptr when the walk has no such block
+// (an index at or beyond usNumOfBlocks, or past the end of the list).
+inline const UiBlock* ConstraintBlock(const std::vector<UiBlock>& blocks, uint16_t ofsUIBlock) {
+  return ofsUIBlock < blocks.size() ? &blocks[ofsUIBlock] : nullptr;
+}
+
+// ---- Strings ---------------------------------------------------------------
+
+// The plain text at an offset into the information segment, as stored.
+// "(none)" when the offset does not lie inside the segment.
+std::string_view PlainText(ByteSpan info, int64_t ofs);
+
+// The offset rules of the descriptor: most string offsets are absent at 0
+// or below; ofsPCFileName and the three JCL strings only when negative.
+inline bool DesOffsetPresent(int16_t ofs) { return ofs > 0; }
+inline bool DesOffsetPresentAtZero(int16_t ofs) { return ofs >= 0; }
+
+// A UI block or entry name: the plain text, or "(none)" for offset 0.
+inline std::string_view UiName(ByteSpan info, uint16_t ofs) { return ofs != 0 ? PlainText(info, ofs) : kNone; }
+
+// ---- Tables of the information segment -------------------------------------
+
+// Resolution i of the list at uResOffset; false past the segment.
+bool ResolutionAt(ByteSpan info, int16_t uResOffset, int32_t i, int16_t* dpi);
+
+struct PaperDimension {
+  int16_t index;  // entry of the "PageSize" UI block
+  int16_t width;
+  int16_t height;
+};
+bool PaperDimensionAt(ByteSpan info, int16_t ofsDimxyPgsz, int32_t i, PaperDimension* rec);
+
+struct ImageableArea {
+  int16_t index;  // entry of the "PageSize" UI block
+  int16_t llx, lly, urx, ury;
+  std::string_view text;  // translation, possibly empty
+};
+// Walks iImgpgpairs variable-length records from ofsImgblPgsz.
+struct ImageableAreaWalk {
+  ByteSpan info;
+  int64_t pos;
+  int32_t left;
+};
+inline ImageableAreaWalk BeginImageableAreas(ByteSpan info, int16_t ofsImgblPgsz, int16_t iImgpgpairs) {
+  return ImageableAreaWalk{info, ofsImgblPgsz, iImgpgpairs};
+}
+bool NextImageableArea(ImageableAreaWalk& w, ImageableArea* rec);
+
+// Walks up to iFonts names from ofsFontnames, ending early at an empty name.
+// When ofsFontnames is not above 0 the list is the single name "(none)".
+struct FontNameWalk {
+  ByteSpan info;
+  int64_t pos;  // -1 for the "(none)" list
+  int32_t left;
+};
+inline FontNameWalk BeginFontNames(ByteSpan info, int16_t ofsFontnames, int16_t iFonts) {
+  return FontNameWalk{info, ofsFontnames > 0 ? ofsFontnames : -1, iFonts};
+}
+bool NextFontName(FontNameWalk& w, std::string_view* name);
+
+// The name offset (encoded string) of form j of the index at ofsFormIndex.
+bool FormNameOffsetAt(ByteSpan info, int16_t ofsFormIndex, int32_t j, int16_t* ofsName);

@@ -1,0 +1,50 @@
+// Compiling PPD files into printers, as compile, add and replace do it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/layout.h"
+
+struct CompiledPpd {
+  std::string path;   // as given; "-" is standard input
+  std::string name;   // for the directory
+  std::vector<uint8_t> block;
+};
+
+struct CompileSettings {
+  Layout layout = Layout::Kestrel;
+  bool lossy = false;    // leave out what the format cannot hold, and say so
+  bool quiet = false;    // leave the notes out
+  bool verbose = false;  // every item of each PPD's account, not the first five
+};
+
+// What a run of CompilePpds came to.
+struct CompileTally {
+  size_t refused = 0;     // PPDs that hold what the format cannot (without --lossy)
+  size_t leftOut = 0;     // printers compiled with things left out (with --lossy)
+};
+
+// Compiles each PPD in turn, and gives an account of each on standard error:
+// one verdict line for a PPD with anything to say ("paktool: PPD: refused: N
+// things the format cannot hold, the first: ...", with --lossy "paktool: PPD:
+// N things left out"), then at most five items, each with its severity word
+// ("error:", "left out:", "note:"), and a count of the rest (-v: every item).
+// A printer name that a search by name could not tell
+// apart (ASCII case folded) from one of `taken` or from an earlier PPD's is
+// a loss: refused, or with --lossy left out. Every PPD is tried, so that all
+// faults are reported; the status is that of the first that failed:
+// kExitInput (cannot be opened or read, also with --lossy), kExitFormat (not
+// a PPD, or nothing but the header line), kExitRefused (a loss without
+// --lossy); kExitOk when all compiled or were left out. *lossStopped tells whether a loss without --lossy was among the
+// reasons.
+int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
+                const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, bool* lossStopped,
+                CompileTally* tally = nullptr);
+
+// Whether a search by name could not tell the two apart.
+bool SameName(const std::string& a, const std::string& b);
+
+// The largest number of printers a directory counts (sNumOfPrinters is signed 16-bit).
+constexpr size_t kMaxPrinters = 32767;

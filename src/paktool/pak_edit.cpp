@@ -1,0 +1,181 @@
+#include "paktool/pak_edit.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "format/pak_records.h"
+#include "paktool/atomic_file.h"
+#include "paktool/common.h"
+#include "paktool/findings.h"
+#include "paktool/options.h"
+
+namespace {
+
+enum { kOptProfile = 0x200, kOptForce, kOptLossy };  // past the values ParseOptions keeps
+
+const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
+
+}  // namespace
+
+int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first) {
+  std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
+                               {"dry-run", no_argument, nullptr, 'n'},
+                               {"force", no_argument, nullptr, kOptForce},
+                               {"profile", required_argument, nullptr, kOptProfile}};
+  if (compiles) {
+    longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
+    longs.push_back({"quiet", no_argument, nullptr, 'q'});
+  }
+  const char* command = argv[0];
+  return ParseOptions(
+      argc, argv, compiles ? "o:nq" : "o:n", longs, help,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case 'o':
+            s->output = arg;
+            break;
+          case 'n':
+            s->dryRun = true;
+            break;
+          case kOptForce:
+            s->force = true;
+            break;
+          case kOptProfile:
+            s->profile = LayoutByName(arg);
+            if (!s->profile) return UsageError(command, "unknown profile '" + std::string(arg) + "' (kestrel, plover or bittern)");
+            break;
+          case kOptLossy:
+            s->compile.lossy = true;
+            break;
+          case 'q':
+            s->compile.quiet = true;
+            break;
+        }
+        return 0;
+      },
+      first);
+}
+
+int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput* in) {
+  const int open = OpenPakInput(path.c_str(), settings.profile, in);
+  if (open != kExitOk) return open;
+  if (settings.profile && in->signature != SignatureOf(*settings.profile)) {
+    Message(path, "is an " + in->signature + " file; --profile " + LayoutName(*settings.profile) + " is for " +
+                      SignatureOf(*settings.profile) + " files");
+    return kExitUsage;
+  }
+  if (!in->layout) {
+    Message(path, "cannot tell whether its blocks have the plover or the bittern layout (" + in->layoutEvidence +
+                      "); give --profile plover or --profile bittern");
+    return kExitFormat;
+  }
+  const std::vector<Finding> findings = CheckPak(*in);
+  if (AnyDamage(findings, false)) {
+    size_t errors = 0;
+    for (const Finding& f : findings) errors += f.severity == Severity::Error;
+    const Finding* firstError = nullptr;
+    for (const Finding& f : findings)
+      if (f.severity == Severity::Error) {
+        firstError = &f;
+        break;
+      }
+    char where[32];
+    std::snprintf(where, sizeof where, "0x%08" PRIX64, firstError->offset);
+    const std::string what = (firstError->printer.empty() ? std::string() : "\"" + firstError->printer + "\": ") +
+                             where + ": " + firstError->record + ": " + firstError->found;
+    if (!settings.force) {
+      Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ", the first: " +
+                        what + "); 'paktool check' lists them, --force edits it anyway");
+      return kExitDamage;
+    }
+    Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") +
+                      "); edited anyway (--force), its blocks copied as the file holds them");
+  }
+  return kExitOk;
+}
+
+std::vector<PakImagePrinter> Untouched(const PakInput& in) {
+  std::vector<PakImagePrinter> out;
+  out.reserve(in.printers.size());
+  for (const PakInputPrinter& p : in.printers) {
+    PakImagePrinter q;
+    q.name = p.name;
+    q.data = p.block;
+    q.ulFlags = p.ulFlags;
+    out.push_back(q);
+  }
+  return out;
+}
+
+int FindIndex(const std::vector<PakImagePrinter>& printers, const std::string& name) {
+  for (size_t i = 0; i < printers.size(); ++i)
+    if (SameName(printers[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+int NameClash(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
+              int except) {
+  for (size_t i = 0; i < printers.size(); ++i)
+    if (static_cast<int>(i) != except && SameName(printers[i].name, name)) {
+      Message(what, "the printer name \"" + name + "\" is already taken by \"" + printers[i].name +
+                        "\"; a search by name would find only the first");
+      return kExitRefused;
+    }
+  return kExitOk;
+}
+
+int CheckNewName(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
+                 int except) {
+  if (name.empty()) {
+    Message(what, "a printer name cannot be empty");
+    return kExitUsage;
+  }
+  if (name.size() > 39) {
+    Message(what, "the printer name \"" + name + "\" is " + std::to_string(name.size()) +
+                      " bytes, wider than szPrinterName (39 and a NUL)");
+    return kExitRefused;
+  }
+  return NameClash(what, name, printers, except);
+}
+
+int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target) {
+  if (!settings.output.empty()) {
+    *target = settings.output;
+    return kExitOk;
+  }
+  if (input == "-") return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
+  *target = input;
+  return kExitOk;
+}
+
+int WriteEdited(const std::string& target, const std::string& signature, const std::vector<PakImagePrinter>& printers,
+                const EditSettings& settings, const std::vector<std::string>& changes) {
+  if (printers.size() > kMaxPrinters) {
+    Message(target, std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
+    return kExitRefused;
+  }
+  PakImage image;
+  image.signature = signature;
+  image.printers = printers;
+  uint64_t total = kPakHeaderSize + uint64_t{kPrinterEntrySize} * printers.size();
+  for (const PakImagePrinter& p : printers) total += p.data.size;
+  // The inspectors seek to ulDataOffset as a signed 32-bit position.
+  if (total > INT32_MAX) {
+    Message(target, "the result would be " + std::to_string(total) +
+                        " bytes, more than a block offset reaches (2147483647)");
+    return kExitRefused;
+  }
+  if (settings.dryRun) {
+    for (const std::string& c : changes) std::printf("%s: %s\n", target.c_str(), c.c_str());
+    std::printf("%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
+                printers.size() == 1 ? "" : "s", total);
+    return kExitOk;
+  }
+  std::string error;
+  if (!WriteFileAtomically(target, WritePak(image), &error)) {
+    Message(target, error);
+    return kExitOutput;
+  }
+  return kExitOk;
+}

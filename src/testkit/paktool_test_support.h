@@ -1,0 +1,40 @@
+// What the paktool tests share: running the program, a sound block to damage,
+// sound blocks of random contents, and the project's own PPDs compiled.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testkit/pak_builder.h"
+#include "testkit/test_support.h"
+
+namespace paktoolkit {
+
+using testkit::Bytes;
+
+testkit::RunResult RunPaktool(const std::vector<std::string>& args);
+
+// Two UI blocks ("PageSize" with Letter and A4, "Duplex" with two entries),
+// one constraint between them, a few descriptor strings, paper dimensions
+// and imageable areas for both pages. Sound in every layout.
+testkit::BlockBuilder SoundBlock(Layout layout);
+
+// A sound block whose counts, names, strings and tables are drawn from rng.
+Bytes RandomSoundBlock(Layout layout, std::mt19937& rng);
+
+// A PAK file of the layout's signature with one printer per block, named
+// "Printer 0", "Printer 1", ...
+Bytes PakOf(Layout layout, const std::vector<Bytes>& blocks);
+
+// The project's three example PPDs compiled for a layout by paktool compile.
+Bytes CompiledExamples(Layout layout);
+
+std::string ReadFile(const std::string& path);
+
+// The text of a PPD that compiles without a loss or a note: one PageSize
+// option, then the lines of extra.
+std::string MinimalPpd(const std::string& extra, const std::string& name = "Test Printer");
+
+}  // namespace paktoolkit

@@ -1,0 +1,130 @@
+// The conventions every command keeps: --help and --version, unknown
+// options and commands named in the error, a missing operand, "-" for
+// standard input and "--" before an operand that starts with '-'.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/paktool_test_support.h"
+
+using namespace paktoolkit;
+
+namespace {
+
+const std::vector<std::string> kReadingCommands = {"info", "check", "json", "extract", "dump"};
+const std::string kVersionLine = std::string("paktool ") + KESTREL_VERSION + "\n";
+
+class Command : public testing::TestWithParam<std::string> {};
+
+TEST_P(Command, HelpGoesToStandardOutput) {
+  const testkit::RunResult r = RunPaktool({GetParam(), "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: paktool " + GetParam() + " [OPTION]...", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_P(Command, VersionIsTheProgramsLine) {
+  const testkit::RunResult r = RunPaktool({GetParam(), "--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kVersionLine);
+}
+
+TEST_P(Command, AnUnknownOptionIsNamed) {
+  const testkit::RunResult r = RunPaktool({GetParam(), "--bogus", "x.pak"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "paktool: " + GetParam() + ": unknown option '--bogus'; try 'paktool " + GetParam() + " --help'\n");
+  const testkit::RunResult s = RunPaktool({GetParam(), "-Z", "x.pak"});
+  EXPECT_EQ(s.err, "paktool: " + GetParam() + ": unknown option '-Z'; try 'paktool " + GetParam() + " --help'\n");
+}
+
+TEST_P(Command, AMissingFileIsSaid) {
+  const testkit::RunResult r = RunPaktool({GetParam()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "paktool: " + GetParam() + ": no FILE given; try 'paktool " + GetParam() + " --help'\n");
+}
+
+TEST_P(Command, ReadsStandardInputForADash) {
+  const std::string sample = std::string(KESTREL_EXAMPLES_DIR) + "/sample.pak";
+  const testkit::TempFile dir(Bytes{});
+  const testkit::RunResult r =
+      testkit::RunProgram("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\" - < \"$4\"", "sh", dir.dir(), PAKTOOL_BIN,
+                                      GetParam(), sample});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(r.out.empty());
+}
+
+TEST_P(Command, DoubleDashEndsTheOptions) {
+  testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}), "-x.pak");
+  const testkit::RunResult r =
+      testkit::RunProgram("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" \"$3\" -- -x.pak", "sh", f.dir(), PAKTOOL_BIN,
+                                      GetParam()});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, Command, testing::ValuesIn(kReadingCommands),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
+
+TEST(Program, HelpListsEveryCommand) {
+  const testkit::RunResult r = RunPaktool({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* c : {"info", "check", "json", "extract", "dump", "compile", "roundtrip", "add", "replace", "remove",
+                        "rename", "merge"})
+    EXPECT_NE(r.out.find(std::string("\n  ") + c + " "), std::string::npos) << c;
+}
+
+TEST(Program, VersionIsOneLine) { EXPECT_EQ(RunPaktool({"--version"}).out, kVersionLine); }
+
+TEST(Program, AnUnknownCommandIsNamed) {
+  const testkit::RunResult r = RunPaktool({"frobnicate"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "paktool: unknown command 'frobnicate'; try 'paktool --help'\n");
+}
+
+TEST(Program, AFileThatCannotBeOpenedGivesTheHostsReason) {
+  const testkit::TempFile dir(Bytes{});
+  const testkit::RunResult r = RunPaktool({"info", dir.dir()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "paktool: " + dir.dir() + ": Is a directory\n");
+}
+
+// dump: the parts, labelled from the start of the file.
+TEST(Dump, TheHeaderAsATable) {
+  testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}));
+  const testkit::RunResult r = RunPaktool({"dump", "--header", "--length", "20", f.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "     +------------------------------------------------+----------------+\n"
+            "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "+----+------------------------------------------------+----------------+\n"
+            "|0000|49 42 4D 20 44 44 50 41 4B 20 56 31 2E 32 00 00 |IBM DDPAK V1.2  |\n"
+            "|0010|00 00 00 00                                     |                |\n"
+            "+----+------------------------------------------------+----------------+\n"
+            "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "     +------------------------------------------------+----------------+\n");
+}
+
+TEST(Dump, APrintersBlockIsLabelledFromTheFilesStart) {
+  testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}));
+  // The block starts at 52 + 56 = 0x6C; from offset 2 on, 3 bytes of iPpm and lFreeVM (all 0).
+  const testkit::RunResult r = RunPaktool({"dump", "-p", "printer 0", "-o", "2", "-n", "3", f.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("|006E|00 00 00                                        |                |\n"), std::string::npos)
+      << r.out;
+  const testkit::RunResult x = RunPaktool({"dump", "--directory", "-n", "6", "--format", "hex", f.path()});
+  EXPECT_EQ(x.out, "50 72 69 6E 74 65 ");  // "Printe"
+  const testkit::RunResult d = RunPaktool({"dump", "--directory", "-n", "6", "-f", "raw", f.path()});
+  EXPECT_EQ(d.out, "Printe");
+}
+
+TEST(Dump, AnUnknownPrinterOrFormatIsSaid) {
+  testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}));
+  const testkit::RunResult r = RunPaktool({"dump", "-p", "nobody", f.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "paktool: " + f.path() + ": no printer named 'nobody'\n");
+  const testkit::RunResult g = RunPaktool({"dump", "-f", "octal", f.path()});
+  EXPECT_EQ(g.err, "paktool: dump: unknown format 'octal' (table, hex, raw); try 'paktool dump --help'\n");
+}
+
+}  // namespace

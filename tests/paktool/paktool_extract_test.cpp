@@ -1,0 +1,160 @@
+// extract: each file is P's listing byte for byte and opens in libcups;
+// names that a hostile file gives never place a file outside the folder.
+#include <gtest/gtest.h>
+
+#include <cups/ppd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testkit/paktool_test_support.h"
+
+using namespace paktoolkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> FilesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+Bytes BlockWithPcFileName(Layout layout, const std::optional<std::string>& pc) {
+  testkit::BlockBuilder b = SoundBlock(layout);
+  if (pc) b.SetPlain(DesField::ofsPCFileName, *pc);
+  return b.Build();
+}
+
+struct Hostile {
+  std::string printer;
+  std::optional<std::string> pcFileName;
+  std::string expected;  // the file name the rules give
+};
+
+TEST(Extract, HostileNamesNeverLeaveTheFolder) {
+  const std::vector<Hostile> cases = {
+      {"Plain One", "PLAIN1.PPD", "PLAIN1.PPD"},
+      {"../../evil", "../x", "evil.ppd"},
+      {"/etc/passwd", "/etc/x", "etc_passwd.ppd"},
+      {".", ".", "printer.ppd"},
+      {"..", "..", "printer-2.ppd"},
+      {"Tab\there", "a\x01" "b.ppd", "Tab_here.ppd"},
+      {"Shared A", "SAME.PPD", "Shared_A.ppd"},
+      {"Shared B", "same.ppd", "Shared_B.ppd"},
+      {"-rf", "-rf", "rf.ppd"},
+      {"Dot start", ".hidden", "Dot_start.ppd"},
+  };
+  testkit::PakSpec spec;
+  for (const Hostile& h : cases) spec.printers.push_back({h.printer, BlockWithPcFileName(Layout::Kestrel, h.pcFileName)});
+  testkit::TempFile pak(testkit::BuildPak(spec));
+  const fs::path out = fs::path(pak.dir()) / "out";
+  fs::create_directory(out);
+  const testkit::RunResult r = RunPaktool({"extract", "-d", out.string(), pak.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string listed;
+  std::set<std::string> expected;
+  for (const Hostile& h : cases) {
+    listed += out.string() + "/" + h.expected + "\t" + h.printer + "\n";
+    expected.insert(h.expected);
+  }
+  EXPECT_EQ(r.out, listed);
+  EXPECT_EQ(FilesIn(out), expected);
+  EXPECT_EQ(FilesIn(pak.dir()), (std::set<std::string>{"out", "test.pak"}));
+  // Each file is exactly what kestrel P lists for its printer.
+  for (const Hostile& h : cases) {
+    const testkit::RunResult p = testkit::RunProgram(testkit::ProgramFor(Layout::Kestrel), {pak.path(), "P", h.printer});
+    EXPECT_EQ(ReadFile((out / h.expected).string()), p.out) << h.printer;
+  }
+}
+
+class ExtractLayout : public testing::TestWithParam<Layout> {};
+
+TEST_P(ExtractLayout, EveryFileIsPsListingAndOpensInLibcups) {
+  const Layout layout = GetParam();
+  testkit::TempFile pak(CompiledExamples(layout));
+  const fs::path out = fs::path(pak.dir()) / "ppds";
+  fs::create_directory(out);
+  const testkit::RunResult r = RunPaktool({"extract", "-d", out.string(), pak.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"FFLX4200.PPD", "Fieldfare LX 4200"}, {"FFCX5600.PPD", "Fieldfare CX 5600"}, {"FFLX2100.PPD", "Fieldfare LX 2100"}};
+  ASSERT_EQ(FilesIn(out).size(), files.size());
+  for (const auto& [file, printer] : files) {
+    const std::string path = (out / file).string();
+    const testkit::RunResult p = testkit::RunProgram(testkit::ProgramFor(layout), {pak.path(), "P", printer});
+    EXPECT_EQ(ReadFile(path), p.out) << file;
+    ppd_file_t* ppd = ppdOpenFile(path.c_str());
+    EXPECT_NE(ppd, nullptr) << file << ": " << ppdErrorString(ppdLastError(nullptr));
+    if (ppd != nullptr) ppdClose(ppd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLayouts, ExtractLayout, testing::Values(Layout::Kestrel, Layout::Plover, Layout::Bittern),
+                         [](const testing::TestParamInfo<Layout>& i) { return testkit::ProgramName(i.param); });
+
+TEST(Extract, ExistingFilesAreKeptUnlessForced) {
+  testkit::TempFile pak(PakOf(Layout::Kestrel, {BlockWithPcFileName(Layout::Kestrel, "ONE.PPD")}));
+  const std::string file = pak.dir() + "/ONE.PPD";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs("mine\n", f);
+    std::fclose(f);
+  }
+  const testkit::RunResult kept = RunPaktool({"extract", "-d", pak.dir(), pak.path()});
+  EXPECT_EQ(kept.status, 5);
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(kept.err, "paktool: " + file + ": exists; kept (--force replaces it)\n");
+  EXPECT_EQ(ReadFile(file), "mine\n");
+  const testkit::RunResult forced = RunPaktool({"extract", "--force", "-d", pak.dir(), pak.path()});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.out, file + "\tPrinter 0\n");
+  EXPECT_EQ(ReadFile(file).substr(0, 13), "*PPD-Adobe:  ");
+  EXPECT_EQ(FilesIn(pak.dir()), (std::set<std::string>{"ONE.PPD", "test.pak"}));  // no temporary file left
+}
+
+// A folder that is not there yet is made; one whose parent is missing is
+// not, and says why.
+TEST(Extract, MakesItsFolderButNotItsParents) {
+  testkit::TempFile pak(PakOf(Layout::Kestrel, {BlockWithPcFileName(Layout::Kestrel, "ONE.PPD")}));
+  const std::string dir = pak.dir() + "/ppds";
+  const testkit::RunResult made = RunPaktool({"extract", "-d", dir, pak.path()});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, dir + "/ONE.PPD\tPrinter 0\n");
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"ONE.PPD"}));
+
+  const std::string deep = pak.dir() + "/no/such";
+  const testkit::RunResult refused = RunPaktool({"extract", "-d", deep, pak.path()});
+  EXPECT_EQ(refused.status, 5);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "paktool: " + deep + ": No such file or directory\n");
+}
+
+TEST(Extract, NamedPrintersOnly) {
+  testkit::TempFile pak(CompiledExamples(Layout::Kestrel));
+  const testkit::RunResult r =
+      RunPaktool({"extract", "-d", pak.dir(), "-p", "fieldfare lx 2100", "-p", "No Such", pak.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, pak.dir() + "/FFLX2100.PPD\tFieldfare LX 2100\n");
+  EXPECT_EQ(r.err, "paktool: " + pak.path() + ": no printer named 'No Such'\n");
+}
+
+TEST(Extract, Latin1ConvertsTheTextsAndSaysWhatItLacks) {
+  testkit::BlockBuilder b = SoundBlock(Layout::Kestrel);
+  b.SetPlain(DesField::ofsPrName, "Caf\x82 \xB0");  // code page 850: e acute, a shade Latin-1 lacks
+  testkit::TempFile pak(PakOf(Layout::Kestrel, {b.Build()}));
+  const testkit::RunResult r = RunPaktool({"extract", "--encoding", "ISOLatin1", "-d", pak.dir(), pak.path()});
+  EXPECT_EQ(r.status, 0);
+  const std::string file = pak.dir() + "/ALPHA.PPD";
+  // The name stands in four header lines: four shades written as '?'.
+  EXPECT_EQ(r.err, "paktool: " + file + ": 4 characters of code page 850 that ISO 8859-1 lacks, written as '?'\n");
+  const std::string text = ReadFile(file);
+  EXPECT_NE(text.find("*LanguageEncoding:      ISOLatin1\n"), std::string::npos);
+  EXPECT_EQ(text.find("OS2-850"), std::string::npos);
+  EXPECT_NE(text.find("*ModelName:             \"Caf\xE9 ?\"\n"), std::string::npos);
+}
+
+}  // namespace

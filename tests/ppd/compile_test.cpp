@@ -1,0 +1,267 @@
+// The PPD compiler on PPDs written here: the custom choices it refuses or
+// leaves out, and the code page it stores translations in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format/decode.h"
+#include "format/unpack.h"
+#include "format/walk.h"
+#include "testkit/pak_builder.h"
+#include "ppd/ppd_compile.h"
+#include "ppd/ppd_model.h"
+#include "testkit/test_support.h"
+
+using namespace testkit;
+
+namespace {
+
+std::string Ppd(const std::string& encoding, const std::string& body) {
+  return "*PPD-Adobe: \"4.3\"\n"
+         "*FormatVersion: \"4.3\"\n"
+         "*FileVersion: \"1.0\"\n"
+         "*LanguageVersion: English\n"
+         "*LanguageEncoding: " +
+         encoding +
+         "\n"
+         "*PCFileName: \"TEST.PPD\"\n"
+         "*Manufacturer: \"Test\"\n"
+         "*Product: \"(Test)\"\n"
+         "*ModelName: \"Test\"\n"
+         "*ShortNickName: \"Test\"\n"
+         "*NickName: \"Test\"\n"
+         "*PSVersion: \"(3010) 0\"\n" +
+         body;
+}
+
+ppdtool::CompiledPrinter Compile(const std::string& ppd, bool lossy) {
+  const TempFile file(Bytes(ppd.begin(), ppd.end()), "test.ppd");
+  ppdtool::Model model;
+  std::string error;
+  EXPECT_TRUE(ppdtool::LoadPpd(file.path(), &model, &error)) << error;
+  return ppdtool::CompilePrinter(model, Layout::Kestrel, lossy, "TEST");
+}
+
+std::vector<std::string> Kinds(const ppdtool::CompiledPrinter& p) {
+  std::vector<std::string> kinds;
+  for (const ppdtool::Loss& l : p.losses) kinds.push_back(l.kind);
+  return kinds;
+}
+
+// The UI blocks of the compiled block, one line for each block and for each
+// of its entries: "*keyword/translation" and "  option/translation: code",
+// with "-" for a translation that is not stored.
+std::string Blocks(const ppdtool::CompiledPrinter& p) {
+  const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{p.block.data(), p.block.size()}, Layout::Kestrel);
+  const ByteSpan info = ud.infoSegment;
+  std::string out, code;
+  for (const UiBlock& b : WalkUiBlocks(ud)) {
+    out += "*" + std::string(UiName(info, b.ofsUIName)) + "/" + std::string(UiName(info, b.ofsUITransString)) + "\n";
+    for (uint32_t k = 0; k < b.EntryCount(); ++k) {
+      const UiEntry e = b.Entry(k);
+      code.clear();
+      if (e.ofsValue != 0) DecodeString(info.Sub(e.ofsValue), code);
+      out += "  " + std::string(UiName(info, e.ofsOption)) + "/" +
+             (e.ofsTransString != 0 ? std::string(PlainText(info, e.ofsTransString)) : std::string("-")) + ": " +
+             code + "\n";
+    }
+  }
+  return out;
+}
+
+// *Stamp has custom lines, so libcups gives it a "Custom" choice with the
+// template as its code; the choice that the PPD itself names Custom comes
+// from libcups as "_Custom", and so does the one of *Other, which has no
+// custom lines.
+const std::string kCustomStamp = Ppd("ISOLatin1",
+                                     "*OpenUI *Stamp/Stamp: PickOne\n"
+                                     "*OrderDependency: 10 AnySetup *Stamp\n"
+                                     "*DefaultStamp: None\n"
+                                     "*Stamp None/No stamp: \"0 stamp\"\n"
+                                     "*Stamp Custom/Literal: \"1 stamp\"\n"
+                                     "*Stamp Draft/Draft: \"2 stamp\"\n"
+                                     "*CloseUI: *Stamp\n"
+                                     "*CustomStamp True/Own text: \"stamptext\"\n"
+                                     "*ParamCustomStamp Text/Text: 1 string 0 32\n"
+                                     "*OpenUI *Other/Other: PickOne\n"
+                                     "*OrderDependency: 11 AnySetup *Other\n"
+                                     "*DefaultOther: Custom\n"
+                                     "*Other Custom/Literal: \"3 other\"\n"
+                                     "*CloseUI: *Other\n");
+
+TEST(Compile, TheCustomChoiceOfACustomOptionIsALoss) {
+  const ppdtool::CompiledPrinter refused = Compile(kCustomStamp, false);
+  EXPECT_FALSE(refused.compiled);
+  EXPECT_TRUE(refused.block.empty());
+  ASSERT_EQ(Kinds(refused), std::vector<std::string>{"custom option"});
+  EXPECT_EQ(refused.losses[0].text,
+            "*Stamp Custom is the choice of a custom option, whose parameters the block has no field for; the "
+            "choice is left out");
+  for (const std::string& note : refused.notes) EXPECT_EQ(note.find("Custom"), std::string::npos) << note;
+
+  const ppdtool::CompiledPrinter lossy = Compile(kCustomStamp, true);
+  EXPECT_TRUE(lossy.compiled);
+  EXPECT_EQ(Kinds(lossy), std::vector<std::string>{"custom option"});
+  EXPECT_EQ(Blocks(lossy),
+            "*Stamp/Stamp\n"
+            "  None/No stamp: 0 stamp\n"
+            "  _Custom/Literal: 1 stamp\n"
+            "  Draft/-: 2 stamp\n"
+            "*Other/Other\n"
+            "  _Custom/Literal: 3 other\n");
+}
+
+TEST(Compile, WhatNamesTheLeftOutCustomChoiceIsALossToo) {
+  const std::string ppd = Ppd("ISOLatin1",
+                              "*OpenUI *Stamp/Stamp: PickOne\n"
+                              "*OrderDependency: 10 AnySetup *Stamp\n"
+                              "*DefaultStamp: Custom\n"
+                              "*Stamp None/No stamp: \"0 stamp\"\n"
+                              "*CloseUI: *Stamp\n"
+                              "*OpenUI *Duplex/Duplex: PickOne\n"
+                              "*OrderDependency: 20 AnySetup *Duplex\n"
+                              "*DefaultDuplex: None\n"
+                              "*Duplex None/Off: \"\"\n"
+                              "*Duplex DuplexTumble/Short edge: \"\"\n"
+                              "*CloseUI: *Duplex\n"
+                              "*CustomStamp True/Own text: \"stamptext\"\n"
+                              "*ParamCustomStamp Text/Text: 1 string 0 32\n"
+                              "*UIConstraints: *Stamp Custom *Duplex DuplexTumble\n");
+  const ppdtool::CompiledPrinter lossy = Compile(ppd, true);
+  EXPECT_TRUE(lossy.compiled);
+  EXPECT_EQ(Kinds(lossy), (std::vector<std::string>{"custom option", "default that names no entry",
+                                                    "constraint on a choice the option lacks"}));
+  EXPECT_EQ(Blocks(lossy),
+            "*Stamp/Stamp\n"
+            "  None/No stamp: 0 stamp\n"
+            "*Duplex/Duplex\n"
+            "  None/Off: \n"
+            "  DuplexTumble/Short edge: \n");
+}
+
+// libcups converts translations from the PPD's encoding to UTF-8; the block
+// holds them in code page 850 (é is 0x82 there, ü 0x81, ß 0xE1). Code is
+// bytes for the printer and stays as the PPD has it.
+TEST(Compile, TranslationsAreStoredInCodePage850) {
+  const std::string ppd = Ppd("ISOLatin1",
+                              "*OpenUI *Quality/Qualit\xE9: PickOne\n"
+                              "*OrderDependency: 10 AnySetup *Quality\n"
+                              "*DefaultQuality: Thin\n"
+                              "*Quality Thin/D\xFCnn und gro\xDF: \"(\xE9) show\"\n"
+                              "*CloseUI: *Quality\n");
+  const ppdtool::CompiledPrinter p = Compile(ppd, false);
+  EXPECT_TRUE(p.compiled);
+  EXPECT_TRUE(p.losses.empty());
+  EXPECT_EQ(Blocks(p),
+            "*Quality/Qualit\x82\n"
+            "  Thin/D\x81nn und gro\xE1: (\xE9) show\n");
+}
+
+// WindowsANSI has the euro sign (0x80) and the ligature oe (0x9C); code page
+// 850 has neither.
+TEST(Compile, ATranslationThatCodePage850CannotHoldIsALoss) {
+  const std::string ppd = Ppd("WindowsANSI",
+                              "*OpenUI *Price/Price in \x80: PickOne\n"
+                              "*OrderDependency: 10 AnySetup *Price\n"
+                              "*DefaultPrice: Low\n"
+                              "*Price Low/Low \x9C: \"low\"\n"
+                              "*Price High/High \xE9: \"high\"\n"
+                              "*CloseUI: *Price\n");
+  const ppdtool::CompiledPrinter refused = Compile(ppd, false);
+  EXPECT_FALSE(refused.compiled);
+  EXPECT_EQ(Kinds(refused), (std::vector<std::string>{"translation that code page 850 cannot hold",
+                                                      "translation that code page 850 cannot hold"}));
+  ASSERT_EQ(refused.losses.size(), 2u);
+  EXPECT_EQ(refused.losses[0].text,
+            "the translation \"Price in \xE2\x82\xAC\" of *Price holds a character that code page 850 lacks; the "
+            "translation is left out");
+  EXPECT_EQ(refused.losses[1].text,
+            "the translation \"Low \xC5\x93\" of *Price Low holds a character that code page 850 lacks; the "
+            "translation is left out");
+
+  const ppdtool::CompiledPrinter lossy = Compile(ppd, true);
+  EXPECT_TRUE(lossy.compiled);
+  EXPECT_EQ(Blocks(lossy),
+            "*Price/Price\n"
+            "  Low/-: low\n"
+            "  High/High \x82: high\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The printer's texts come from libcups as the PPD's bytes (*NickName
+// aside); the block holds them in code page 850 (é is 0x82 there, ü 0x81).
+struct NameCase {
+  const char* label;
+  const char* encoding;
+  std::string name;      // *ShortNickName, *ModelName and *PCFileName, as the PPD's bytes
+  std::string stored;    // the printer's name in the block
+  std::string lossText;  // the loss of *ShortNickName, empty when none
+};
+
+const NameCase kNameCases[] = {
+    {"IsoLatin1", "ISOLatin1", "Caf\xE9 T\xFCr", "Caf\x82 T\x81r", ""},
+    {"WindowsAnsi", "WindowsANSI", "Caf\xE9 T\xFCr", "Caf\x82 T\x81r", ""},
+    // The euro sign (0x80 in WindowsANSI) is no character of code page 850.
+    {"WindowsAnsiEuro", "WindowsANSI", "Caf\xE9 \x80", "Caf\x82 ?",
+     "*ShortNickName \"Caf\xC3\xA9 \xE2\x82\xAC\" holds a character that code page 850 lacks; it is stored as "
+     "\"Caf\xC3\xA9 ?\""},
+    // Shift-JIS: a half-width katakana (0xB1) has no place in code page 850.
+    {"ShiftJis", "JIS83-RKSJ", "Kana \xB1", "Kana ?",
+     "*ShortNickName \"Kana \xEF\xBD\xB1\" holds a character that code page 850 lacks; it is stored as \"Kana ?\""},
+    {"Ascii", "None", "Plain", "Plain", ""},
+};
+
+std::string NamePpd(const NameCase& c) {
+  return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*LanguageVersion: English\n*LanguageEncoding: " +
+         std::string(c.encoding) + "\n*PCFileName: \"" + c.name + "\"\n*ModelName: \"" + c.name +
+         "\"\n*ShortNickName: \"" + c.name + "\"\n*NickName: \"" + c.name + "\"\n*PSVersion: \"(3010) 0\"\n";
+}
+
+class CompileNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(CompileNames, AreStoredInCodePage850) {
+  const NameCase& c = GetParam();
+  const ppdtool::CompiledPrinter p = Compile(NamePpd(c), true);
+  EXPECT_EQ(p.name, c.stored);
+  if (c.lossText.empty()) {
+    EXPECT_TRUE(p.losses.empty()) << p.losses.front().text;
+  } else {
+    // *ModelName, *ShortNickName, *NickName and *PCFileName lose the same character.
+    ASSERT_EQ(p.losses.size(), 4u);
+    EXPECT_EQ(p.losses[1].text, c.lossText);
+    EXPECT_EQ(Kinds(p)[1], "text that code page 850 cannot hold");
+    EXPECT_FALSE(Compile(NamePpd(c), false).compiled);
+  }
+}
+
+std::string NameCaseName(const testing::TestParamInfo<NameCase>& p) { return p.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CompileNames, testing::ValuesIn(kNameCases), NameCaseName);
+
+// The model holds every text in UTF-8: the printer's texts converted from
+// the PPD's encoding, the translations as libcups gives them; code as it is.
+TEST(CompileNames, TheModelHoldsTextsInUtf8AndCodeAsItIs) {
+  std::string ppd = Ppd("ISOLatin1",
+                        "*OpenUI *Quality/Qualit\xE9: PickOne\n"
+                        "*OrderDependency: 10 AnySetup *Quality\n"
+                        "*DefaultQuality: Thin\n"
+                        "*Quality Thin/D\xFCnn: \"(\xE9) show\"\n"
+                        "*CloseUI: *Quality\n");
+  const std::string shortName = "*ShortNickName: \"Test\"";
+  ppd.replace(ppd.find(shortName), shortName.size(), "*ShortNickName: \"T\xFCr\"");
+  const TempFile file(Bytes(ppd.begin(), ppd.end()), "test.ppd");
+  ppdtool::Model model;
+  std::string error;
+  ASSERT_TRUE(ppdtool::LoadPpd(file.path(), &model, &error)) << error;
+  EXPECT_EQ(model.encoding, "ISOLatin1");
+  EXPECT_EQ(model.shortNickName.value_or(""), "T\xC3\xBCr");
+  EXPECT_EQ(model.options[0].text, "Qualit\xC3\xA9");
+  EXPECT_EQ(model.options[0].choices[0].text, "D\xC3\xBCnn");
+  EXPECT_EQ(model.options[0].choices[0].code, "(\xE9) show");
+}
+
+}  // namespace
