@@ -13,8 +13,8 @@ _paktool_options() {
     json) echo "-l --layout $common" ;;
     extract) echo "-d --directory -p --printer --force --encoding -l --layout $common" ;;
     dump) echo "--header --directory -p --printer -o --offset -n --length -f --format $common" ;;
-    compile) echo "--profile --lossy -o $common" ;;
-    roundtrip) echo "--profile --program $common" ;;
+    compile) echo "--profile --lossy -o -v --verbose $common" ;;
+    roundtrip) echo "--profile --program --lossy $common" ;;
     add | replace | remove | rename) echo "--profile --force -o -n $common" ;;
     merge) echo "--profile --force -o -n $common" ;;
   esac
