@@ -158,6 +158,24 @@ TEST_P(Compile, RefusesWithItsReasonAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Compile, testing::ValuesIn(kCases), CaseName);
 
+// The printer's name as paktool stores it: in code page 850 (é 0x82, ü
+// 0x81), from a PPD in either single-byte encoding.
+TEST(CompileNames, AreStoredInCodePage850WhateverThePpdsEncoding) {
+  for (const char* encoding : {"ISOLatin1", "WindowsANSI"}) {
+    TempDir dir;
+    std::string ppd = Ppd("", "Caf\xE9 T\xFCr");
+    const std::string latin1 = "*LanguageEncoding: ISOLatin1";
+    ppd.replace(ppd.find(latin1), latin1.size(), std::string("*LanguageEncoding: ") + encoding);
+    WriteText(dir / "test.ppd", ppd);
+    const RunResult r = Paktool({"compile", "-o", dir / "out.pak", dir / "test.ppd"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "paktool: " + dir / "out.pak" + ": 1 printer written\n");
+    EXPECT_NE(Paktool({"json", dir / "out.pak"}).out.find("\"name\":\"Caf\xC3\xA9 T\xC3\xBCr\",\"nameHex\":\"4361668220548172\""),
+              std::string::npos)
+        << encoding;
+  }
+}
+
 TEST(CompileInput, StandardInputGivesWhatTheFileGives) {
   TempDir dir;
   const std::string ppd = Example("fieldfare-lx2100.ppd");
