@@ -153,6 +153,12 @@ struct EntryOffsets {
   uint32_t option, trans, value;
 };
 
+// Whether PostScript code cannot come back from the listing: the listing
+// writes code outside the JCL section as it is between double quotes, and a
+// PPD reader takes the value up to the last double quote of the line on
+// which the quotes balance, so code with an odd number of them cannot.
+bool HasOddQuotes(const std::string& code) { return std::count(code.begin(), code.end(), '"') % 2 != 0; }
+
 // The compilation of one model, phase by phase (CompileModel runs them in
 // order): the printer's name, the options as UI blocks, their order
 // dependencies, the resolution and the defaults, the constraints, the
@@ -271,6 +277,21 @@ struct Compiler {
     if (plain && !plain->empty() && Has(field)) SetOffset(field, PutEncoded(*plain), what, std::move(taken));
   }
 
+  // PostScript code that the listing writes between double quotes: code
+  // with an odd number of them could not come back, and is left out.
+  void SetQuotedCode(DesField field, const std::optional<std::string>& code, const std::string& what,
+                     std::vector<Taken> taken = {}) {
+    if (!code || code->empty() || !Has(field)) return;
+    if (HasOddQuotes(*code)) {
+      Lose("code with an odd number of double quotes",
+           what + ": its code holds an odd number of double quotes, which the listing's quoted value cannot give "
+                  "back; it is left out",
+           std::move(taken));
+      return;
+    }
+    SetEncoded(field, code, what, std::move(taken));
+  }
+
   std::optional<std::string> AttrValue(const char* name, const char* qualifier = "") const {
     const Attribute* a = m.FindAttribute(name, qualifier);
     return a != nullptr ? std::optional<std::string>(a->value) : std::nullopt;
@@ -369,12 +390,6 @@ class Cp850Converter {
 
   iconv_t cd_;
 };
-
-// Whether PostScript code cannot come back from the listing: the listing
-// writes code outside the JCL section as it is between double quotes, and a
-// PPD reader takes the value up to the last double quote of the line on
-// which the quotes balance, so code with an odd number of them cannot.
-bool HasOddQuotes(const std::string& code) { return std::count(code.begin(), code.end(), '"') % 2 != 0; }
 
 // The printer's texts in code page 850; one with a character that the code
 // page lacks is stored with "?" for it.
@@ -747,10 +762,10 @@ void Compiler::Descriptor() {
     else
       Note("*TTRasterizer: Type42 has no field in this profile");
   }
-  SetEncoded(DesField::ofsReset, AttrValue("Reset"), "*Reset");
-  SetEncoded(DesField::ofsExitserver, AttrValue("ExitServer"), "*ExitServer");
-  SetEncoded(DesField::ofsTransferNor, AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
-  SetEncoded(DesField::ofsTransferInv, AttrValue("Transfer", "Normalized.Inverse"), "*Transfer Normalized.Inverse");
+  SetQuotedCode(DesField::ofsReset, AttrValue("Reset"), "*Reset");
+  SetQuotedCode(DesField::ofsExitserver, AttrValue("ExitServer"), "*ExitServer");
+  SetQuotedCode(DesField::ofsTransferNor, AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
+  SetQuotedCode(DesField::ofsTransferInv, AttrValue("Transfer", "Normalized.Inverse"), "*Transfer Normalized.Inverse");
   JclStrings();
   DescriptorFeatures();
 }
@@ -823,8 +838,8 @@ void Compiler::DescriptorFeatures() {
     Set(DesField::iInpbinpairs, static_cast<int64_t>(slot->choices.size()), "the number of input trays");
   }
   if (auto order = AttrValue("DefaultOutputOrder")) Set(DesField::fIsDefoutorder, *order == "Reverse" ? 1 : 0, "");
-  SetEncoded(DesField::ofsOrdernormal, AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
-  SetEncoded(DesField::ofsOrderreverse, AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
+  SetQuotedCode(DesField::ofsOrdernormal, AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
+  SetQuotedCode(DesField::ofsOrderreverse, AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
   if (const Option* bin = OptionNamed("OutputBin")) {
     SetPlain(DesField::ofsDefoutputbin, bin->defchoice, "*DefaultOutputBin");
     Set(DesField::iOutbinpairs, static_cast<int64_t>(bin->choices.size()), "the number of output trays");
@@ -835,17 +850,13 @@ void Compiler::DescriptorFeatures() {
 void Compiler::CustomPageSize() {
   Set(DesField::fIsVariablePaper, m.variableSizes ? 1 : 0, "");
   if (!m.variableSizes) return;
+  // The listing writes the custom page size only with its code.
   if (!m.customPageSizeCode || m.customPageSizeCode->empty())
     Lose("custom page size without code",
-         "*CustomPageSize True has no code; the listing writes the custom page size only with one",
+         "*CustomPageSize True has no code; the listing writes the custom page size only with one, so it is left out",
          {FeatureTaken("*CustomPageSize")});
-  else if (HasOddQuotes(*m.customPageSizeCode))
-    Lose("code with an odd number of double quotes",
-         "*CustomPageSize True: its code holds an odd number of double quotes, which the listing's quoted value "
-         "cannot give back",
-         {FeatureTaken("*CustomPageSize")});
-  SetEncoded(DesField::ofsCustomPageSize, m.customPageSizeCode, "*CustomPageSize True",
-             {FeatureTaken("*CustomPageSize")});
+  SetQuotedCode(DesField::ofsCustomPageSize, m.customPageSizeCode, "*CustomPageSize True",
+                {FeatureTaken("*CustomPageSize")});
   const DesField kLimits[] = {DesField::iCustomPageSizeMinWidth, DesField::iCustomPageSizeMinHeight,
                               DesField::iCustomPageSizeMaxWidth, DesField::iCustomPageSizeMaxHeight};
   const float values[] = {m.customMin[0], m.customMin[1], m.customMax[0], m.customMax[1]};

@@ -77,6 +77,22 @@ const CompileCase kCases[] = {
      Refused("the choice *Tone Cold: its code holds a NUL byte, where libcups cuts it; the choice is left out") +
          kNotWritten,
      false},
+    // libcups takes the text before the second colon for the value's start:
+    // the code then holds one double quote, which the listing could not
+    // give back between its own.
+    {"OddQuotesInCode", Ppd("*Reset: (x): \"1 reset\"\n"), {"-o", "{OUT}", "{PPD}"}, 4,
+     Refused("*Reset: its code holds an odd number of double quotes, which the listing's quoted value cannot give "
+             "back; it is left out") +
+         kNotWritten,
+     false},
+    {"OddQuotesInChoiceCode",
+     Ppd("*OpenUI *Tone/Tone: PickOne\n*OrderDependency: 20 AnySetup *Tone\n*DefaultTone: Warm\n"
+         "*Tone Warm/Warm: \"1 settone\"\n*Tone Odd/Odd: (x): \"2 settone\"\n*CloseUI: *Tone\n"),
+     {"--lossy", "-o", "{OUT}", "{PPD}"}, 0,
+     "paktool: {PPD}: 1 thing left out\npaktool: {PPD}: left out: the choice *Tone Odd: its code holds an odd number "
+     "of double quotes, which the listing's quoted value cannot give back; the choice is left out\n" +
+         std::string(kOneLossy),
+     true},
     // A value may start with a double quote of its own; it is no cut code.
     // The verdict names the first; five more items follow, the rest are counted.
     {"AccountOfARefusedPpd", SevenLosses(), {"-o", "{OUT}", "{PPD}"}, 4,
