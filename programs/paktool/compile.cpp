@@ -23,37 +23,38 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: paktool compile [--profile NAME] [--lossy] [-q] [-v] -o OUT.pak PPD...\n"
+    "Usage: paktool compile [OPTION]... -o OUT.pak PPD...\n"
     "Compile PPD files into a new PAK file, one printer per PPD, in the order given.\n"
     "A PPD named '-' is read from standard input.\n"
     "\n"
     "  -o, --output=FILE   the PAK file to write (written whole or not at all)\n"
-    "      --profile=NAME  kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
+    "  -l, --layout=NAME   kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
+    "      --profile=NAME  the same as --layout\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
     "  -v, --verbose       every item of each PPD's account, not the first five\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
-enum { kOptProfile = 0x200, kOptLossy };  // past the values ParseOptions keeps
+enum { kOptLossy = 0x200 };  // past the values ParseOptions keeps
 
 }  // namespace
 
 int CmdCompile(int argc, char** argv) {
-  std::string output, profileName = "kestrel";
+  std::string output;
+  std::optional<Layout> layout = Layout::Kestrel;
   CompileSettings settings;
   int first = 0;
+  std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
+                               {"lossy", no_argument, nullptr, kOptLossy},
+                               {"quiet", no_argument, nullptr, 'q'},
+                               {"verbose", no_argument, nullptr, 'v'}};
+  for (const option& o : LayoutOptions()) longs.push_back(o);
   const int parsed = ParseOptions(
-      argc, argv, "o:qv",
-      {{"output", required_argument, nullptr, 'o'},
-       {"profile", required_argument, nullptr, kOptProfile},
-       {"lossy", no_argument, nullptr, kOptLossy},
-       {"quiet", no_argument, nullptr, 'q'},
-       {"verbose", no_argument, nullptr, 'v'}},
-      kUsage,
+      argc, argv, "o:qvl:", longs, kUsage,
       [&](int c, const char* arg) {
         if (c == 'o') output = arg;
-        if (c == kOptProfile) profileName = arg;
+        if (c == 'l') return LayoutOption("compile", arg, &layout);
         if (c == kOptLossy) settings.lossy = true;
         if (c == 'q') settings.quiet = true;
         if (c == 'v') settings.verbose = true;
@@ -61,9 +62,7 @@ int CmdCompile(int argc, char** argv) {
       },
       &first);
   if (parsed >= 0) return parsed;
-  const BuildProfile* profile = ppdtool::ProfileByName(profileName);
-  if (profile == nullptr)
-    return UsageError("compile", "unknown profile '" + profileName + "' (kestrel, plover or bittern)");
+  const BuildProfile* profile = kAllProfiles[static_cast<int>(*layout)];
   if (output.empty()) return UsageError("compile", "no output file (-o OUT.pak)");
   std::vector<std::string> inputs(argv + first, argv + argc);
   if (inputs.empty()) return UsageError("compile", "no PPD file");

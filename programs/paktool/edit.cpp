@@ -6,6 +6,7 @@
 
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/options.h"
 #include "paktool/pak_edit.h"
 
@@ -15,7 +16,8 @@ namespace {
   "  -o, --output=FILE   write the result to FILE and leave the input as it is\n"             \
   "  -n, --dry-run       say what would change and write nothing\n"                           \
   "      --force         edit a file that 'paktool check' finds damaged\n"                    \
-  "      --profile=NAME  kestrel, plover or bittern, over what the file shows\n"
+  "  -l, --layout=NAME   kestrel, plover or bittern, over what the file shows\n"             \
+  "      --profile=NAME  the same as --layout\n"
 #define KESTREL_COMPILE_OPTIONS                                                                 \
   "      --lossy         leave out, and say so, what the format cannot hold\n"                \
   "  -q, --quiet         leave out the compiler's notes\n"
@@ -25,7 +27,8 @@ namespace {
   "\n"                                                                                          \
   "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input is not a PPD\n" \
   "or not a PAK file of a known generation, 4 refused (a name already taken, a damaged file,\n"  \
-  "what the format cannot hold), 5 the output cannot be written.\n"
+  "what the format cannot hold), 5 the output (or standard output) cannot be written.\n" \
+  "Printer names are taken and shown in the locale's encoding.\n"
 
 constexpr char kAddHelp[] =
     "Usage: paktool add [OPTION]... FILE.pak PPD...\n"
@@ -44,14 +47,13 @@ constexpr char kRenameHelp[] =
     "Give the printer named OLD the name NEW; its block stays as it is.\n"
     "\n" KESTREL_EDIT_OPTIONS KESTREL_COMMON_OPTIONS;
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// The printer that a name finds, or a message and kExitUsage.
-int Lookup(const PakInput& in, const std::vector<PakImagePrinter>& printers, const std::string& name, int* index) {
-  *index = FindIndex(printers, name);
-  if (*index >= 0) return kExitOk;
-  Message(in.path, "has no printer named " + Quoted(name));
-  return kExitUsage;
+// The printer that a name typed finds (its index in the file's directory,
+// and so in Untouched(in)), or a message and kExitUsage.
+int Lookup(const PakInput& in, const std::string& typed, int* index) {
+  const PakInputPrinter* p = LookupPrinter(in, typed);
+  if (p == nullptr) return kExitUsage;
+  *index = static_cast<int>(p - in.printers.data());
+  return kExitOk;
 }
 
 }  // namespace
@@ -83,7 +85,7 @@ int CmdAdd(int argc, char** argv) {
     p.name = c.name;
     p.data = ByteSpan{c.block.data(), c.block.size()};
     printers.push_back(p);
-    changes.push_back("add " + Quoted(c.name) + " from " + c.path + " (" + std::to_string(c.block.size()) + " bytes)");
+    changes.push_back("add " + QuotedName(c.name) + " from " + c.path + " (" + std::to_string(c.block.size()) + " bytes)");
   }
   return WriteEdited(target, in.signature, printers, s, changes);
 }
@@ -100,7 +102,7 @@ int CmdReplace(int argc, char** argv) {
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
   int index = -1;
-  if (const int rc = Lookup(in, printers, name, &index); rc != kExitOk) return rc;
+  if (const int rc = Lookup(in, name, &index); rc != kExitOk) return rc;
   std::vector<std::string> taken;
   for (size_t i = 0; i < printers.size(); ++i)
     if (static_cast<int>(i) != index) taken.push_back(printers[i].name);
@@ -117,7 +119,7 @@ int CmdReplace(int argc, char** argv) {
   p.name = c.name;
   p.data = ByteSpan{c.block.data(), c.block.size()};  // the directory record keeps its flags
   return WriteEdited(target, in.signature, printers, s,
-                     {"replace " + Quoted(old) + " by " + Quoted(c.name) + " from " + c.path + " (" +
+                     {"replace " + QuotedName(old) + " by " + QuotedName(c.name) + " from " + c.path + " (" +
                       std::to_string(c.block.size()) + " bytes)"});
 }
 
@@ -136,7 +138,7 @@ int CmdRemove(int argc, char** argv) {
   int status = kExitOk;
   for (int i = first + 1; i < argc; ++i) {
     int index = -1;
-    if (const int rc = Lookup(in, printers, argv[i], &index); rc != kExitOk) {
+    if (const int rc = Lookup(in, argv[i], &index); rc != kExitOk) {
       status = rc;
       continue;
     }
@@ -147,7 +149,7 @@ int CmdRemove(int argc, char** argv) {
   std::vector<std::string> changes;
   for (size_t i = 0; i < printers.size(); ++i) {
     if (gone.count(static_cast<int>(i)))
-      changes.push_back("remove " + Quoted(printers[i].name));
+      changes.push_back("remove " + QuotedName(printers[i].name));
     else
       kept.push_back(printers[i]);
   }
@@ -159,17 +161,23 @@ int CmdRename(int argc, char** argv) {
   int first = 0;
   if (const int rc = ParseEditOptions(argc, argv, kRenameHelp, false, &s, &first); rc >= 0) return rc;
   if (argc - first != 3) return UsageError("rename", "give the PAK file, the printer's name and its new name");
-  const std::string path = argv[first], old = argv[first + 1], name = argv[first + 2];
+  const std::string path = argv[first], old = argv[first + 1];
+  std::string name;
+  if (!LocaleToCp850(argv[first + 2], &name)) {
+    Message(path, std::string("the new name \"") + argv[first + 2] +
+                      "\" is not in the locale's encoding or holds a character that code page 850 lacks");
+    return kExitRefused;
+  }
   std::string target;
   if (const int rc = EditTarget("rename", path, s, &target); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
   int index = -1;
-  if (const int rc = Lookup(in, printers, old, &index); rc != kExitOk) return rc;
+  if (const int rc = Lookup(in, old, &index); rc != kExitOk) return rc;
   if (const int rc = CheckNewName(path, name, printers, index); rc != kExitOk) return rc;
   PakImagePrinter& p = printers[static_cast<size_t>(index)];
   const std::string was = p.name;
   p.name = name;
-  return WriteEdited(target, in.signature, printers, s, {"rename " + Quoted(was) + " to " + Quoted(name)});
+  return WriteEdited(target, in.signature, printers, s, {"rename " + QuotedName(was) + " to " + QuotedName(name)});
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum { kOptProfile = 0x200, kOptForce, kOptLossy };  // past the values ParseOptions keeps
+enum { kOptForce = 0x200, kOptLossy };  // past the values ParseOptions keeps
 
 const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
@@ -21,15 +21,15 @@ const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(la
 int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first) {
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"dry-run", no_argument, nullptr, 'n'},
-                               {"force", no_argument, nullptr, kOptForce},
-                               {"profile", required_argument, nullptr, kOptProfile}};
+                               {"force", no_argument, nullptr, kOptForce}};
+  for (const option& o : LayoutOptions()) longs.push_back(o);
   if (compiles) {
     longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
     longs.push_back({"quiet", no_argument, nullptr, 'q'});
   }
   const char* command = argv[0];
   return ParseOptions(
-      argc, argv, compiles ? "o:nq" : "o:n", longs, help,
+      argc, argv, compiles ? "o:nql:" : "o:nl:", longs, help,
       [&](int c, const char* arg) {
         switch (c) {
           case 'o':
@@ -41,10 +41,8 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
           case kOptForce:
             s->force = true;
             break;
-          case kOptProfile:
-            s->profile = LayoutByName(arg);
-            if (!s->profile) return UsageError(command, "unknown profile '" + std::string(arg) + "' (kestrel, plover or bittern)");
-            break;
+          case 'l':
+            return LayoutOption(command, arg, &s->profile);
           case kOptLossy:
             s->compile.lossy = true;
             break;
@@ -61,13 +59,13 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
   const int open = OpenPakInput(path.c_str(), settings.profile, in);
   if (open != kExitOk) return open;
   if (settings.profile && in->signature != SignatureOf(*settings.profile)) {
-    Message(path, "is an " + in->signature + " file; --profile " + LayoutName(*settings.profile) + " is for " +
+    Message(path, "is an " + in->signature + " file; --layout " + LayoutName(*settings.profile) + " is for " +
                       SignatureOf(*settings.profile) + " files");
     return kExitUsage;
   }
   if (!in->layout) {
     Message(path, "cannot tell whether its blocks have the plover or the bittern layout (" + in->layoutEvidence +
-                      "); give --profile plover or --profile bittern");
+                      "); give --layout plover or --layout bittern");
     return kExitFormat;
   }
   const std::vector<Finding> findings = CheckPak(*in);
@@ -82,7 +80,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
       }
     char where[32];
     std::snprintf(where, sizeof where, "0x%08" PRIX64, firstError->offset);
-    const std::string what = (firstError->printer.empty() ? std::string() : "\"" + firstError->printer + "\": ") +
+    const std::string what = (firstError->printer.empty() ? std::string() : QuotedName(firstError->printer) + ": ") +
                              where + ": " + firstError->record + ": " + firstError->found;
     if (!settings.force) {
       Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ", the first: " +
@@ -108,18 +106,12 @@ std::vector<PakImagePrinter> Untouched(const PakInput& in) {
   return out;
 }
 
-int FindIndex(const std::vector<PakImagePrinter>& printers, const std::string& name) {
-  for (size_t i = 0; i < printers.size(); ++i)
-    if (SameName(printers[i].name, name)) return static_cast<int>(i);
-  return -1;
-}
-
 int NameClash(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
               int except) {
   for (size_t i = 0; i < printers.size(); ++i)
     if (static_cast<int>(i) != except && SameName(printers[i].name, name)) {
-      Message(what, "the printer name \"" + name + "\" is already taken by \"" + printers[i].name +
-                        "\"; a search by name would find only the first");
+      Message(what, "the printer name " + QuotedName(name) + " is already taken by " + QuotedName(printers[i].name) +
+                        "; a search by name would find only the first");
       return kExitRefused;
     }
   return kExitOk;
@@ -132,7 +124,7 @@ int CheckNewName(const std::string& what, const std::string& name, const std::ve
     return kExitUsage;
   }
   if (name.size() > 39) {
-    Message(what, "the printer name \"" + name + "\" is " + std::to_string(name.size()) +
+    Message(what, "the printer name " + QuotedName(name) + " is " + std::to_string(name.size()) +
                       " bytes, wider than szPrinterName (39 and a NUL)");
     return kExitRefused;
   }
@@ -167,8 +159,8 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
     return kExitRefused;
   }
   if (settings.dryRun) {
-    for (const std::string& c : changes) std::printf("%s: %s\n", target.c_str(), c.c_str());
-    std::printf("%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
+    for (const std::string& c : changes) std::fprintf(Output(), "%s: %s\n", target.c_str(), c.c_str());
+    std::fprintf(Output(), "%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }

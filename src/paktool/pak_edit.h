@@ -3,7 +3,7 @@
 //
 // An edit keeps the file's generation: the layout comes from the signature
 // (IBM DDPAK V1.2) or from what the blocks show (IBM DDPAK V1.0), and
-// --profile overrides it. Every block the edit does not touch is copied byte
+// --layout overrides it. Every block the edit does not touch is copied byte
 // for byte; the header and the directory are written anew by the one PAK
 // writer, which works out the offsets. Printers keep their order.
 #pragma once
@@ -21,7 +21,7 @@ struct EditSettings {
   std::string output;              // -o: write the result here instead of over the input
   bool dryRun = false;             // -n: say what would change, write nothing
   bool force = false;              // --force: edit a file that check finds damaged
-  std::optional<Layout> profile;   // --profile: the layout, over what the file shows
+  std::optional<Layout> profile;   // --layout: the layout, over what the file shows
   CompileSettings compile;         // --lossy, -q: for the PPDs that add and replace compile
 };
 
@@ -33,17 +33,13 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
 // Opens a PAK file for an edit and decides its layout. Refuses, with its
 // message and status, a file that cannot be read (kExitInput), one of no
 // known generation and a V1.0 file whose layout cannot be told without
-// --profile (kExitFormat), a --profile of another generation than the file
+// --layout (kExitFormat), a --layout of another generation than the file
 // (kExitUsage), and a file that check finds damaged, unless --force
 // (kExitDamage).
 int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput* in);
 
 // The printers of the file as they are: name, flags and the block's bytes.
 std::vector<PakImagePrinter> Untouched(const PakInput& in);
-
-// The index of the printer that the inspectors' lookup finds by that name
-// (ASCII case folded, the first that matches); -1 when there is none.
-int FindIndex(const std::vector<PakImagePrinter>& printers, const std::string& name);
 
 // Refuses, with its message, a name that the lookup could not tell apart
 // from that of another printer than `except`.

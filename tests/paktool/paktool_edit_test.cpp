@@ -244,17 +244,19 @@ const Refusal kRefusals[] = {
     {"NameWiderThanItsField", Layout::Kestrel, {"lx4200"}, {"rename", "{FILE}", "Fieldfare LX 4200", std::string(40, 'N')}, 4,
      "paktool: {FILE}: the printer name \"" + std::string(40, 'N') + "\" is 40 bytes, wider than szPrinterName (39 and a NUL)\n"},
     {"NoSuchPrinter", Layout::Kestrel, {"lx4200"}, {"remove", "{FILE}", "Fieldfare LX 4200", "Nobody"}, 1,
-     "paktool: {FILE}: has no printer named \"Nobody\"\n"},
+     "paktool: {FILE}: has no printer named \"Nobody\"; did you mean \"Fieldfare LX 4200\"?\n"},
     {"DamagedFile", Layout::Kestrel, {"!damaged"}, {"add", "-q", "{FILE}", "{PPD:lx2100}"}, 4,
      "paktool: {FILE}: is damaged (...); 'paktool check' lists them, --force edits it anyway\n"},
     {"FilesOfTwoGenerations", Layout::Plover, {"lx4200"}, {"merge", "-o", "{OUT}", "{FILE}", "{KESTREL}"}, 4,
      "paktool: {KESTREL}: is an IBM DDPAK V1.2 file of the kestrel layout, {FILE} one of the plover layout (IBM DDPAK "
      "V1.0); a PAK file holds blocks of one layout only\n"},
     {"ProfileOfAnotherGeneration", Layout::Kestrel, {"lx4200"}, {"remove", "--profile", "plover", "{FILE}", "Fieldfare LX 4200"}, 1,
-     "paktool: {FILE}: is an IBM DDPAK V1.2 file; --profile plover is for IBM DDPAK V1.0 files\n"},
+     "paktool: {FILE}: is an IBM DDPAK V1.2 file; --layout plover is for IBM DDPAK V1.0 files\n"},
+    {"LayoutOfAnotherGeneration", Layout::Kestrel, {"lx4200"}, {"remove", "--layout", "bittern", "{FILE}", "Fieldfare LX 4200"}, 1,
+     "paktool: {FILE}: is an IBM DDPAK V1.2 file; --layout bittern is for IBM DDPAK V1.0 files\n"},
     {"V10FileWithoutALayout", Layout::Bittern, {"!mixed"}, {"remove", "{FILE}", "Beta"}, 3,
-     "paktool: {FILE}: cannot tell whether its blocks have the plover or the bittern layout (...); give --profile "
-     "plover or --profile bittern\n"},
+     "paktool: {FILE}: cannot tell whether its blocks have the plover or the bittern layout (...); give --layout "
+     "plover or --layout bittern\n"},
     {"NotAPakFile", Layout::Kestrel, {"lx4200"}, {"add", "{PPD:lx2100}", "{PPD:lx4200}"}, 3,
      "paktool: {PPD:lx2100}: not a PAK file of a known generation\n"},
     {"StandardInputWithoutOutput", Layout::Kestrel, {"lx4200"}, {"remove", "-", "Fieldfare LX 4200"}, 1,
