@@ -1,5 +1,5 @@
 // Compiling one PPD model into one printer's device data block. The blocks
-// go into a PAK file through the one PAK writer (pak/pak_writer.h).
+// go into a PAK file through the one PAK writer (format/pak_writer.h).
 //
 // What the block cannot hold is a loss: a constraint on a choice past the
 // 32 that a mask names, on an option that is no UI option or on a choice an
