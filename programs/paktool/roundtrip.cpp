@@ -104,7 +104,7 @@ int RunListing(const std::string& program, const std::string& pak, const std::st
 // some texts on one line that the PPD may spread over several (the JCL
 // strings, JCL code) or longer than the PPD (hexadecimal substrings for
 // control bytes), so its lines are measured as written.
-constexpr size_t kPpdLineLimit = 255;
+using ppdtool::kPpdLineLimit;
 std::vector<std::string> LongLines(const std::string& listing) {
   std::vector<std::string> out;
   std::ifstream f(listing, std::ios::binary);

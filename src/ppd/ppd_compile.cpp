@@ -770,11 +770,10 @@ void Compiler::Descriptor() {
   DescriptorFeatures();
 }
 
-// A PPD reader refuses a line longer than 255 characters; the listing
+// A PPD reader refuses a line longer than kPpdLineLimit; the listing
 // writes each JCL string on one line, as `*JCLBegin:` and the others padded
 // to 24 characters, the string between double quotes with the bytes a
 // quoted value cannot hold as <XX>.
-constexpr size_t kPpdLineLimit = 255;
 size_t JclListingLineLength(const std::string& jcl) {
   std::string escaped = jcl;
   EscapeBytes(escaped, EscapeSet::PpdQuoted);

@@ -11,6 +11,7 @@
 // (choices' code, the JCL strings, attribute values) stays as the PPD has it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,6 +80,9 @@ struct Model {
   int FindOption(std::string_view keyword) const;  // index, -1 when absent (ASCII case ignored)
   const Attribute* FindAttribute(std::string_view name, std::string_view qualifier = {}) const;
 };
+
+// The longest line a PPD reader takes (libcups refuses a longer one).
+constexpr size_t kPpdLineLimit = 255;
 
 // Why a PPD could not be loaded: the file could not be opened or read, or
 // libcups does not take it for a PPD.
