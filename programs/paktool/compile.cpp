@@ -4,10 +4,11 @@
 // line when it has anything to say, its first items and a count of the rest.
 // Without --lossy a loss (what the device data cannot hold) refuses the PPD
 // and nothing is written; with it the item is left out and the file is
-// written. A PPD that cannot be read, is not a PPD or gives a printer name
-// already taken stops the compilation either way. Notes (numbers stored
-// rounded, items that the profile has no field for) never stop it; -q leaves
-// them out. A closing line says what was written, or that nothing was.
+// written. A PPD that cannot be read or is not a PPD stops the compilation
+// either way; a printer name already taken stops it as a loss does (with
+// --lossy the later printer is left out). Notes (numbers stored rounded,
+// items that the profile has no field for) never stop it; -q leaves them
+// out. A closing line says what was written, or that nothing was.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "paktool/compile_ppds.h"
 #include "paktool/options.h"
 #include "format/pak_writer.h"
+#include "paktool/pak_edit.h"
 #include "ppd/ppd_compile.h"
 
 namespace {
@@ -27,16 +29,31 @@ constexpr const char* kUsage =
     "Compile PPD files into a new PAK file, one printer per PPD, in the order given.\n"
     "A PPD named '-' is read from standard input.\n"
     "\n"
-    "  -o, --output=FILE   the PAK file to write (written whole or not at all)\n"
+    "  -o, --output=FILE   the PAK file to write (written whole or not at all; - for standard\n"
+    "                      output)\n"
     "  -l, --layout=NAME   kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
     "      --profile=NAME  the same as --layout\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
     "  -v, --verbose       every item of each PPD's account, not the first five\n"
+    "      --wait=SECONDS  wait at most SECONDS for another edit of FILE (default 10)\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
-enum { kOptLossy = 0x200 };  // past the values ParseOptions keeps
+enum { kOptLossy = 0x200, kOptWait };  // past the values ParseOptions keeps
+
+// The closing line when nothing is written: how many of the PPDs were
+// refused, and why.
+void NotWritten(const std::string& output, size_t ppds, const CompileStop& stop) {
+  std::string why;
+  if (stop.refused > 0)
+    why = std::to_string(stop.refused) + " of " + std::to_string(ppds) + " PPDs hold what the format cannot";
+  if (stop.namesTaken > 0)
+    why += (why.empty() ? std::to_string(stop.namesTaken) + " of " + std::to_string(ppds) + " PPDs"
+                        : ", " + std::to_string(stop.namesTaken)) +
+           " give a printer name already taken";
+  Message(output, why.empty() ? std::string("not written") : "not written: " + why + " (--lossy leaves it out)");
+}
 
 }  // namespace
 
@@ -44,11 +61,14 @@ int CmdCompile(int argc, char** argv) {
   std::string output;
   std::optional<Layout> layout = Layout::Kestrel;
   CompileSettings settings;
+  settings.lossyLeavesOutTakenNames = true;  // of a corpus that repeats a model name, the first is kept
+  double wait = kDefaultWaitSeconds;
   int first = 0;
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"lossy", no_argument, nullptr, kOptLossy},
                                {"quiet", no_argument, nullptr, 'q'},
-                               {"verbose", no_argument, nullptr, 'v'}};
+                               {"verbose", no_argument, nullptr, 'v'},
+                               {"wait", required_argument, nullptr, kOptWait}};
   for (const option& o : LayoutOptions()) longs.push_back(o);
   const int parsed = ParseOptions(
       argc, argv, "o:qvl:", longs, kUsage,
@@ -58,6 +78,7 @@ int CmdCompile(int argc, char** argv) {
         if (c == kOptLossy) settings.lossy = true;
         if (c == 'q') settings.quiet = true;
         if (c == 'v') settings.verbose = true;
+        if (c == kOptWait) return WaitOption("compile", arg, &wait);
         return 0;
       },
       &first);
@@ -69,33 +90,40 @@ int CmdCompile(int argc, char** argv) {
   int fromStdin = 0;
   for (const std::string& in : inputs) fromStdin += in == "-";
   if (fromStdin > 1) return UsageError("compile", "standard input ('-') can be read only once");
+  if (output == "-")
+    if (const int rc = StandardOutputTakesAPak("compile"); rc != kExitOk) return rc;
 
   settings.layout = profile->layout;
   std::vector<CompiledPpd> printers;
-  bool lossStopped = false;
-  CompileTally tally;
-  const int status = CompilePpds(inputs, settings, {}, &printers, &lossStopped, &tally);
+  CompileStop stop;
+  const int status = CompilePpds(inputs, settings, {}, &printers, &stop);
   if (status == kExitOk && printers.size() > kMaxPrinters) {
     Message("compile", std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
     return kExitRefused;
   }
   if (status != kExitOk) {
-    if (tally.refused > 0)
-      Message(output, "not written: " + std::to_string(tally.refused) + " of " + std::to_string(inputs.size()) +
-                          " PPDs hold what the format cannot (--lossy leaves it out)");
-    else
-      Message(output, "not written");
+    NotWritten(output, inputs.size(), stop);
     return status;
   }
   PakImage pak{.signature = profile->szSignature};
-  for (const CompiledPpd& p : printers) pak.printers.push_back({.name = p.name, .data = ByteSpan{p.block.data(), p.block.size()}});
-  std::string error;
-  if (!WriteFileAtomically(output, WritePak(pak), &error)) {
-    Message(output, error);
-    return kExitOutput;
+  for (const CompiledPpd& p : printers)
+    pak.printers.push_back({.name = p.name, .data = ByteSpan{p.block.data(), p.block.size()}});
+  const std::vector<uint8_t> bytes = WritePak(pak);
+  int rc = kExitOk;
+  if (output == "-") {
+    rc = WriteToStandardOutput(bytes);
+  } else {
+    // Nothing of the target is read: the lock is held while it is written,
+    // not while the PPDs compile.
+    LockedTarget lock;
+    rc = LockTarget(output, wait, &lock);
+    if (rc == kExitOk) rc = ReplaceLockedTarget(lock, bytes);
   }
+  // Standard output is checked when the run ends ("paktool: write error"),
+  // so only a file gets the closing line.
+  if (rc != kExitOk || output == "-") return rc;
   const size_t n = printers.size();
   Message(output, std::to_string(n) + (n == 1 ? " printer" : " printers") + " written" +
-                      (tally.leftOut > 0 ? ", " + std::to_string(tally.leftOut) + " of them with things left out" : ""));
+                      (stop.leftOut > 0 ? ", " + std::to_string(stop.leftOut) + " of them with things left out" : ""));
   return kExitOk;
 }

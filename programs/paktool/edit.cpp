@@ -13,11 +13,13 @@
 namespace {
 
 #define KESTREL_EDIT_OPTIONS                                                                    \
-  "  -o, --output=FILE   write the result to FILE and leave the input as it is\n"             \
+  "  -o, --output=FILE   write the result to FILE (- for standard output) and leave the\n"    \
+  "                      input as it is\n"                                                     \
   "  -n, --dry-run       say what would change and write nothing\n"                           \
   "      --force         edit a file that 'paktool check' finds damaged\n"                    \
   "  -l, --layout=NAME   kestrel, plover or bittern, over what the file shows\n"             \
-  "      --profile=NAME  the same as --layout\n"
+  "      --profile=NAME  the same as --layout\n"                                              \
+  "      --wait=SECONDS  wait at most SECONDS for another edit of the file (default 10)\n"
 #define KESTREL_COMPILE_OPTIONS                                                                 \
   "      --lossy         leave out, and say so, what the format cannot hold\n"                \
   "  -q, --quiet         leave out the compiler's notes\n"
@@ -27,8 +29,12 @@ namespace {
   "\n"                                                                                          \
   "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input is not a PPD\n" \
   "or not a PAK file of a known generation, 4 refused (a name already taken, a damaged file,\n"  \
-  "what the format cannot hold), 5 the output (or standard output) cannot be written.\n" \
-  "Printer names are taken and shown in the locale's encoding.\n"
+  "what the format cannot hold), 5 the output (or standard output) cannot be written, or\n"  \
+  "another edit held the file all the while.\n"                                                \
+  "Printer names are taken and shown in the locale's encoding.\n"                              \
+  "\n"                                                                                          \
+  "The file is locked from before it is read to the rename of the result over it, so that\n" \
+  "two edits of one file never lose one of them; other hard links keep the old content.\n"
 
 constexpr char kAddHelp[] =
     "Usage: paktool add [OPTION]... FILE.pak PPD...\n"
@@ -46,6 +52,10 @@ constexpr char kRenameHelp[] =
     "Usage: paktool rename [OPTION]... FILE.pak OLD NEW\n"
     "Give the printer named OLD the name NEW; its block stays as it is.\n"
     "\n" KESTREL_EDIT_OPTIONS KESTREL_COMMON_OPTIONS;
+
+constexpr char kTakenHint[] =
+    "a name already taken: 'paktool replace' puts a printer in the place of that one, 'paktool rename' "
+    "gives one of them another name";
 
 // The printer that a name typed finds (its index in the file's directory,
 // and so in Untouched(in)), or a message and kExitUsage.
@@ -65,7 +75,8 @@ int CmdAdd(int argc, char** argv) {
   if (argc - first < 2) return UsageError("add", "give the PAK file and at least one PPD");
   const std::string path = argv[first];
   std::string target;
-  if (const int rc = EditTarget("add", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("add", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
@@ -73,10 +84,10 @@ int CmdAdd(int argc, char** argv) {
   for (const PakImagePrinter& p : printers) taken.push_back(p.name);
   s.compile.layout = *in.layout;
   std::vector<CompiledPpd> added;
-  bool lossStopped = false;
+  CompileStop stop;
   const std::vector<std::string> ppds(argv + first + 1, argv + argc);
-  if (const int rc = CompilePpds(ppds, s.compile, taken, &added, &lossStopped); rc != kExitOk) {
-    Message(target, std::string("not changed") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+  if (const int rc = CompilePpds(ppds, s.compile, taken, &added, &stop); rc != kExitOk) {
+    NotChanged(target, stop, kTakenHint);
     return rc;
   }
   std::vector<std::string> changes;
@@ -87,7 +98,7 @@ int CmdAdd(int argc, char** argv) {
     printers.push_back(p);
     changes.push_back("add " + QuotedName(c.name) + " from " + c.path + " (" + std::to_string(c.block.size()) + " bytes)");
   }
-  return WriteEdited(target, in.signature, printers, s, changes);
+  return WriteEdited(target, lock, in.signature, printers, s, changes);
 }
 
 int CmdReplace(int argc, char** argv) {
@@ -97,7 +108,8 @@ int CmdReplace(int argc, char** argv) {
   if (argc - first != 3) return UsageError("replace", "give the PAK file, the printer and one PPD");
   const std::string path = argv[first], name = argv[first + 1];
   std::string target;
-  if (const int rc = EditTarget("replace", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("replace", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
@@ -108,9 +120,9 @@ int CmdReplace(int argc, char** argv) {
     if (static_cast<int>(i) != index) taken.push_back(printers[i].name);
   s.compile.layout = *in.layout;
   std::vector<CompiledPpd> compiled;
-  bool lossStopped = false;
-  if (const int rc = CompilePpds({argv[first + 2]}, s.compile, taken, &compiled, &lossStopped); rc != kExitOk) {
-    Message(target, std::string("not changed") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+  CompileStop stop;
+  if (const int rc = CompilePpds({argv[first + 2]}, s.compile, taken, &compiled, &stop); rc != kExitOk) {
+    NotChanged(target, stop, "a name already taken: 'paktool rename' gives the other printer another name first");
     return rc;
   }
   const CompiledPpd& c = compiled.front();
@@ -118,7 +130,7 @@ int CmdReplace(int argc, char** argv) {
   const std::string old = p.name;
   p.name = c.name;
   p.data = ByteSpan{c.block.data(), c.block.size()};  // the directory record keeps its flags
-  return WriteEdited(target, in.signature, printers, s,
+  return WriteEdited(target, lock, in.signature, printers, s,
                      {"replace " + QuotedName(old) + " by " + QuotedName(c.name) + " from " + c.path + " (" +
                       std::to_string(c.block.size()) + " bytes)"});
 }
@@ -130,7 +142,8 @@ int CmdRemove(int argc, char** argv) {
   if (argc - first < 2) return UsageError("remove", "give the PAK file and at least one printer");
   const std::string path = argv[first];
   std::string target;
-  if (const int rc = EditTarget("remove", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("remove", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   const std::vector<PakImagePrinter> printers = Untouched(in);
@@ -153,7 +166,7 @@ int CmdRemove(int argc, char** argv) {
     else
       kept.push_back(printers[i]);
   }
-  return WriteEdited(target, in.signature, kept, s, changes);
+  return WriteEdited(target, lock, in.signature, kept, s, changes);
 }
 
 int CmdRename(int argc, char** argv) {
@@ -169,7 +182,8 @@ int CmdRename(int argc, char** argv) {
     return kExitRefused;
   }
   std::string target;
-  if (const int rc = EditTarget("rename", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("rename", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
@@ -179,5 +193,5 @@ int CmdRename(int argc, char** argv) {
   PakImagePrinter& p = printers[static_cast<size_t>(index)];
   const std::string was = p.name;
   p.name = name;
-  return WriteEdited(target, in.signature, printers, s, {"rename " + QuotedName(was) + " to " + QuotedName(name)});
+  return WriteEdited(target, lock, in.signature, printers, s, {"rename " + QuotedName(was) + " to " + QuotedName(name)});
 }

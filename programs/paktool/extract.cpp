@@ -199,6 +199,7 @@ int CmdExtract(int argc, char** argv) {
       },
       &first);
   if (rc >= 0) return rc;
+  if (dir == "-") return UsageError("extract", "'-d -' names no folder; the PPD files go into a folder, one a printer");
   if (first >= argc) return UsageError("extract", "no FILE given");
   if (first + 1 < argc) return UsageError("extract", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
 

@@ -48,12 +48,9 @@ void Account(const std::string& path, const ppdtool::CompiledPrinter& p, const C
 bool SameName(const std::string& a, const std::string& b) { return AsciiFoldEqual(a, b); }
 
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
-                const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, bool* lossStopped,
-                CompileTally* tally) {
-  CompileTally ignored;
-  if (tally == nullptr) tally = &ignored;
+                const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, CompileStop* stop) {
   int status = kExitOk;
-  *lossStopped = false;
+  *stop = CompileStop{};
   auto fail = [&](int s) {
     if (status == kExitOk) status = s;
   };
@@ -78,30 +75,32 @@ int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& se
       continue;
     }
     ppdtool::CompiledPrinter p = ppdtool::CompilePrinter(model, settings.layout, settings.lossy, BaseName(path));
-    // A second printer of a name is one the lookup never finds: like a
-    // loss, it stops the run, or with --lossy is left out.
+    // A second printer of a name is one the lookup never finds: it stops
+    // the run, or for compile with --lossy is left out. It is the PPD's
+    // verdict, and its account is not given.
     const auto other = p.compiled ? std::find_if(names.begin(), names.end(),
                                                  [&](const std::string& n) { return SameName(n, p.name); })
                                   : names.end();
     if (other != names.end()) {
-      Message(path, std::string(settings.lossy ? "left out: " : "refused: ") + "the printer name \"" +
-                        Cp850ToUtf8(p.name) + "\" is already taken by \"" + Cp850ToUtf8(*other) +
+      const bool leaveOut = settings.lossy && settings.lossyLeavesOutTakenNames;
+      Message(path, std::string(leaveOut ? "left out: " : "refused: ") + "the printer name \"" +
+                        Cp850ToLocale(p.name) + "\" is already taken by \"" + Cp850ToLocale(*other) +
                         "\"; a search by name would find only the first");
-      if (!settings.lossy) {
-        ++tally->refused;
-        *lossStopped = true;
+      if (!leaveOut) {
+        stop->nameTaken = true;
+        ++stop->namesTaken;
         fail(kExitRefused);
       }
       continue;
     }
     Account(path, p, settings);
     if (!p.compiled) {
-      ++tally->refused;
-      *lossStopped = true;
+      stop->loss = true;
+      ++stop->refused;
       fail(kExitRefused);
       continue;
     }
-    if (!p.losses.empty()) ++tally->leftOut;
+    if (!p.losses.empty()) ++stop->leftOut;
     names.push_back(p.name);
     out->push_back(CompiledPpd{path, p.name, std::move(p.block)});
   }

@@ -1,7 +1,12 @@
 #include "paktool/pak_edit.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "format/pak_records.h"
@@ -12,7 +17,7 @@
 
 namespace {
 
-enum { kOptForce = 0x200, kOptLossy };  // past the values ParseOptions keeps
+enum { kOptForce = 0x200, kOptLossy, kOptWait };  // past the values ParseOptions keeps
 
 const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
@@ -21,7 +26,8 @@ const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(la
 int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first) {
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"dry-run", no_argument, nullptr, 'n'},
-                               {"force", no_argument, nullptr, kOptForce}};
+                               {"force", no_argument, nullptr, kOptForce},
+                               {"wait", required_argument, nullptr, kOptWait}};
   for (const option& o : LayoutOptions()) longs.push_back(o);
   if (compiles) {
     longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
@@ -49,10 +55,40 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
           case 'q':
             s->compile.quiet = true;
             break;
+          case kOptWait:
+            return WaitOption(command, arg, &s->wait);
         }
         return 0;
       },
       first);
+}
+
+int WaitOption(const char* command, const char* arg, double* seconds) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(arg, &end);
+  if (end == arg || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0)
+    return UsageError(command, "--wait takes a number of seconds, 0 or more, not '" + std::string(arg) + "'");
+  *seconds = v;
+  return 0;
+}
+
+int StandardOutputTakesAPak(const char* command) {
+  if (!::isatty(STDOUT_FILENO)) return kExitOk;
+  Message(command, "standard output is a terminal; a PAK file is not written to it (redirect it, or give -o FILE)");
+  return kExitUsage;
+}
+
+int LockForEdit(const std::string& target, const EditSettings& settings, LockedTarget* lock) {
+  if (settings.dryRun || target == "-") return kExitOk;
+  return LockTarget(target, settings.wait, lock);
+}
+
+void NotChanged(const std::string& target, const CompileStop& stop, const char* nameHint) {
+  std::string hints;
+  if (stop.loss) hints = "--lossy leaves out what the format cannot hold";
+  if (stop.nameTaken) hints += std::string(hints.empty() ? "" : "; ") + nameHint;
+  Message(target, "not changed" + (hints.empty() ? std::string() : " (" + hints + ")"));
 }
 
 int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput* in) {
@@ -131,18 +167,23 @@ int CheckNewName(const std::string& what, const std::string& name, const std::ve
   return NameClash(what, name, printers, except);
 }
 
-int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target) {
+int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target,
+               LockedTarget* lock) {
   if (!settings.output.empty()) {
     *target = settings.output;
-    return kExitOk;
+  } else if (input == "-") {
+    return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
+  } else {
+    *target = input;
   }
-  if (input == "-") return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
-  *target = input;
-  return kExitOk;
+  if (*target == "-" && !settings.dryRun)
+    if (const int rc = StandardOutputTakesAPak(command); rc != kExitOk) return rc;
+  return LockForEdit(*target, settings, lock);
 }
 
-int WriteEdited(const std::string& target, const std::string& signature, const std::vector<PakImagePrinter>& printers,
-                const EditSettings& settings, const std::vector<std::string>& changes) {
+int WriteEdited(const std::string& target, const LockedTarget& lock, const std::string& signature,
+                const std::vector<PakImagePrinter>& printers, const EditSettings& settings,
+                const std::vector<std::string>& changes) {
   if (printers.size() > kMaxPrinters) {
     Message(target, std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
     return kExitRefused;
@@ -164,10 +205,6 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }
-  std::string error;
-  if (!WriteFileAtomically(target, WritePak(image), &error)) {
-    Message(target, error);
-    return kExitOutput;
-  }
-  return kExitOk;
+  if (target == "-") return WriteToStandardOutput(WritePak(image));
+  return ReplaceLockedTarget(lock, WritePak(image));
 }

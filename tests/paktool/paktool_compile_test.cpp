@@ -120,7 +120,7 @@ const CompileCase kCases[] = {
     {"NameUsedTwice", Ppd(""), {"-o", "{OUT}", "{PPD}", "{PPD}"}, 4,
      std::string("paktool: {PPD}: refused: the printer name \"Test Printer\" is already taken by \"Test Printer\"; a "
                  "search by name would find only the first\n") +
-         "paktool: {OUT}: not written: 1 of 2 PPDs hold what the format cannot (--lossy leaves it out)\n",
+         "paktool: {OUT}: not written: 1 of 2 PPDs give a printer name already taken (--lossy leaves it out)\n",
      false},
     {"NameUsedTwiceLeftOut", Ppd(""), {"--lossy", "-o", "{OUT}", "{PPD}", "{PPD}"}, 0,
      std::string("paktool: {PPD}: left out: the printer name \"Test Printer\" is already taken by \"Test Printer\"; a "
