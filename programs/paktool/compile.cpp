@@ -62,6 +62,7 @@ int CmdCompile(int argc, char** argv) {
   std::optional<Layout> layout = Layout::Kestrel;
   CompileSettings settings;
   settings.lossyLeavesOutTakenNames = true;  // of a corpus that repeats a model name, the first is kept
+  settings.verboseOption = "-v";
   double wait = kDefaultWaitSeconds;
   int first = 0;
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},

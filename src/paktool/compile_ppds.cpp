@@ -40,7 +40,11 @@ void Account(const std::string& path, const ppdtool::CompiledPrinter& p, const C
   constexpr size_t kShown = 5;
   const size_t shown = settings.verbose ? items.size() : std::min(items.size(), kShown);
   for (size_t i = 0; i < shown; ++i) Message(path, items[i]);
-  if (shown < items.size()) Message(path, std::to_string(items.size() - shown) + " more (-v shows every one)");
+  if (shown < items.size())
+    Message(path, std::to_string(items.size() - shown) + " more" +
+                      (settings.verboseOption != nullptr
+                           ? std::string(" (") + settings.verboseOption + " shows every one)"
+                           : std::string()));
 }
 
 }  // namespace

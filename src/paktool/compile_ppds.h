@@ -19,6 +19,7 @@ struct CompileSettings {
   bool lossy = false;    // leave out what the format cannot hold, and say so
   bool quiet = false;    // leave the notes out
   bool verbose = false;  // every item of each PPD's account, not the first five
+  const char* verboseOption = nullptr;  // the option that sets verbose, when the command has one
   // Whether --lossy leaves out a printer whose name is taken, as it leaves
   // out what the format cannot hold (compile: of a corpus that repeats a
   // model name the first is kept). A taken name is no limit of the format:

@@ -486,12 +486,6 @@ int32_t StoredDimension(float points) {
   return static_cast<int32_t>(std::clamp(r, -1e9, 1e9));
 }
 
-const BuildProfile* ProfileByName(const std::string& name) {
-  for (const BuildProfile* p : kAllProfiles)
-    if (name == p->name) return p;
-  return nullptr;
-}
-
 namespace {
 
 const Option* Compiler::OptionNamed(const char* keyword) const {

@@ -78,6 +78,5 @@ int32_t StoredDimension(float points);
 // it (in UTF-8, as the model holds its texts).
 Model WithLossesApplied(const Model& model, const std::vector<Loss>& losses);
 
-const BuildProfile* ProfileByName(const std::string& name);
 
 }  // namespace ppdtool
