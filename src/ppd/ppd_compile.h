@@ -78,5 +78,4 @@ int32_t StoredDimension(float points);
 // it (in UTF-8, as the model holds its texts).
 Model WithLossesApplied(const Model& model, const std::vector<Loss>& losses);
 
-
 }  // namespace ppdtool
