@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
 #include <vector>
@@ -113,9 +114,24 @@ bool ReadWhole(const char* path, FileBytes* out) {
   return ok;
 }
 
+constexpr std::string_view kPpdStart = "*PPD-Adobe";
+
 bool LooksLikePpd(const FileBytes& bytes) {
-  static constexpr std::string_view kStart = "*PPD-Adobe";
-  return bytes.size() >= kStart.size() && std::memcmp(bytes.data(), kStart.data(), kStart.size()) == 0;
+  return bytes.size() >= kPpdStart.size() && std::memcmp(bytes.data(), kPpdStart.data(), kPpdStart.size()) == 0;
+}
+
+// For a path that names a regular file: 1 when it starts as a PPD does, 0
+// when not; -1 for standard input and anything else, which is read whole.
+int RegularFileStart(const char* path) {
+  if (std::strcmp(path, "-") == 0) return -1;
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char start[kPpdStart.size()];
+  const ssize_t got = pread(fd, start, sizeof start, 0);
+  close(fd);
+  return got == static_cast<ssize_t>(sizeof start) && std::memcmp(start, kPpdStart.data(), sizeof start) == 0 ? 1 : 0;
 }
 
 // Standard input, already read, made readable once more from its start, so
@@ -179,6 +195,14 @@ int OpenBoth(const char* pathA, const char* pathB, const Settings& s, PakInput* 
   const std::optional<Layout> lb = s.layouts.empty() ? std::nullopt : std::optional<Layout>(s.layouts.back());
   if (OpenPakInput(pathA, la, a) != kExitOk) return kTrouble;
   if (const int rc = Usable(*a, s); rc != kSame) return rc;
+  // A regular file is told by its start: a PAK file is then read as it is
+  // needed, not whole.
+  if (const int start = RegularFileStart(pathB); start >= 0) {
+    *bIsPpd = start == 1;
+    if (*bIsPpd) return CompileB(pathB, FileBytes(), *a->layout, b);
+    if (OpenPakInput(pathB, lb, b) != kExitOk) return kTrouble;
+    return Usable(*b, s);
+  }
   FileBytes bytes;
   if (!ReadWhole(pathB, &bytes)) {
     Message(pathB, std::strerror(errno));
@@ -396,6 +420,7 @@ int CmdDiff(int argc, char** argv) {
       },
       emit);
   if (s.json && !s.quiet) Write(written ? "\n]\n" : "[]\n");
+  if (a.ReadFailed() || b.ReadFailed()) return kTrouble;  // said on standard error
   if (status != kSame) return status;
   return count > 0 ? kDiffer : kSame;
 }
