@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "format/ascii.h"
+#include "format/pak_writer.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
@@ -159,8 +160,10 @@ int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* 
   std::vector<CompiledPpd> compiled;
   CompileStop stop;
   if (CompilePpds({path}, settings, {}, &compiled, &stop) != kExitOk || compiled.empty()) return kTrouble;
-  const std::vector<uint8_t> file = ppdtool::BuildPakFile(*kAllProfiles[static_cast<int>(layout)],
-                                                          {{compiled.front().name, compiled.front().block}});
+  const CompiledPpd& one = compiled.front();
+  const std::vector<uint8_t> file =
+      WritePak({.signature = kAllProfiles[static_cast<int>(layout)]->szSignature,
+                .printers = {{.name = one.name, .data = ByteSpan{one.block.data(), one.block.size()}}}});
   FileBytes made;
   if (!made.Assign(file.data(), file.size())) {
     Message(path, std::strerror(errno));
