@@ -1,6 +1,5 @@
 #include "paktool/compile_ppds.h"
 
-#include "format/ascii.h"
 #include "paktool/common.h"
 #include "ppd/ppd_compile.h"
 #include "ppd/ppd_model.h"
@@ -18,8 +17,6 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
-
-bool SameName(const std::string& a, const std::string& b) { return AsciiFoldEqual(a, b); }
 
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
                 const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, bool* lossStopped) {
