@@ -168,9 +168,9 @@ struct Compiler {
     if (stored < static_cast<double>(lowest) || stored > static_cast<double>(hi)) {
       // The range in the PPD's unit, exactly: the field holds hundredths
       // where scale is 100.
-      auto exact = [&](int64_t stored) {
+      auto exact = [&](int64_t bound) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(stored) / scale);
+        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(bound) / scale);
         std::string t = buf;
         while (t.back() == '0') t.pop_back();
         if (t.back() == '.') t.pop_back();

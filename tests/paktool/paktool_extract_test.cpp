@@ -2,14 +2,13 @@
 // names that a hostile file gives never place a file outside the folder.
 #include <gtest/gtest.h>
 
-#include <cups/ppd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ppd/ppd_model.h"
 #include "testkit/paktool_test_support.h"
 
 using namespace paktoolkit;
@@ -87,9 +86,10 @@ TEST_P(ExtractLayout, EveryFileIsPsListingAndOpensInLibcups) {
     const std::string path = (out / file).string();
     const testkit::RunResult p = testkit::RunProgram(testkit::ProgramFor(layout), {pak.path(), "P", printer});
     EXPECT_EQ(ReadFile(path), p.out) << file;
-    ppd_file_t* ppd = ppdOpenFile(path.c_str());
-    EXPECT_NE(ppd, nullptr) << file << ": " << ppdErrorString(ppdLastError(nullptr));
-    if (ppd != nullptr) ppdClose(ppd);
+    ppdtool::Model model;
+    std::string error;
+    EXPECT_TRUE(ppdtool::LoadPpd(path, &model, &error)) << file << ": " << error;
+    EXPECT_TRUE(ppdtool::HasPpdContent(model)) << file;
   }
 }
 
