@@ -88,6 +88,18 @@ ordered_json FindingJson(const Finding& f) {
 // writes every key and every value, and only the brackets, colons and
 // commas between them are put here. A printer of a thousand entries is thus
 // never a tree of a thousand objects.
+//
+// The serializer is nlohmann::detail::serializer, the library's own, which
+// dump() runs on a tree and which is not part of its public interface: it
+// is used for speed, since it writes one value into a text kept from value
+// to value, where the public route needs a tree (or a value and a new text
+// for each key and value) to dump. On the 4,000-printer corpus file a tree
+// per printer and its dump() took 3 to 4 s (20 CPU-seconds); this stream,
+// with the key cache and the one reused text below, 0.87 s (5.9 CPU-seconds).
+// Being internal, it may change in any release: paktool_json_test holds it
+// to dump()'s bytes (JsonDocument.IsByteForByteWhatTheLibraryDumps) and to
+// the release it was written for
+// (JsonDocument.TheLibraryIsTheReleaseTheStreamWasWrittenFor).
 class JsonStream {
  public:
   explicit JsonStream(std::string* out)
@@ -191,7 +203,7 @@ class JsonStream {
   static constexpr size_t kKeyCache = 256;
 
   std::string& out_;
-  nlohmann::detail::serializer<ordered_json> serializer_;
+  nlohmann::detail::serializer<ordered_json> serializer_;  // the library's internal one: see above
   bool comma_ = false;
   ordered_json text_ = ordered_json::string_t();
   std::vector<CachedKey> keys_ = std::vector<CachedKey>(kKeyCache);
