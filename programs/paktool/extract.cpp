@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "format/ascii.h"
 #include "format/unpack.h"
 #include "format/walk.h"
 #include "paktool/commands.h"
@@ -75,12 +76,6 @@ std::string SafeName(std::string_view printer) {
   while (!s.empty() && s.back() == '_') s.pop_back();
   if (s.empty()) s = "printer";
   return s + ".ppd";
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
 }
 
 // One printer's file, written to a temporary name in the folder, to be
@@ -148,20 +143,20 @@ std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<
     const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
     const int16_t pc = ud.des.desItems.ofsPCFileName;
     if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
-    if (PlainFileName(pcNames[i])) ++pcCount[Lower(pcNames[i])];
+    if (PlainFileName(pcNames[i])) ++pcCount[AsciiFolded(pcNames[i])];
   }
   std::set<std::string> taken;
   std::vector<std::string> names(chosen.size());
   for (size_t i = 0; i < chosen.size(); ++i) {
-    std::string name = PlainFileName(pcNames[i]) && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
-    if (taken.count(Lower(name)) != 0) {
-      const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
+    std::string name = PlainFileName(pcNames[i]) && pcCount[AsciiFolded(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    if (taken.count(AsciiFolded(name)) != 0) {
+      const std::string stem = name.size() > 4 && AsciiFoldEqual(std::string_view(name).substr(name.size() - 4), ".ppd") ? name.substr(0, name.size() - 4) : name;
       for (int k = 2;; ++k) {
         name = stem + "-" + std::to_string(k) + ".ppd";
-        if (taken.count(Lower(name)) == 0) break;
+        if (taken.count(AsciiFolded(name)) == 0) break;
       }
     }
-    taken.insert(Lower(name));
+    taken.insert(AsciiFolded(name));
     names[i] = name;
   }
   return names;

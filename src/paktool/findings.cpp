@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "format/ascii.h"
 #include "format/decode.h"
 #include "format/pak_records.h"
 #include "format/unpack.h"
@@ -389,13 +390,6 @@ struct BlockChecker {
   }
 };
 
-std::string Folded(std::string_view s) {
-  std::string f(s);
-  for (char& c : f)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return f;
-}
-
 // The printer a finding of the directory belongs to.
 struct Who {
   const std::string& name;
@@ -450,7 +444,7 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
           "a name that ends in a printable character");
     if (p.name.empty())
       Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "an empty name", "a printer name");
-    auto [it, fresh] = firstOfName.emplace(Folded(p.name), i);
+    auto [it, fresh] = firstOfName.emplace(AsciiFolded(p.name), i);
     if (!fresh)
       Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName",
           Shown(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
