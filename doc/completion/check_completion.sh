@@ -47,9 +47,34 @@ if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   expect _paktool $'plover' paktool check --layout p
   expect _paktool $'ISOLatin1' paktool extract --encoding I
   expect _paktool 'Fieldfare\ LX\ 2100' paktool extract "$sample" -p "Fieldfare LX 2"
-  # Every command of the program's help has its completion.
+  expect _paktool $'check\ncompile' paktool help c
+  # A printer name wherever a command takes one.
+  expect _paktool 'Fieldfare\ LX\ 2100' paktool json "$sample" "Fieldfare LX 2"
+  expect _paktool $'Fieldfare\ LX\ 4200\nFieldfare\ LX\ 2100' paktool json -l kestrel "$sample" "Fieldfare L"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool json "$sample" "Fieldfare LX 2100" '"Fieldfare C'
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool remove -n "$sample" "Fieldfare LX 2100" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool rename --layout=kestrel "$sample" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool replace -o out.pak "$sample" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool dump "$sample" -p "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool extract "$sample" --printer "Fieldfare C"
+  expect _paktool '' paktool rename "$sample" "Fieldfare LX 2100" "Fieldfare C"
+  # Every command of the program's help has its completion, and the
+  # options of each are those of its help: the same names, and '=' on
+  # those that take an argument (the help names the argument after it).
   for c in $(paktool --help | sed -n 's/^  \([a-z][a-z]*\)  .*/\1/p'); do
     [[ " $_paktool_commands " == *" $c "* ]] || { echo "command $c is not completed"; failed=1; }
+    helped=$(paktool "$c" --help | sed -nE '/^ +-/p' | while IFS= read -r line; do
+      arg=
+      [[ $line =~ ^\ +(-[A-Za-z0-9?],\ )?--[a-z][a-z0-9-]*[\ =][A-Z] ]] && arg='='
+      [[ $line =~ ^\ +-([A-Za-z0-9?]),\  ]] && printf '%s\n' "-${BASH_REMATCH[1]}$arg"
+      [[ $line =~ ^\ +(-[A-Za-z0-9?],\ )?(--[a-z][a-z0-9-]*) ]] && printf '%s\n' "${BASH_REMATCH[2]}$arg"
+    done | sort)
+    completed=$(printf '%s\n' $(_paktool_options "$c") | sort)
+    if [[ $helped != "$completed" ]]; then
+      echo "paktool $c: the completion's options differ from its --help (< help, > completion):"
+      diff <(echo "$helped") <(echo "$completed")
+      failed=1
+    fi
   done
 fi
 exit $failed

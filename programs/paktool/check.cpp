@@ -30,7 +30,8 @@ constexpr char kHelp[] =
     "A FILE of '-' is standard input.\n"
     "Exit status: 0 nothing found (warnings allowed unless -W), 1 bad arguments,\n"
     "2 a file could not be opened or read, 3 not a PAK file of a known generation,\n"
-    "4 damage found; with several files, the highest of them.\n";
+    "4 damage found, 5 standard output could not be written; with several files,\n"
+    "the highest of them.\n";
 
 }  // namespace
 
@@ -80,15 +81,15 @@ int CmdCheck(int argc, char** argv) {
     if (damaged) status = std::max(status, static_cast<int>(kExitDamage));
     if (quiet) continue;
     if (verbose) {
-      std::printf("%s: %s, %s layout (%s)\n", in.path.c_str(), in.signature.c_str(),
+      std::fprintf(Output(), "%s: %s, %s layout (%s)\n", in.path.c_str(), in.signature.c_str(),
                   in.layout ? LayoutName(*in.layout) : "no", in.layoutEvidence.c_str());
       for (const PakInputPrinter& p : in.printers)
         if (!p.evidence.empty())
-          std::printf("%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
+          std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
                       p.detected ? LayoutName(*p.detected) : "cannot tell", p.evidence.c_str());
     }
-    for (const Finding& f : findings) PrintFinding(stdout, in.path, f);
-    std::printf("%s: %s (%zu error%s, %zu warning%s)\n", in.path.c_str(), damaged ? "FAIL" : "PASS", errors,
+    for (const Finding& f : findings) PrintFinding(Output(), in.path, f);
+    std::fprintf(Output(), "%s: %s (%zu error%s, %zu warning%s)\n", in.path.c_str(), damaged ? "FAIL" : "PASS", errors,
                 errors == 1 ? "" : "s", warned, warned == 1 ? "" : "s");
   }
   return status;

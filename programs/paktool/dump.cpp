@@ -24,14 +24,16 @@ constexpr char kHelp[] =
     "      --header         the 52-byte header\n"
     "      --directory      the printer directory\n"
     "  -p, --printer NAME   the block of printer NAME (case of ASCII letters folded)\n"
-    "  -o, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
+    "  -s, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
     "  -n, --length N       at most N bytes\n"
     "  -f, --format FORM    table (the default, as action B), hex (as X) or raw (as D)\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. A part that the file holds only in part\n"
-    "is dumped as far as the file reaches, and said so on standard error.\n";
+    "is dumped as far as the file reaches, and said so on standard error.\n"
+    "NAME is in the locale's encoding.\n"
+    "Exit status 5: standard output could not be written.\n";
 
 enum Part { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory };
@@ -54,11 +56,11 @@ int CmdDump(int argc, char** argv) {
   std::string format = "table";
   int first = 0;
   const int rc = ParseOptions(
-      argc, argv, "p:o:n:f:",
+      argc, argv, "p:s:n:f:",
       {{"header", no_argument, nullptr, kOptHeader},
        {"directory", no_argument, nullptr, kOptDirectory},
        {"printer", required_argument, nullptr, 'p'},
-       {"offset", required_argument, nullptr, 'o'},
+       {"offset", required_argument, nullptr, 's'},
        {"length", required_argument, nullptr, 'n'},
        {"format", required_argument, nullptr, 'f'}},
       kHelp,
@@ -67,7 +69,7 @@ int CmdDump(int argc, char** argv) {
           case kOptHeader: part = kHeader; ++parts; break;
           case kOptDirectory: part = kDirectory; ++parts; break;
           case 'p': part = kPrinter; printer = arg; ++parts; break;
-          case 'o':
+          case 's':
             if (!ParseNumber(arg, &offset)) return UsageError("dump", std::string("bad offset '") + arg + "'");
             break;
           case 'n':
@@ -100,11 +102,8 @@ int CmdDump(int argc, char** argv) {
       size = uint64_t{kPrinterEntrySize} * static_cast<uint64_t>(in.sNumOfPrinters > 0 ? in.sNumOfPrinters : 0);
       break;
     case kPrinter: {
-      const PakInputPrinter* p = FindPrinter(in, printer);
-      if (p == nullptr) {
-        Message(in.path, std::string("no printer named '") + printer + "'");
-        return kExitUsage;
-      }
+      const PakInputPrinter* p = LookupPrinter(in, printer);
+      if (p == nullptr) return kExitUsage;
       start = p->ulDataOffset;
       size = p->ulDataSize;
       break;
@@ -121,8 +120,8 @@ int CmdDump(int argc, char** argv) {
     Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
                          std::to_string(size) + " bytes are dumped");
   if (format == "table")
-    DumpTable(stdout, bytes, start);
+    DumpTable(Output(), bytes, start);
   else
-    DumpBytes(stdout, bytes, format == "hex" ? kDumpHex : kDumpRaw);
+    DumpBytes(Output(), bytes, format == "hex" ? kDumpHex : kDumpRaw);
   return kExitOk;
 }

@@ -7,6 +7,7 @@
 
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/edit_common.h"
 #include "paktool/options.h"
 #include "paktool/pak_edit.h"
@@ -31,7 +32,8 @@ int CmdRemove(int argc, char** argv) {
   if (argc - first < 2) return UsageError("remove", "give the PAK file and at least one printer");
   const std::string path = argv[first];
   std::string target;
-  if (const int rc = EditTarget("remove", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("remove", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   const std::vector<PakImagePrinter> printers = Untouched(in);
@@ -39,7 +41,7 @@ int CmdRemove(int argc, char** argv) {
   int status = kExitOk;
   for (int i = first + 1; i < argc; ++i) {
     int index = -1;
-    if (const int rc = Lookup(in, printers, argv[i], &index); rc != kExitOk) {
+    if (const int rc = Lookup(in, argv[i], &index); rc != kExitOk) {
       status = rc;
       continue;
     }
@@ -50,11 +52,11 @@ int CmdRemove(int argc, char** argv) {
   std::vector<std::string> changes;
   for (size_t i = 0; i < printers.size(); ++i) {
     if (gone.count(static_cast<int>(i)))
-      changes.push_back("remove " + Quoted(printers[i].name));
+      changes.push_back("remove " + QuotedName(printers[i].name));
     else
       kept.push_back(printers[i]);
   }
-  return WriteEdited(target, in.signature, kept, s, changes);
+  return WriteEdited(target, lock, in.signature, kept, s, changes);
 }
 
 int CmdRename(int argc, char** argv) {
@@ -62,17 +64,24 @@ int CmdRename(int argc, char** argv) {
   int first = 0;
   if (const int rc = ParseEditOptions(argc, argv, kRenameHelp, false, &s, &first); rc >= 0) return rc;
   if (argc - first != 3) return UsageError("rename", "give the PAK file, the printer's name and its new name");
-  const std::string path = argv[first], old = argv[first + 1], name = argv[first + 2];
+  const std::string path = argv[first], old = argv[first + 1];
+  std::string name;
+  if (!LocaleToCp850(argv[first + 2], &name)) {
+    Message(path, std::string("the new name \"") + argv[first + 2] +
+                      "\" is not in the locale's encoding or holds a character that code page 850 lacks");
+    return kExitRefused;
+  }
   std::string target;
-  if (const int rc = EditTarget("rename", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("rename", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
   int index = -1;
-  if (const int rc = Lookup(in, printers, old, &index); rc != kExitOk) return rc;
+  if (const int rc = Lookup(in, old, &index); rc != kExitOk) return rc;
   if (const int rc = CheckNewName(path, name, printers, index); rc != kExitOk) return rc;
   PakImagePrinter& p = printers[static_cast<size_t>(index)];
   const std::string was = p.name;
   p.name = name;
-  return WriteEdited(target, in.signature, printers, s, {"rename " + Quoted(was) + " to " + Quoted(name)});
+  return WriteEdited(target, lock, in.signature, printers, s, {"rename " + QuotedName(was) + " to " + QuotedName(name)});
 }

@@ -3,16 +3,18 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "paktool/common.h"
 #include "paktool/pak_edit.h"
 
 #define KESTREL_EDIT_OPTIONS                                                                    \
-  "  -o, --output=FILE   write the result to FILE and leave the input as it is\n"             \
+  "  -o, --output=FILE   write the result to FILE (- for standard output) and leave the\n"    \
+  "                      input as it is\n"                                                     \
   "  -n, --dry-run       say what would change and write nothing\n"                           \
   "      --force         edit a file that 'paktool check' finds damaged\n"                    \
-  "      --profile=NAME  kestrel, plover or bittern, over what the file shows\n"
+  "  -l, --layout=NAME   kestrel, plover or bittern, over what the file shows\n"             \
+  "      --profile=NAME  the same as --layout\n"                                              \
+  "      --wait=SECONDS  wait at most SECONDS for another edit of the file (default 10)\n"
 #define KESTREL_COMPILE_OPTIONS                                                                 \
   "      --lossy         leave out, and say so, what the format cannot hold\n"                \
   "  -q, --quiet         leave out the compiler's notes\n"
@@ -22,14 +24,18 @@
   "\n"                                                                                          \
   "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input is not a PPD\n" \
   "or not a PAK file of a known generation, 4 refused (a name already taken, a damaged file,\n"  \
-  "what the format cannot hold), 5 the output cannot be written.\n"
+  "what the format cannot hold), 5 the output (or standard output) cannot be written, or\n"  \
+  "another edit held the file all the while.\n"                                                \
+  "Printer names are taken and shown in the locale's encoding.\n"                              \
+  "\n"                                                                                          \
+  "The file is locked from before it is read to the rename of the result over it, so that\n" \
+  "two edits of one file never lose one of them; other hard links keep the old content.\n"
 
-inline std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// The printer that a name finds, or a message and kExitUsage.
-inline int Lookup(const PakInput& in, const std::vector<PakImagePrinter>& printers, const std::string& name, int* index) {
-  *index = FindIndex(printers, name);
-  if (*index >= 0) return kExitOk;
-  Message(in.path, "has no printer named " + Quoted(name));
-  return kExitUsage;
+// The printer that a name typed finds (its index in the file's directory,
+// and so in Untouched(in)), or a message and kExitUsage.
+inline int Lookup(const PakInput& in, const std::string& typed, int* index) {
+  const PakInputPrinter* p = LookupPrinter(in, typed);
+  if (p == nullptr) return kExitUsage;
+  *index = static_cast<int>(p - in.printers.data());
+  return kExitOk;
 }

@@ -1,6 +1,6 @@
 // paktool add, replace: the edits that compile PPDs, in the manner of ar and
-// zip. The file is written whole or not at all. They run in paktool's PPD
-// program (ppd_program.cpp), the one that links the PPD library.
+// zip. The file is written whole or not at all. They run in paktool-ppd, the
+// program that links the PPD library (ppd_program.cpp).
 #include <string>
 #include <vector>
 
@@ -21,6 +21,9 @@ constexpr char kReplaceHelp[] =
     "Usage: paktool replace [OPTION]... FILE.pak PRINTER PPD\n"
     "Replace the printer of that name by the one compiled from the PPD, in its place.\n"
     "\n" KESTREL_EDIT_OPTIONS KESTREL_COMPILE_OPTIONS KESTREL_COMMON_OPTIONS;
+constexpr char kTakenHint[] =
+    "a name already taken: 'paktool replace' puts a printer in the place of that one, 'paktool rename' "
+    "gives one of them another name";
 
 }  // namespace
 
@@ -31,7 +34,8 @@ int CmdAdd(int argc, char** argv) {
   if (argc - first < 2) return UsageError("add", "give the PAK file and at least one PPD");
   const std::string path = argv[first];
   std::string target;
-  if (const int rc = EditTarget("add", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("add", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
@@ -39,10 +43,10 @@ int CmdAdd(int argc, char** argv) {
   for (const PakImagePrinter& p : printers) taken.push_back(p.name);
   s.compile.layout = *in.layout;
   std::vector<CompiledPpd> added;
-  bool lossStopped = false;
+  CompileStop stop;
   const std::vector<std::string> ppds(argv + first + 1, argv + argc);
-  if (const int rc = CompilePpds(ppds, s.compile, taken, &added, &lossStopped); rc != kExitOk) {
-    Message(target, std::string("not changed") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+  if (const int rc = CompilePpds(ppds, s.compile, taken, &added, &stop); rc != kExitOk) {
+    NotChanged(target, stop, kTakenHint);
     return rc;
   }
   std::vector<std::string> changes;
@@ -51,9 +55,9 @@ int CmdAdd(int argc, char** argv) {
     p.name = c.name;
     p.data = ByteSpan{c.block.data(), c.block.size()};
     printers.push_back(p);
-    changes.push_back("add " + Quoted(c.name) + " from " + c.path + " (" + std::to_string(c.block.size()) + " bytes)");
+    changes.push_back("add " + QuotedName(c.name) + " from " + c.path + " (" + std::to_string(c.block.size()) + " bytes)");
   }
-  return WriteEdited(target, in.signature, printers, s, changes);
+  return WriteEdited(target, lock, in.signature, printers, s, changes);
 }
 
 int CmdReplace(int argc, char** argv) {
@@ -63,20 +67,21 @@ int CmdReplace(int argc, char** argv) {
   if (argc - first != 3) return UsageError("replace", "give the PAK file, the printer and one PPD");
   const std::string path = argv[first], name = argv[first + 1];
   std::string target;
-  if (const int rc = EditTarget("replace", path, s, &target); rc != kExitOk) return rc;
+  LockedTarget lock;
+  if (const int rc = EditTarget("replace", path, s, &target, &lock); rc != kExitOk) return rc;
   PakInput in;
   if (const int rc = OpenForEdit(path, s, &in); rc != kExitOk) return rc;
   std::vector<PakImagePrinter> printers = Untouched(in);
   int index = -1;
-  if (const int rc = Lookup(in, printers, name, &index); rc != kExitOk) return rc;
+  if (const int rc = Lookup(in, name, &index); rc != kExitOk) return rc;
   std::vector<std::string> taken;
   for (size_t i = 0; i < printers.size(); ++i)
     if (static_cast<int>(i) != index) taken.push_back(printers[i].name);
   s.compile.layout = *in.layout;
   std::vector<CompiledPpd> compiled;
-  bool lossStopped = false;
-  if (const int rc = CompilePpds({argv[first + 2]}, s.compile, taken, &compiled, &lossStopped); rc != kExitOk) {
-    Message(target, std::string("not changed") + (lossStopped ? " (--lossy leaves out what the format cannot hold)" : ""));
+  CompileStop stop;
+  if (const int rc = CompilePpds({argv[first + 2]}, s.compile, taken, &compiled, &stop); rc != kExitOk) {
+    NotChanged(target, stop, "a name already taken: 'paktool rename' gives the other printer another name first");
     return rc;
   }
   const CompiledPpd& c = compiled.front();
@@ -84,7 +89,7 @@ int CmdReplace(int argc, char** argv) {
   const std::string old = p.name;
   p.name = c.name;
   p.data = ByteSpan{c.block.data(), c.block.size()};  // the directory record keeps its flags
-  return WriteEdited(target, in.signature, printers, s,
-                     {"replace " + Quoted(old) + " by " + Quoted(c.name) + " from " + c.path + " (" +
+  return WriteEdited(target, lock, in.signature, printers, s,
+                     {"replace " + QuotedName(old) + " by " + QuotedName(c.name) + " from " + c.path + " (" +
                       std::to_string(c.block.size()) + " bytes)"});
 }

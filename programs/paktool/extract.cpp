@@ -47,7 +47,9 @@ constexpr char kHelp[] =
     "\n"
     "File names are the block's PC file name when it is a plain file name that\n"
     "no other printer takes, else the printer name with every character but\n"
-    "letters, digits, '.', '-' and '_' made '_', and '.ppd'.\n";
+    "letters, digits, '.', '-' and '_' made '_', and '.ppd'. Printer names are\n"
+    "taken and listed in the locale's encoding.\n"
+    "Exit status 5: a file or standard output could not be written.\n";
 
 enum { kOptForce = 0x200, kOptEncoding };
 
@@ -192,6 +194,7 @@ int CmdExtract(int argc, char** argv) {
       },
       &first);
   if (rc >= 0) return rc;
+  if (dir == "-") return UsageError("extract", "'-d -' names no folder; the PPD files go into a folder, one a printer");
   if (first >= argc) return UsageError("extract", "no FILE given");
   if (first + 1 < argc) return UsageError("extract", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
 
@@ -211,9 +214,8 @@ int CmdExtract(int argc, char** argv) {
   } else {
     std::set<const PakInputPrinter*> seen;
     for (const std::string& w : wanted) {
-      const PakInputPrinter* p = FindPrinter(in, w);
+      const PakInputPrinter* p = LookupPrinter(in, w);
       if (p == nullptr) {
-        Message(in.path, "no printer named '" + w + "'");
         status = kExitUsage;
       } else if (seen.insert(p).second) {
         chosen.push_back(p);
@@ -290,7 +292,7 @@ int CmdExtract(int argc, char** argv) {
       unlinkat(dirfd, p.temp.c_str(), 0);
       continue;
     }
-    std::printf("%s\t%s\n", shown.c_str(), chosen[i]->name.c_str());
+    std::fprintf(Output(), "%s\t%s\n", shown.c_str(), Cp850ToLocale(chosen[i]->name).c_str());
   }
   if (written) fsync(dirfd);  // the new names, too
   close(dirfd);

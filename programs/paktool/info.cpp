@@ -1,6 +1,9 @@
 // paktool info: per file its generation, layout and printers; per printer
 // where its block lies, what it holds and whether check finds anything.
+#include <wchar.h>
+
 #include <algorithm>
+#include <cwchar>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "format/walk.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/parallel.h"
@@ -27,28 +31,45 @@ constexpr char kHelp[] =
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "A FILE of '-' is standard input.\n";
+    "A FILE of '-' is standard input. Names are shown in the locale's encoding.\n"
+    "Exit status 5: standard output could not be written.\n";
 
-// Texts shown in the table: bytes outside printable ASCII as '?'.
+// Texts of the file shown in the table: in the locale's encoding, control
+// characters as '?'.
 std::string Cell(std::string_view text) {
-  std::string s(text);
+  std::string s = Cp850ToLocale(text);
   for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return s;
+}
+
+// The columns a cell takes on a terminal: its characters in the locale's
+// encoding (its bytes where they are not).
+size_t Width(const std::string& cell) {
+  std::mbstate_t state{};
+  const char* p = cell.c_str();
+  const size_t n = std::mbsrtowcs(nullptr, &p, 0, &state);
+  if (n == static_cast<size_t>(-1)) return cell.size();
+  std::wstring wide(n, L'\0');
+  p = cell.c_str();
+  state = {};
+  std::mbsrtowcs(wide.data(), &p, n, &state);
+  const int w = ::wcswidth(wide.c_str(), n);
+  return w < 0 ? n : static_cast<size_t>(w);
 }
 
 void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& right) {
   std::vector<size_t> width(rows[0].size(), 0);
   for (const auto& r : rows)
-    for (size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], r[c].size());
+    for (size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], Width(r[c]));
   for (const auto& r : rows) {
     std::string line = " ";
     for (size_t c = 0; c < r.size(); ++c) {
-      const std::string pad(width[c] - r[c].size(), ' ');
+      const std::string pad(width[c] - Width(r[c]), ' ');
       line += ' ';
       line += right[c] ? pad + r[c] : (c + 1 == r.size() ? r[c] : r[c] + pad);
     }
-    std::printf("%s\n", line.c_str());
+    std::fprintf(Output(), "%s\n", line.c_str());
   }
 }
 
@@ -66,25 +87,25 @@ void ShowInfo(const PakInput& in) {
       (e ? fileErrors : fileWarnings)++;
     }
   }
-  std::printf("%s\n", in.path.c_str());
-  std::printf("  signature:  %s\n", in.signature.c_str());
+  std::fprintf(Output(), "%s\n", in.path.c_str());
+  std::fprintf(Output(), "  signature:  %s\n", in.signature.c_str());
   // The generation: which inspectors take the signature.
   std::string readers;
   for (const BuildProfile* p : kAllProfiles)
     if (in.signature == p->szSignature) readers += (readers.empty() ? "" : " and ") + std::string(p->name);
-  std::printf("  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
+  std::fprintf(Output(), "  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
               readers.c_str());
-  std::printf("  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
-  std::printf("  size:       %zu bytes\n", in.bytes.size());
-  std::printf("  printers:   %d\n", in.sNumOfPrinters);
+  std::fprintf(Output(), "  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
+  std::fprintf(Output(), "  size:       %zu bytes\n", in.bytes.size());
+  std::fprintf(Output(), "  printers:   %d\n", in.sNumOfPrinters);
   const size_t warned = static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Warning; }));
   const std::string summary = findings.empty() ? std::string("nothing found")
                                                : std::to_string(findings.size() - warned) + " errors, " +
                                                      std::to_string(warned) + " warnings ('paktool check' lists them)";
-  std::printf("  check:      %s\n", summary.c_str());
+  std::fprintf(Output(), "  check:      %s\n", summary.c_str());
   if (fileErrors + fileWarnings != 0)
-    std::printf("  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
+    std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
                 fileWarnings);
   if (in.printers.empty()) return;
   const bool v10 = in.signature != "IBM DDPAK V1.2";
@@ -125,7 +146,7 @@ void ShowInfo(const PakInput& in) {
     row.push_back(model);
     rows[i + 1] = std::move(row);
   });
-  std::printf("\n");
+  std::fprintf(Output(), "\n");
   std::vector<bool> right = {true, false, true, true, true, false, true, true, true};
   if (v10) right.push_back(false);
   right.push_back(false);
@@ -147,7 +168,7 @@ int CmdInfo(int argc, char** argv) {
       status = std::max(status, open);
       continue;
     }
-    if (i > first) std::printf("\n");
+    if (i > first) std::fprintf(Output(), "\n");
     ShowInfo(in);
   }
   return status;

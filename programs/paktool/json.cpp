@@ -43,7 +43,9 @@ constexpr char kHelp[] =
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
-    "A FILE of '-' is standard input.\n";
+    "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
+    "locale's encoding, the case of ASCII letters folded.\n"
+    "Exit status 5: standard output could not be written.\n";
 
 std::string HexBytes(std::string_view bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -499,9 +501,8 @@ int CmdJson(int argc, char** argv) {
     for (size_t i = 0; i < in.printers.size(); ++i) chosen.push_back(i);
   } else {
     for (int a = first + 1; a < argc; ++a) {
-      const PakInputPrinter* p = FindPrinter(in, argv[a]);
+      const PakInputPrinter* p = LookupPrinter(in, argv[a]);
       if (p == nullptr) {
-        Message(in.path, std::string("no printer named '") + argv[a] + "'");
         status = kExitUsage;
         continue;
       }
@@ -537,7 +538,7 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   // commas of the list are put around them.
   std::string head = doc.dump(1, ' ', false, kReplaceBadUtf8);
   const size_t cut = head.rfind(']');
-  std::fwrite(head.data(), 1, cut, stdout);
+  std::fwrite(head.data(), 1, cut, Output());
   std::vector<std::vector<const Finding*>> printerFindings(in.printers.size());
   for (const Finding& f : findings)
     if (f.index >= 0) printerFindings[static_cast<size_t>(f.index)].push_back(&f);
@@ -551,9 +552,9 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
         return s;
       },
       [&](const std::string& s) {
-        std::fputs(firstPrinter ? "\n" : ",\n", stdout);
-        std::fwrite(s.data(), 1, s.size(), stdout);
+        std::fputs(firstPrinter ? "\n" : ",\n", Output());
+        std::fwrite(s.data(), 1, s.size(), Output());
         firstPrinter = false;
       });
-  std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", stdout);
+  std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", Output());
 }

@@ -1,8 +1,13 @@
 // paktool: one program for every generation of PAK file, one command a run.
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "inspector/host_output.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
 
@@ -41,27 +46,81 @@ void Usage(FILE* out) {
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n"
                "\n"
-               "'paktool COMMAND --help' describes a command.\n");
+               "'paktool COMMAND --help' or 'paktool help COMMAND' describes a command.\n"
+               "Printer names are taken and shown in the locale's encoding.\n"
+               "Exit status 5: the output (standard output too) could not be written.\n");
 }
 
-}  // namespace
+const Command* CommandNamed(const char* name) {
+  for (const Command& c : kCommands)
+    if (std::strcmp(name, c.name) == 0) return &c;
+  return nullptr;
+}
 
-int main(int argc, char** argv) {
+int UnknownCommand(const char* name) {
+  std::vector<std::string> names;
+  for (const Command& c : kCommands) names.emplace_back(c.name);
+  const std::vector<std::string> near = NearestCommands(name, names);
+  std::string hint = "try 'paktool --help'";
+  if (!near.empty()) {
+    hint = "did you mean ";
+    for (size_t i = 0; i < near.size(); ++i)
+      hint += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + ("'" + near[i] + "'");
+    hint += "?";
+  }
+  Message(std::string("unknown command '") + name + "'; " + hint);
+  return kExitUsage;
+}
+
+int Run(int argc, char** argv) {
   if (argc < 2) {
     Usage(stderr);
     return kExitUsage;
   }
   const char* name = argv[1];
   if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
-    Usage(stdout);
+    Usage(Output());
     return kExitOk;
   }
   if (std::strcmp(name, "--version") == 0) {
     PrintVersion();
     return kExitOk;
   }
-  for (const Command& c : kCommands)
-    if (std::strcmp(name, c.name) == 0) return c.run(argc - 1, argv + 1);
-  Message(std::string("unknown command '") + name + "'; try 'paktool --help'");
-  return kExitUsage;
+  if (std::strcmp(name, "help") == 0) {
+    // "paktool help COMMAND" is "paktool COMMAND --help".
+    if (argc == 2) {
+      Usage(Output());
+      return kExitOk;
+    }
+    if (argc > 3) {
+      Message(std::string("help: one COMMAND only; '") + argv[3] + "' is one too many");
+      return kExitUsage;
+    }
+    const Command* c = CommandNamed(argv[2]);
+    if (c == nullptr) return UnknownCommand(argv[2]);
+    char help[] = "--help";
+    char* args[] = {argv[2], help, nullptr};
+    return c->run(2, args);
+  }
+  if (const Command* c = CommandNamed(name)) return c->run(argc - 1, argv + 1);
+  return UnknownCommand(name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenStandardDescriptors();  // before anything else opens a file
+  // Printer names on the command line and in what is shown are in the
+  // locale's encoding; numbers are written and read as C writes them.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  if (FILE* out = OpenCheckedOutput(STDOUT_FILENO)) SetOutput(out);
+  int status = Run(argc, argv);
+  FILE* out = Output();
+  SetOutput(nullptr);
+  if (const int err = CloseOutput(out); err != 0) {
+    std::fprintf(stderr, "paktool: write error: %s\n", std::strerror(err));
+    status = kExitOutput;
+  }
+  return status;
 }

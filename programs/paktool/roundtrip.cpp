@@ -1,6 +1,6 @@
 // paktool roundtrip: PPD -> compile -> action P -> PPD, judged by libcups's reader.
 //
-//   paktool roundtrip [--profile NAME] [--program PATH] [-j N] [--from LIST] [--keep DIR] [-v] PPD...
+//   paktool roundtrip [--layout NAME] [--program PATH] [-j N] [--from LIST] [--keep DIR] [-v] PPD...
 //
 // Each PPD is compiled (as compile does it, without --lossy) into a PAK file
 // for the profile; the program (a build of that profile, by default the one
@@ -507,10 +507,11 @@ Result RoundTrip(const Settings& s, const std::string& path, size_t index) {
 }
 
 constexpr const char* kUsage =
-    "Usage: paktool roundtrip [--profile NAME] [--program PATH] [-j N] [--from LIST] [--keep DIR] [-v] PPD...\n"
+    "Usage: paktool roundtrip [OPTION]... PPD...\n"
     "Compile each PPD, write it back with action P of a deliverable and compare the two as libcups reads them.\n"
     "\n"
-    "      --profile=NAME  kestrel (the default), plover or bittern\n"
+    "  -l, --layout=NAME   kestrel (the default), plover or bittern\n"
+    "      --profile=NAME  the same as --layout\n"
     "      --program=PATH  the deliverable that writes the listing (default: the profile's, beside paktool)\n"
     "  -j, --jobs=N        compare N PPDs at once\n"
     "      --from=LIST     read more PPD paths from LIST, one a line\n"
@@ -531,26 +532,24 @@ std::string ProgramBeside(const std::string& name) {
 }  // namespace
 
 int CmdRoundtrip(int argc, char** argv) {
-  enum { kOptProfile = 0x200, kOptProgram, kOptFrom, kOptKeep };  // past the values ParseOptions keeps
+  enum { kOptProgram = 0x200, kOptFrom, kOptKeep };  // past the values ParseOptions keeps
   Settings s;
-  std::string profileName = "kestrel";
+  std::optional<Layout> layout = Layout::Kestrel;
   std::vector<std::string> inputs;
   unsigned jobs = 1;
   int first = 0;
+  std::vector<option> longs = {{"program", required_argument, nullptr, kOptProgram},
+                               {"jobs", required_argument, nullptr, 'j'},
+                               {"from", required_argument, nullptr, kOptFrom},
+                               {"keep", required_argument, nullptr, kOptKeep},
+                               {"verbose", no_argument, nullptr, 'v'}};
+  for (const option& o : LayoutOptions()) longs.push_back(o);
   const int parsed = ParseOptions(
-      argc, argv, "j:v",
-      {{"profile", required_argument, nullptr, kOptProfile},
-       {"program", required_argument, nullptr, kOptProgram},
-       {"jobs", required_argument, nullptr, 'j'},
-       {"from", required_argument, nullptr, kOptFrom},
-       {"keep", required_argument, nullptr, kOptKeep},
-       {"verbose", no_argument, nullptr, 'v'}},
-      kUsage,
+      argc, argv, "j:vl:", longs, kUsage,
       [&](int c, const char* arg) {
         switch (c) {
-          case kOptProfile:
-            profileName = arg;
-            break;
+          case 'l':
+            return LayoutOption("roundtrip", arg, &layout);
           case kOptProgram:
             s.program = arg;
             break;
@@ -584,9 +583,7 @@ int CmdRoundtrip(int argc, char** argv) {
       &first);
   if (parsed >= 0) return parsed;
   inputs.insert(inputs.end(), argv + first, argv + argc);
-  s.profile = ppdtool::ProfileByName(profileName);
-  if (s.profile == nullptr)
-    return UsageError("roundtrip", "unknown profile '" + profileName + "' (kestrel, plover or bittern)");
+  s.profile = kAllProfiles[static_cast<int>(*layout)];
   if (inputs.empty()) return UsageError("roundtrip", "no PPD file");
   if (s.program.empty()) s.program = ProgramBeside(s.profile->name);
   if (access(s.program.c_str(), X_OK) != 0) {
@@ -626,10 +623,10 @@ int CmdRoundtrip(int argc, char** argv) {
     if (r.outcome == Outcome::Passed) ++passed;
     if (r.outcome == Outcome::Failed) {
       ++failed;
-      for (const std::string& line : r.lines) std::printf("%s: %s\n", inputs[i].c_str(), line.c_str());
+      for (const std::string& line : r.lines) std::fprintf(Output(), "%s: %s\n", inputs[i].c_str(), line.c_str());
     }
   }
-  std::printf(
+  std::fprintf(Output(), 
       "compared apart: %ld codes equal once hexadecimal substrings are decoded and CR LF is LF, "
       "%ld order dependencies stored as whole numbers from 1, %ld dimensions stored as whole numbers, "
       "%ld \"Custom\" choices of custom options read back as \"_Custom\"\n",
@@ -641,11 +638,11 @@ int CmdRoundtrip(int argc, char** argv) {
     for (const std::string& k : r.skipKinds) ++skipKinds[k];
     std::string kinds;
     for (const std::string& k : r.skipKinds) kinds += (kinds.empty() ? "" : "; ") + k;
-    std::printf("skipped %s: %s (%s)\n", inputs[i].c_str(), kinds.c_str(), r.lines.front().c_str());
+    std::fprintf(Output(), "skipped %s: %s (%s)\n", inputs[i].c_str(), kinds.c_str(), r.lines.front().c_str());
     if (s.verbose)
-      for (size_t k = 1; k < r.lines.size(); ++k) std::printf("  %s\n", r.lines[k].c_str());
+      for (size_t k = 1; k < r.lines.size(); ++k) std::fprintf(Output(), "  %s\n", r.lines[k].c_str());
   }
-  for (const auto& [kind, n] : skipKinds) std::printf("skipped for %s: %ld\n", kind.c_str(), n);
-  std::printf("%ld passed, %ld failed, %ld skipped\n", passed, failed, skipped);
+  for (const auto& [kind, n] : skipKinds) std::fprintf(Output(), "skipped for %s: %ld\n", kind.c_str(), n);
+  std::fprintf(Output(), "%ld passed, %ld failed, %ld skipped\n", passed, failed, skipped);
   return failed == 0 ? kExitOk : kExitDamage;
 }

@@ -116,7 +116,7 @@ ResultCode WriteErrorResult(int err) {
   }
 }
 
-int FinishOutput(FILE* out, const char* program, int status) {
+int CloseOutput(FILE* out) {
   int err = 0;
   if (CheckedOutput* o = Checked(out)) {
     std::fclose(out);  // flushes, then closes the descriptor
@@ -125,6 +125,11 @@ int FinishOutput(FILE* out, const char* program, int status) {
   } else if (std::fflush(out) != 0 || std::ferror(out)) {
     err = errno != 0 ? errno : EIO;
   }
+  return err;
+}
+
+int FinishOutput(FILE* out, const char* program, int status) {
+  const int err = CloseOutput(out);
   if (err == 0) return status;
   std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(err));
   return static_cast<int>(WriteErrorResult(err));

@@ -38,6 +38,10 @@ bool OutputFailed(FILE* out);
 // for a reader that has gone away, 29 for any other failure.
 ResultCode WriteErrorResult(int err);
 
+// Flushes and closes the stream; the error of the first write that failed,
+// or 0 when all of the output was written.
+int CloseOutput(FILE* out);
+
 // Flushes and closes the stream and returns the exit status: status when
 // all of the output was written, else, after "<program>: write error:
 // <reason>\n" on standard error, the status for the write's result.

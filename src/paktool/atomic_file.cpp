@@ -1,17 +1,27 @@
 #include "paktool/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <climits>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include "paktool/common.h"
 
 namespace {
 
-std::string Reason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+std::string Reason(const std::string& step) { return step + ": " + std::strerror(errno); }
 
 // Folder and file name of a path ("." for a bare name).
 void SplitPath(const std::string& path, std::string* dir, std::string* name) {
@@ -23,6 +33,10 @@ void SplitPath(const std::string& path, std::string* dir, std::string* name) {
     *dir = slash == 0 ? "/" : path.substr(0, slash);
     *name = path.substr(slash + 1);
   }
+}
+
+std::string InFolder(const std::string& dir, const std::string& name) {
+  return dir == "." ? name : (dir == "/" ? "/" : dir + "/") + name;
 }
 
 bool WriteAll(int fd, const uint8_t* p, size_t n) {
@@ -44,41 +58,233 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-}  // namespace
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-std::string TemporaryPrefix(const std::string& name) { return "." + name + ".paktool-"; }
+// Whether the link `link` (lstat'ed as st) may be followed. The kernel's rule
+// for sticky, world-writable folders (fs.protected_symlinks): there a link is
+// followed only when its owner is the caller or the folder's owner, so that
+// a link another user planted in /tmp never leads an edit into a file of the
+// caller's. The rule is applied here because the link is read, not followed
+// by the kernel, before the rename. A link of /proc (/dev/stdout, /dev/fd/N)
+// names an open file, not a path, and is never followed.
+bool MayFollow(const std::string& link, const struct stat& st, std::string* error) {
+  std::string dir, name;
+  SplitPath(link, &dir, &name);
+  struct statfs fs {};
+  if (::statfs(dir.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+    *error = "a link of /proc to an open file, not a file to replace (-o - writes to standard output)";
+    return false;
+  }
+  struct stat folder {};
+  if (::stat(dir.c_str(), &folder) != 0) {
+    *error = Reason("cannot follow the link");
+    return false;
+  }
+  const bool sticky = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  if (sticky && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
+    *error = "a symbolic link in the sticky, world-writable folder " + dir +
+             " that neither you nor the folder's owner owns; it is not followed";
+    return false;
+  }
+  return true;
+}
 
-bool WriteFileAtomically(const std::string& given, const std::vector<uint8_t>& bytes, std::string* error) {
-  std::string path = given;
-  struct stat st {};
-  bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) {
+// Follows the links of `given`, one at a time, to the file they lead to.
+// *exists is false when `given` itself names nothing (a new file).
+bool Resolve(const std::string& given, std::string* path, struct stat* st, bool* exists, std::string* error) {
+  std::string p = given;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(p.c_str(), st) != 0) {
+      if (hops == 0) {  // a new file; a folder that is not there fails at the temporary file
+        *path = p;
+        *exists = false;
+        return true;
+      }
       *error = Reason("cannot follow the link");
       return false;
     }
-    path = real;
-    std::free(real);
-    exists = ::stat(path.c_str(), &st) == 0;
+    if (!S_ISLNK(st->st_mode)) break;
+    if (hops == 40) {
+      errno = ELOOP;
+      *error = Reason("cannot follow the link");
+      return false;
+    }
+    if (!MayFollow(p, *st, error)) return false;
+    std::string to(static_cast<size_t>(st->st_size > 0 ? st->st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+    if (n < 0 || static_cast<size_t>(n) >= to.size()) {
+      if (n >= 0) errno = ENAMETOOLONG;
+      *error = Reason("cannot follow the link");
+      return false;
+    }
+    to.resize(static_cast<size_t>(n));
+    std::string dir, name;
+    SplitPath(p, &dir, &name);
+    p = !to.empty() && to.front() == '/' ? to : InFolder(dir, to);
   }
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (!S_ISREG(st->st_mode)) {
     *error = "not a regular file";
     return false;
   }
+  *path = p;
+  *exists = true;
+  return true;
+}
+
+enum class Lock { Held, Busy, Failed };
+
+// Takes the exclusive lock of fd, trying until the deadline.
+Lock Acquire(int fd, std::chrono::steady_clock::time_point deadline) {
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Held;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Lock::Failed;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return Lock::Busy;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min<std::chrono::milliseconds>(pause * 2, std::chrono::milliseconds(100));
+  }
+}
+
+// Whether `rest` is what mkstemp puts for its XXXXXX.
+bool TemporarySuffix(const char* rest) {
+  size_t n = 0;
+  for (; rest[n] != '\0'; ++n)
+    if (!std::isalnum(static_cast<unsigned char>(rest[n]))) return false;
+  return n == 6;
+}
+
+// Removes the temporary files of the target that edits which did not finish
+// (killed, or on a machine that went down) left: under the lock no other
+// edit of the target is writing one.
+void RemoveStaleTemporaries(const std::string& path) {
   std::string dir, name;
   SplitPath(path, &dir, &name);
-  std::string temp = (dir == "/" ? "/" : dir + "/") + TemporaryPrefix(name) + "XXXXXX";
+  const std::string prefix = TemporaryPrefix(name);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    struct stat st {};
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0 && TemporarySuffix(e->d_name + prefix.size()) &&
+        ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      stale.emplace_back(e->d_name);
+  }
+  std::sort(stale.begin(), stale.end());
+  for (const std::string& s : stale)
+    if (::unlinkat(::dirfd(d), s.c_str(), 0) == 0)
+      Message(InFolder(dir, s), "note: removed, a temporary file that an unfinished edit left");
+  ::closedir(d);
+}
+
+// What the lock is taken on, and why. The target's inode changes with every
+// edit (each renames a new file over it), so a lock on the file alone does
+// not say that the path still names that file: after the lock is taken the
+// path is looked up again, and when it names another file now (an edit
+// renamed its result over it meanwhile) the lock is let go and taken anew on
+// that one. A target that does not exist yet has no file to lock: then its
+// folder is locked, and the target must still be missing once the lock is
+// held. (A lock on the folder for every edit would be simpler, but would make
+// the edits of all files of one folder wait for each other, and anyone can
+// lock /tmp.) flock, not fcntl: its lock belongs to the one open descriptor,
+// so that reading the file through another one does not drop it, and the
+// kernel drops it when its holder dies, however it dies. Nothing is left on
+// disk.
+int OpenForLock(const std::string& path, bool exists, std::string* error) {
+  if (exists) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT && errno != ELOOP) *error = Reason("cannot open it to lock it");
+    return fd;
+  }
+  std::string dir, name;
+  SplitPath(path, &dir, &name);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    *error = errno == ENOENT || errno == ENOTDIR ? Reason("cannot make a temporary file in " + dir)
+                                                 : Reason("cannot open the folder " + dir + " to lock it");
+  return fd;
+}
+
+// Whether the path still names what fd has locked.
+bool StillNames(int fd, const std::string& path, bool exists) {
+  struct stat now {}, held {};
+  if (::lstat(path.c_str(), &now) != 0) return !exists && errno == ENOENT;
+  return exists && ::fstat(fd, &held) == 0 && SameFile(now, held);
+}
+
+}  // namespace
+
+LockedTarget::~LockedTarget() {
+  if (fd >= 0) ::close(fd);
+}
+
+std::string TemporaryPrefix(const std::string& name) { return "." + name + ".paktool-"; }
+
+int LockTarget(const std::string& given, double waitSeconds, LockedTarget* target) {
+  waitSeconds = std::min(waitSeconds, 366.0 * 24 * 3600);  // a year is for ever, and keeps the clock in range
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(waitSeconds));
+  target->given = given;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string path, error;
+    struct stat st {};
+    bool exists = false;
+    if (!Resolve(given, &path, &st, &exists, &error)) {
+      Message(given, error);
+      return kExitOutput;
+    }
+    const int fd = OpenForLock(path, exists, &error);
+    if (fd < 0) {
+      if (!error.empty()) {
+        Message(given, error);
+        return kExitOutput;
+      }
+      continue;  // replaced by something else between the look and the open
+    }
+    const Lock lock = Acquire(fd, deadline);
+    if (lock != Lock::Held) {
+      const int err = errno;
+      ::close(fd);
+      if (lock == Lock::Busy) break;
+      errno = err;
+      Message(given, Reason("cannot lock it"));
+      return kExitOutput;
+    }
+    if (!StillNames(fd, path, exists)) {
+      ::close(fd);
+      continue;
+    }
+    if (target->fd >= 0) ::close(target->fd);
+    target->fd = fd;
+    target->path = path;
+    target->exists = exists;
+    RemoveStaleTemporaries(path);
+    return kExitOk;
+  }
+  char waited[64];
+  std::snprintf(waited, sizeof waited, "%g", waitSeconds);
+  Message(given, std::string("another edit holds the file (waited ") + waited +
+                     " s; --wait SECONDS waits longer)");
+  return kExitOutput;
+}
+
+int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& bytes) {
+  struct stat st {};
+  const bool exists = target.exists && ::fstat(target.fd, &st) == 0;
+  std::string dir, name;
+  SplitPath(target.path, &dir, &name);
+  std::string temp = InFolder(dir, TemporaryPrefix(name) + "XXXXXX");
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    *error = Reason(("cannot make a temporary file in " + dir).c_str());
-    return false;
+    Message(target.given, Reason("cannot make a temporary file in " + dir));
+    return kExitOutput;
   }
   auto fail = [&](const char* step) {
-    *error = Reason(step);
+    Message(target.given, Reason(step));
     ::close(fd);
     ::unlink(temp.c_str());
-    return false;
+    return kExitOutput;
   };
   if (!WriteAll(fd, bytes.data(), bytes.size())) return fail("cannot write");
   if (::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) return fail("cannot set the mode");
@@ -87,20 +293,27 @@ bool WriteFileAtomically(const std::string& given, const std::vector<uint8_t>& b
   if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) (void)!::fchown(fd, st.st_uid, st.st_gid);
   if (::fsync(fd) != 0) return fail("cannot write");
   if (::close(fd) != 0) {
-    *error = Reason("cannot write");
+    Message(target.given, Reason("cannot write"));
     ::unlink(temp.c_str());
-    return false;
+    return kExitOutput;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    *error = Reason("cannot replace the file");
+  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
+    Message(target.given, Reason("cannot replace the file"));
     ::unlink(temp.c_str());
-    return false;
+    return kExitOutput;
   }
   // The rename is done; syncing the folder makes it last across a crash.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
-  return true;
+  return kExitOk;
+}
+
+int WriteToStandardOutput(const std::vector<uint8_t>& bytes) {
+  // The checked stream keeps a failed write; the run then ends with
+  // "paktool: write error: REASON" and status 5.
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), Output());
+  return kExitOk;
 }

@@ -1,20 +1,62 @@
-// Writing a file whole or not at all. The bytes go to a temporary file in
-// the target's folder, which is flushed and synced, given the mode (and,
-// where allowed, the owner) of the file it replaces, and renamed over the
-// target; then the folder is synced, so that the rename itself survives a
-// crash. On any failure the temporary file is removed and the target is left
-// as it was. A target that is a symbolic link is written through the link:
-// the file it points to is replaced, the link stays.
+// Replacing a file whole or not at all, one edit at a time.
+//
+// The bytes go to a temporary file in the target's folder, which is flushed
+// and synced, given the mode (and, where allowed, the owner) of the file it
+// replaces, and renamed over the target; then the folder is synced, so that
+// the rename itself survives a crash. On any failure the temporary file is
+// removed and the target is left as it was.
+//
+// The target is the name given: the rename replaces that name, so that other
+// hard links of the old file keep the old content. A target that is a
+// symbolic link is written through the link (the file it leads to is
+// replaced, the link stays), except a link in a sticky, world-writable folder
+// (such as /tmp) that neither the caller nor the folder's owner owns, and a
+// link of /proc (such as /dev/stdout), which names an open file rather than a
+// path. Anything but a regular file or a link to one is refused.
+//
+// An edit locks the target before it reads it and keeps the lock until the
+// rename is done, so that two edits of one file never lose one of them.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Returns false with *error set to the reason ("No space left on device", ...)
-// when the file could not be written.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+// The target of an edit, locked. The lock goes when the object does (or when
+// the process ends, however it ends: the kernel drops it).
+struct LockedTarget {
+  std::string given;  // the name as given, for messages
+  std::string path;   // the file that is replaced, links followed
+  bool exists = false;
+  int fd = -1;  // the descriptor that holds the lock
 
-// The prefix of the temporary files WriteFileAtomically makes beside the
-// target: ".NAME.paktool-XXXXXX" for a target NAME.
+  LockedTarget() = default;
+  LockedTarget(const LockedTarget&) = delete;
+  LockedTarget& operator=(const LockedTarget&) = delete;
+  ~LockedTarget();
+};
+
+// Locks the target `given` for an edit, waiting at most waitSeconds for
+// another edit that holds it. Under the lock, temporary files that an edit
+// which did not finish left beside the target are removed, each with a note.
+// Returns kExitOk, or kExitOutput after its message: a target that is not a
+// regular file or that may not be followed, a lock that another edit held
+// all the while, a folder that cannot be opened.
+int LockTarget(const std::string& given, double waitSeconds, LockedTarget* target);
+
+// Replaces the locked target by `bytes`. Returns kExitOk, or kExitOutput
+// after its message (the target as it was).
+int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& bytes);
+
+// Writes `bytes` to standard output, the one checked stream of Output():
+// a write that fails ends the run with status 5.
+int WriteToStandardOutput(const std::vector<uint8_t>& bytes);
+
+// The prefix of the temporary files made beside the target:
+// ".NAME.paktool-XXXXXX" for a target NAME.
 std::string TemporaryPrefix(const std::string& name);
+
+// How long an edit waits for another one's lock unless --wait says.
+constexpr double kDefaultWaitSeconds = 10;

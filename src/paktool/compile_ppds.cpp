@@ -19,9 +19,9 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
-                const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, bool* lossStopped) {
+                const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, CompileStop* stop) {
   int status = kExitOk;
-  *lossStopped = false;
+  *stop = CompileStop{};
   auto fail = [&](int s) {
     if (status == kExitOk) status = s;
   };
@@ -50,23 +50,24 @@ int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& se
     if (!settings.quiet)
       for (const std::string& s : p.notes) Message(path, "note: " + s);
     if (!p.compiled) {
-      *lossStopped = true;
+      stop->loss = true;
       fail(kExitRefused);
       continue;
     }
-    // A second printer of a name is one the lookup never finds: like a
-    // loss, it stops the run, or with --lossy is left out.
+    // A second printer of a name is one the lookup never finds: it stops
+    // the run, or for compile with --lossy is left out.
+    const bool leaveOut = settings.lossy && settings.lossyLeavesOutTakenNames;
     bool clash = false;
     for (const std::string& other : names)
       if (SameName(other, p.name)) {
-        Message(path, (settings.lossy ? "left out: the printer name \"" : "the printer name \"") + p.name +
+        Message(path, (leaveOut ? "left out: the printer name \"" : "the printer name \"") + p.name +
                           "\" is already taken by \"" + other + "\"; a search by name would find only the first");
         clash = true;
         break;
       }
     if (clash) {
-      if (!settings.lossy) {
-        *lossStopped = true;
+      if (!leaveOut) {
+        stop->nameTaken = true;
         fail(kExitRefused);
       }
       continue;

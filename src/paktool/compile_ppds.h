@@ -18,19 +18,31 @@ struct CompileSettings {
   Layout layout = Layout::Kestrel;
   bool lossy = false;  // leave out what the format cannot hold, and say so
   bool quiet = false;  // leave the notes out
+  // Whether --lossy leaves out a printer whose name is taken, as it leaves
+  // out what the format cannot hold (compile: of a corpus that repeats a
+  // model name the first is kept). A taken name is no limit of the format:
+  // add and replace refuse it with or without --lossy.
+  bool lossyLeavesOutTakenNames = false;
+};
+
+// Why a compilation stopped, beside the status.
+struct CompileStop {
+  bool loss = false;       // something the format cannot hold, without --lossy
+  bool nameTaken = false;  // a printer name that is taken
 };
 
 // Compiles each PPD in turn. Losses and notes go to standard error as
 // "paktool: PPD: ...". A printer name that a search by name could not tell
 // apart (ASCII case folded) from one of `taken` or from an earlier PPD's is
-// a loss: refused, or with --lossy left out. Every PPD is tried, so that all
-// faults are reported; the status is that of the first that failed:
-// kExitInput (cannot be opened or read, also with --lossy), kExitFormat (not
-// a PPD, or nothing but the header line), kExitRefused (a loss without
-// --lossy); kExitOk when all compiled or were left out. *lossStopped tells whether a loss without --lossy was among the
+// refused; with --lossy and lossyLeavesOutTakenNames it is left out. Every
+// PPD is tried, so that all faults are reported; the status is that of the
+// first that failed: kExitInput (cannot be opened or read, also with
+// --lossy), kExitFormat (not a PPD, or nothing but the header line),
+// kExitRefused (a loss without --lossy, a name taken); kExitOk when all
+// compiled or were left out. *stop tells which refusals were among the
 // reasons.
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
-                const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, bool* lossStopped);
+                const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, CompileStop* stop);
 
 // Whether a search by name could not tell the two apart. (Inline, so that
 // the edits that compile nothing do not link the PPD compiler for it.)

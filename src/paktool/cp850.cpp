@@ -1,6 +1,10 @@
 #include "paktool/cp850.h"
 
 #include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -77,4 +81,68 @@ bool PrintableAscii(std::string_view text) {
   for (unsigned char c : text)
     if (c < 0x20 || c >= 0x7F) return false;
   return true;
+}
+
+namespace {
+
+// The locale's encoding, as iconv names it. Two need no conversion: the C
+// locale's ASCII, in which what is typed is taken byte for byte, and code
+// page 850 itself.
+const char* LocaleCodeset() { return nl_langinfo(CODESET); }
+bool IsAscii(const char* codeset) { return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0; }
+bool IsCp850(const char* codeset) { return std::strcmp(codeset, "CP850") == 0 || std::strcmp(codeset, "IBM850") == 0; }
+bool IsUtf8(const char* codeset) { return std::strcmp(codeset, "UTF-8") == 0; }
+
+// Converts all of text through iconv; a character the target lacks or an
+// input byte the source does not have is `bad` (or fails the conversion
+// when bad is 0). False when it failed.
+bool Convert(const char* to, const char* from, std::string_view text, char bad, std::string* out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->clear();
+  char* ip = const_cast<char*>(text.data());
+  size_t il = text.size();
+  bool ok = true;
+  while (il != 0) {
+    char buf[256];
+    char* op = buf;
+    size_t ol = sizeof buf;
+    const size_t rc = iconv(cd, &ip, &il, &op, &ol);
+    out->append(buf, static_cast<size_t>(op - buf));
+    if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    if (bad == 0 || errno == EINVAL) {  // EINVAL: the text ends within a character
+      ok = errno == EINVAL && bad != 0;
+      if (ok) *out += bad;
+      break;
+    }
+    *out += bad;  // EILSEQ: step over one byte
+    ++ip;
+    --il;
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+}  // namespace
+
+bool LocaleToCp850(std::string_view text, std::string* out) {
+  const char* codeset = LocaleCodeset();
+  if (IsAscii(codeset) || IsCp850(codeset) || PrintableAscii(text)) {
+    out->assign(text);
+    return true;
+  }
+  return Convert("CP850", codeset, text, 0, out);
+}
+
+std::string Cp850ToLocale(std::string_view text) {
+  const char* codeset = LocaleCodeset();
+  if (IsCp850(codeset)) return std::string(text);
+  if (IsUtf8(codeset)) return Cp850ToUtf8(text);
+  std::string s;
+  if (IsAscii(codeset)) {
+    for (char c : text) s += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    return s;
+  }
+  if (!Convert(codeset, "CP850", text, '?', &s)) s.assign(text);
+  return s;
 }

@@ -23,6 +23,10 @@ int ParseOptions(int argc, char** argv, const char* shortOptions, std::vector<op
 // The argument of --layout: 0 with *layout set, or the usage error.
 int LayoutOption(const char* command, const char* arg, std::optional<Layout>* layout);
 
+// -l/--layout NAME, and --profile NAME, the name compile, roundtrip and the
+// edits had for it; both give 'l'.
+std::vector<option> LayoutOptions();
+
 // ParseOptions for a command whose one option is -l/--layout NAME; argv[0]
 // names the command.
 int ParseLayoutOnly(int argc, char** argv, const char* help, std::optional<Layout>* layout, int* first);

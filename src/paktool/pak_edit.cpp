@@ -1,7 +1,12 @@
 #include "paktool/pak_edit.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "format/pak_records.h"
@@ -12,7 +17,7 @@
 
 namespace {
 
-enum { kOptProfile = 0x200, kOptForce, kOptLossy };  // past the values ParseOptions keeps
+enum { kOptForce = 0x200, kOptLossy, kOptWait };  // past the values ParseOptions keeps
 
 const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
@@ -22,14 +27,15 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"dry-run", no_argument, nullptr, 'n'},
                                {"force", no_argument, nullptr, kOptForce},
-                               {"profile", required_argument, nullptr, kOptProfile}};
+                               {"wait", required_argument, nullptr, kOptWait}};
+  for (const option& o : LayoutOptions()) longs.push_back(o);
   if (compiles) {
     longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
     longs.push_back({"quiet", no_argument, nullptr, 'q'});
   }
   const char* command = argv[0];
   return ParseOptions(
-      argc, argv, compiles ? "o:nq" : "o:n", longs, help,
+      argc, argv, compiles ? "o:nql:" : "o:nl:", longs, help,
       [&](int c, const char* arg) {
         switch (c) {
           case 'o':
@@ -41,33 +47,61 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
           case kOptForce:
             s->force = true;
             break;
-          case kOptProfile:
-            s->profile = LayoutByName(arg);
-            if (!s->profile) return UsageError(command, "unknown profile '" + std::string(arg) + "' (kestrel, plover or bittern)");
-            break;
+          case 'l':
+            return LayoutOption(command, arg, &s->profile);
           case kOptLossy:
             s->compile.lossy = true;
             break;
           case 'q':
             s->compile.quiet = true;
             break;
+          case kOptWait:
+            return WaitOption(command, arg, &s->wait);
         }
         return 0;
       },
       first);
 }
 
+int WaitOption(const char* command, const char* arg, double* seconds) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(arg, &end);
+  if (end == arg || *end != '\0' || errno != 0 || !std::isfinite(v) || v < 0)
+    return UsageError(command, "--wait takes a number of seconds, 0 or more, not '" + std::string(arg) + "'");
+  *seconds = v;
+  return 0;
+}
+
+int StandardOutputTakesAPak(const char* command) {
+  if (!::isatty(STDOUT_FILENO)) return kExitOk;
+  Message(command, "standard output is a terminal; a PAK file is not written to it (redirect it, or give -o FILE)");
+  return kExitUsage;
+}
+
+int LockForEdit(const std::string& target, const EditSettings& settings, LockedTarget* lock) {
+  if (settings.dryRun || target == "-") return kExitOk;
+  return LockTarget(target, settings.wait, lock);
+}
+
+void NotChanged(const std::string& target, const CompileStop& stop, const char* nameHint) {
+  std::string hints;
+  if (stop.loss) hints = "--lossy leaves out what the format cannot hold";
+  if (stop.nameTaken) hints += std::string(hints.empty() ? "" : "; ") + nameHint;
+  Message(target, "not changed" + (hints.empty() ? std::string() : " (" + hints + ")"));
+}
+
 int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput* in) {
   const int open = OpenPakInput(path.c_str(), settings.profile, in);
   if (open != kExitOk) return open;
   if (settings.profile && in->signature != SignatureOf(*settings.profile)) {
-    Message(path, "is an " + in->signature + " file; --profile " + LayoutName(*settings.profile) + " is for " +
+    Message(path, "is an " + in->signature + " file; --layout " + LayoutName(*settings.profile) + " is for " +
                       SignatureOf(*settings.profile) + " files");
     return kExitUsage;
   }
   if (!in->layout) {
     Message(path, "cannot tell whether its blocks have the plover or the bittern layout (" + in->layoutEvidence +
-                      "); give --profile plover or --profile bittern");
+                      "); give --layout plover or --layout bittern");
     return kExitFormat;
   }
   const std::vector<Finding> findings = CheckPak(*in);
@@ -82,7 +116,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
       }
     char where[32];
     std::snprintf(where, sizeof where, "0x%08" PRIX64, firstError->offset);
-    const std::string what = (firstError->printer.empty() ? std::string() : "\"" + firstError->printer + "\": ") +
+    const std::string what = (firstError->printer.empty() ? std::string() : QuotedName(firstError->printer) + ": ") +
                              where + ": " + firstError->record + ": " + firstError->found;
     if (!settings.force) {
       Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ", the first: " +
@@ -108,18 +142,12 @@ std::vector<PakImagePrinter> Untouched(const PakInput& in) {
   return out;
 }
 
-int FindIndex(const std::vector<PakImagePrinter>& printers, const std::string& name) {
-  for (size_t i = 0; i < printers.size(); ++i)
-    if (SameName(printers[i].name, name)) return static_cast<int>(i);
-  return -1;
-}
-
 int NameClash(const std::string& what, const std::string& name, const std::vector<PakImagePrinter>& printers,
               int except) {
   for (size_t i = 0; i < printers.size(); ++i)
     if (static_cast<int>(i) != except && SameName(printers[i].name, name)) {
-      Message(what, "the printer name \"" + name + "\" is already taken by \"" + printers[i].name +
-                        "\"; a search by name would find only the first");
+      Message(what, "the printer name " + QuotedName(name) + " is already taken by " + QuotedName(printers[i].name) +
+                        "; a search by name would find only the first");
       return kExitRefused;
     }
   return kExitOk;
@@ -132,25 +160,30 @@ int CheckNewName(const std::string& what, const std::string& name, const std::ve
     return kExitUsage;
   }
   if (name.size() > 39) {
-    Message(what, "the printer name \"" + name + "\" is " + std::to_string(name.size()) +
+    Message(what, "the printer name " + QuotedName(name) + " is " + std::to_string(name.size()) +
                       " bytes, wider than szPrinterName (39 and a NUL)");
     return kExitRefused;
   }
   return NameClash(what, name, printers, except);
 }
 
-int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target) {
+int EditTarget(const char* command, const std::string& input, const EditSettings& settings, std::string* target,
+               LockedTarget* lock) {
   if (!settings.output.empty()) {
     *target = settings.output;
-    return kExitOk;
+  } else if (input == "-") {
+    return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
+  } else {
+    *target = input;
   }
-  if (input == "-") return UsageError(command, "standard input cannot be written back; give -o OUT.pak");
-  *target = input;
-  return kExitOk;
+  if (*target == "-" && !settings.dryRun)
+    if (const int rc = StandardOutputTakesAPak(command); rc != kExitOk) return rc;
+  return LockForEdit(*target, settings, lock);
 }
 
-int WriteEdited(const std::string& target, const std::string& signature, const std::vector<PakImagePrinter>& printers,
-                const EditSettings& settings, const std::vector<std::string>& changes) {
+int WriteEdited(const std::string& target, const LockedTarget& lock, const std::string& signature,
+                const std::vector<PakImagePrinter>& printers, const EditSettings& settings,
+                const std::vector<std::string>& changes) {
   if (printers.size() > kMaxPrinters) {
     Message(target, std::to_string(printers.size()) + " printers are more than a PAK directory counts (32767)");
     return kExitRefused;
@@ -167,15 +200,11 @@ int WriteEdited(const std::string& target, const std::string& signature, const s
     return kExitRefused;
   }
   if (settings.dryRun) {
-    for (const std::string& c : changes) std::printf("%s: %s\n", target.c_str(), c.c_str());
-    std::printf("%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
+    for (const std::string& c : changes) std::fprintf(Output(), "%s: %s\n", target.c_str(), c.c_str());
+    std::fprintf(Output(), "%s: %zu printer%s, %" PRIu64 " bytes; not written (-n)\n", target.c_str(), printers.size(),
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }
-  std::string error;
-  if (!WriteFileAtomically(target, WritePak(image), &error)) {
-    Message(target, error);
-    return kExitOutput;
-  }
-  return kExitOk;
+  if (target == "-") return WriteToStandardOutput(WritePak(image));
+  return ReplaceLockedTarget(lock, WritePak(image));
 }

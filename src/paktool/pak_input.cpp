@@ -1,5 +1,7 @@
 #include "paktool/pak_input.h"
 
+#include "paktool/cp850.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -123,6 +125,27 @@ bool FileBytes::Assign(const uint8_t* data, size_t size) {
   size_ = size;
   room_ = room;
   return true;
+}
+
+std::string QuotedName(std::string_view name) { return "\"" + Cp850ToLocale(name) + "\""; }
+
+const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typed) {
+  const std::string shown = "\"" + std::string(typed) + "\"";
+  std::string name;
+  if (!LocaleToCp850(typed, &name)) {
+    Message(input.path, "has no printer named " + shown +
+                            ": the name is not in the locale's encoding or holds a character that code page 850 lacks");
+    return nullptr;
+  }
+  if (const PakInputPrinter* p = FindPrinter(input, name)) return p;
+  std::vector<std::string> names;
+  for (const PakInputPrinter& p : input.printers) names.push_back(p.name);
+  const std::vector<std::string> near = NearestNames(name, names, 3);
+  std::string hint;
+  for (size_t i = 0; i < near.size(); ++i)
+    hint += (i == 0 ? "; did you mean " : i + 1 == near.size() ? " or " : ", ") + QuotedName(near[i]);
+  Message(input.path, "has no printer named " + shown + hint + (near.empty() ? "" : "?"));
+  return nullptr;
 }
 
 const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name) {

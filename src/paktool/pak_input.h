@@ -83,6 +83,16 @@ std::optional<Layout> LayoutByName(const char* name);
 // the inspectors: the first that matches); nullptr when there is none.
 const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name);
 
+// The printer that a name given on the command line finds: the name is
+// taken in the locale's encoding, converted to code page 850 (the names'
+// encoding in the file) and looked up with FindPrinter. When none is found
+// says so, naming up to three of the file's nearest names, and returns null.
+const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typed);
+
+// A printer name of the file, in double quotes, as messages show it (in the
+// locale's encoding).
+std::string QuotedName(std::string_view name);
+
 // The name of a layout: that of the inspector that reads it.
 const char* LayoutName(Layout layout);
 

@@ -76,4 +76,57 @@ inline std::string ReadToEnd(int fd) {
   return s;
 }
 
+// Where the program's standard output goes.
+enum class Sink {
+  kFullDevice,     // /dev/full: every write fails with ENOSPC
+  kClosed,         // descriptor 1 closed at start
+  kNoReader,       // a pipe whose read end is closed before the program starts
+  kReaderLeaves,   // a pipe whose reader reads a little and then closes it
+};
+
+struct Outcome {
+  int exitStatus = -1;  // the exit status, or -1 when a signal ended the run
+  int signal = 0;       // the signal that ended it
+  std::string err;      // standard error
+  size_t read = 0;      // bytes the leaving reader read
+};
+
+// Runs the program with standard input on /dev/null, standard error to a
+// pipe, standard output as sink says, and SIGPIPE ignored or at its default.
+inline Outcome RunWithSink(const std::string& program, const std::vector<std::string>& args, Sink sink, bool ignorePipe) {
+  int errPipe[2], outPipe[2] = {-1, -1};
+  if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  ChildSpec spec{.program = program, .args = args, .ignoreSigpipe = ignorePipe};
+  spec.fds[0] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  spec.fds[2] = errPipe[1];
+  switch (sink) {
+    case Sink::kFullDevice: spec.fds[1] = open("/dev/full", O_WRONLY | O_CLOEXEC); break;
+    case Sink::kClosed: break;
+    case Sink::kNoReader:
+    case Sink::kReaderLeaves:
+      if (pipe(outPipe) != 0) throw std::runtime_error("pipe");
+      spec.fds[1] = outPipe[1];
+      if (sink == Sink::kNoReader) {
+        close(outPipe[0]);  // no process ever holds the read end
+        outPipe[0] = -1;
+      }
+      break;
+  }
+  const pid_t pid = StartChild(spec);
+  for (int fd : spec.fds)
+    if (fd >= 0) close(fd);
+  Outcome o;
+  if (sink == Sink::kReaderLeaves) {
+    char buf[4096];
+    for (ssize_t n; o.read < sizeof buf && (n = read(outPipe[0], buf, sizeof buf - o.read)) > 0;)
+      o.read += static_cast<size_t>(n);
+    close(outPipe[0]);
+  }
+  o.err = ReadToEnd(errPipe[0]);
+  const ChildEnd end = WaitChild(pid);
+  o.exitStatus = end.exitStatus;
+  o.signal = end.signal;
+  return o;
+}
+
 }  // namespace testkit

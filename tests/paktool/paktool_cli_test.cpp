@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/paktool_run.h"
 #include "testkit/paktool_test_support.h"
 
 using namespace paktoolkit;
@@ -34,9 +35,9 @@ TEST_P(Command, AnUnknownOptionIsNamed) {
   const testkit::RunResult r = RunPaktool({GetParam(), "--bogus", "x.pak"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "paktool: " + GetParam() + ": unknown option '--bogus'; try 'paktool " + GetParam() + " --help'\n");
+  EXPECT_EQ(r.err, "paktool: " + GetParam() + ": unrecognized option '--bogus'; try 'paktool " + GetParam() + " --help'\n");
   const testkit::RunResult s = RunPaktool({GetParam(), "-Z", "x.pak"});
-  EXPECT_EQ(s.err, "paktool: " + GetParam() + ": unknown option '-Z'; try 'paktool " + GetParam() + " --help'\n");
+  EXPECT_EQ(s.err, "paktool: " + GetParam() + ": invalid option -- 'Z'; try 'paktool " + GetParam() + " --help'\n");
 }
 
 TEST_P(Command, AMissingFileIsSaid) {
@@ -108,7 +109,7 @@ TEST(Dump, TheHeaderAsATable) {
 TEST(Dump, APrintersBlockIsLabelledFromTheFilesStart) {
   testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}));
   // The block starts at 52 + 56 = 0x6C; from offset 2 on, 3 bytes of iPpm and lFreeVM (all 0).
-  const testkit::RunResult r = RunPaktool({"dump", "-p", "printer 0", "-o", "2", "-n", "3", f.path()});
+  const testkit::RunResult r = RunPaktool({"dump", "-p", "printer 0", "-s", "2", "-n", "3", f.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("|006E|00 00 00                                        |                |\n"), std::string::npos)
       << r.out;
@@ -122,9 +123,95 @@ TEST(Dump, AnUnknownPrinterOrFormatIsSaid) {
   testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}));
   const testkit::RunResult r = RunPaktool({"dump", "-p", "nobody", f.path()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "paktool: " + f.path() + ": no printer named 'nobody'\n");
+  EXPECT_EQ(r.err, "paktool: " + f.path() + ": has no printer named \"nobody\"; did you mean \"Printer 0\"?\n");
   const testkit::RunResult g = RunPaktool({"dump", "-f", "octal", f.path()});
   EXPECT_EQ(g.err, "paktool: dump: unknown format 'octal' (table, hex, raw); try 'paktool dump --help'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Bad options in getopt_long's own words, with the hint to the help.
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string reason;  // between "paktool: COMMAND: " and "; try ..."
+};
+
+const OptionCase kOptionCases[] = {
+    {"ValueForAFlag", {"check", "--warnings=yes", "x.pak"}, "option '--warnings' doesn't allow an argument"},
+    {"ValueForAnAbbreviatedFlag", {"check", "--warn=yes", "x.pak"}, "option '--warnings' doesn't allow an argument"},
+    {"ValueForAnEditsFlag", {"remove", "--dry-run=1", "x.pak", "P"}, "option '--dry-run' doesn't allow an argument"},
+    {"UnknownLongOption", {"info", "--bogus", "x.pak"}, "unrecognized option '--bogus'"},
+    {"UnknownShortOption", {"json", "-Z", "x.pak"}, "invalid option -- 'Z'"},
+    {"DumpsOldOffsetLetter", {"dump", "-o", "2", "x.pak"}, "invalid option -- 'o'"},
+    {"MissingLongArgument", {"info", "x.pak", "--layout"}, "option '--layout' requires an argument"},
+    {"MissingShortArgument", {"dump", "x.pak", "-n"}, "option requires an argument -- 'n'"},
+    {"AmbiguousAbbreviation", {"compile", "--l", "x", "-o", "y"}, "option '--l' is ambiguous; possibilities: '--lossy' '--layout'"},
+    {"UnknownLayout", {"add", "--layout", "heron", "x.pak", "y.ppd"}, "unknown layout 'heron' (kestrel, plover, bittern)"},
+};
+
+class BadOption : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(BadOption, IsSaidInGetoptsWords) {
+  const OptionCase& c = GetParam();
+  const testkit::RunResult r = RunPaktool(c.args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "paktool: " + c.args[0] + ": " + c.reason + "; try 'paktool " + c.args[0] + " --help'\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadOption, testing::ValuesIn(kOptionCases),
+                         [](const testing::TestParamInfo<OptionCase>& i) { return std::string(i.param.name); });
+
+struct CommandTypo {
+  const char* typed;
+  const char* hint;
+};
+
+TEST(Program, AnUnknownCommandNamesTheNearest) {
+  for (const CommandTypo& c : {CommandTypo{"chek", "did you mean 'check'?"},
+                               CommandTypo{"remvoe", "did you mean 'remove'?"},
+                               CommandTypo{"jsno", "did you mean 'json'?"},
+                               CommandTypo{"re", "did you mean 'replace', 'remove' or 'rename'?"},
+                               CommandTypo{"frobnicate", "try 'paktool --help'"}}) {
+    const testkit::RunResult r = RunPaktool({c.typed, "x.pak"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("paktool: unknown command '") + c.typed + "'; " + c.hint + "\n");
+  }
+  EXPECT_EQ(RunPaktool({"help", "chek"}).err, "paktool: unknown command 'chek'; did you mean 'check'?\n");
+}
+
+TEST(Program, HelpCommandIsTheCommandsHelp) {
+  for (const char* command : {"info", "check", "json", "extract", "dump", "compile", "roundtrip", "add", "replace",
+                              "remove", "rename", "merge"}) {
+    const testkit::RunResult h = RunPaktool({"help", command});
+    const testkit::RunResult d = RunPaktool({command, "--help"});
+    EXPECT_EQ(h.status, 0) << command;
+    EXPECT_EQ(h.out, d.out) << command;
+    EXPECT_EQ(h.err, "");
+  }
+  EXPECT_EQ(RunPaktool({"help"}).out, RunPaktool({"--help"}).out);
+}
+
+// --layout chooses the generation everywhere; compile's and the edits'
+// --profile is the same option.
+TEST(Layout, ProfileIsLayoutsSynonym) {
+  TempDir dir;
+  const std::string ppd = Example("fieldfare-lx2100.ppd");
+  for (const char* layout : {"kestrel", "plover", "bittern"}) {
+    const testkit::RunResult a = RunPaktool({"compile", "-q", "--layout", layout, "-o", dir / "a.pak", ppd});
+    const testkit::RunResult b = RunPaktool({"compile", "-q", "--profile", layout, "-o", dir / "b.pak", ppd});
+    const testkit::RunResult c = RunPaktool({"compile", "-q", "-l", layout, "-o", dir / "c.pak", ppd});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(ReadBytes(dir / "a.pak"), ReadBytes(dir / "b.pak")) << layout;
+    EXPECT_EQ(ReadBytes(dir / "a.pak"), ReadBytes(dir / "c.pak")) << layout;
+    const testkit::RunResult e = RunPaktool({"remove", "-n", "--layout", layout, dir / "a.pak", "Fieldfare LX 2100"});
+    EXPECT_EQ(e.status, 0) << e.err;
+  }
 }
 
 }  // namespace

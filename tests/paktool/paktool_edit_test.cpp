@@ -231,30 +231,47 @@ const std::string k4200Taken =
     "the printer name \"Fieldfare LX 4200\" is already taken by \"Fieldfare LX 4200\"; a search by name would "
     "find only the first\n";
 
+// A taken name is no limit of the format: --lossy does not leave it out.
+const std::string kAddTakenHint =
+    "not changed (a name already taken: 'paktool replace' puts a printer in the place of that one, 'paktool "
+    "rename' gives one of them another name)\n";
+
 const Refusal kRefusals[] = {
     {"NameTakenByAnAddedPrinter", Layout::Kestrel, {"lx4200", "cx5600"}, {"add", "-q", "{FILE}", "{PPD:lx2100}", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
+     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: " + kAddTakenHint},
+    {"NameTakenAlsoWhenLossy", Layout::Kestrel, {"lx4200", "cx5600"}, {"add", "-q", "--lossy", "{FILE}", "{PPD:lx4200}"}, 4,
+     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: " + kAddTakenHint},
+    {"NameTakenTwiceAmongTheAddedAlsoWhenLossy", Layout::Plover, {"lx4200"}, {"add", "-q", "--lossy", "{FILE}", "{PPD:lx2100}", "{PPD:lx2100}"}, 4,
+     "paktool: {PPD:lx2100}: the printer name \"Fieldfare LX 2100\" is already taken by \"Fieldfare LX 2100\"; a search "
+     "by name would find only the first\npaktool: {FILE}: " + kAddTakenHint},
     {"NameTakenInAnotherCase", Layout::Kestrel, {"lx4200", "cx5600"}, {"rename", "{FILE}", "Fieldfare CX 5600", "FIELDFARE lx 4200"}, 4,
      "paktool: {FILE}: the printer name \"FIELDFARE lx 4200\" is already taken by \"Fieldfare LX 4200\"; a search by "
      "name would find only the first\n"},
     {"NameTakenByAReplacement", Layout::Plover, {"lx4200", "cx5600"}, {"replace", "-q", "{FILE}", "Fieldfare CX 5600", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (--lossy leaves out what the format cannot hold)\n"},
+     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (a name already taken: 'paktool rename' "
+     "gives the other printer another name first)\n"},
+    {"NameTakenByAReplacementAlsoWhenLossy", Layout::Kestrel, {"lx4200", "cx5600"}, {"replace", "-q", "--lossy", "{FILE}", "Fieldfare CX 5600", "{PPD:lx4200}"}, 4,
+     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (a name already taken: 'paktool rename' "
+     "gives the other printer another name first)\n"},
     {"NameTakenInAMerge", Layout::Bittern, {"lx4200", "cx5600"}, {"merge", "-o", "{OUT}", "{FILE}", "{FILE}"}, 4,
-     "paktool: {FILE}: " + k4200Taken},
+     "paktool: {FILE}: " + k4200Taken + "paktool: {OUT}: not written (a name already taken: 'paktool rename' gives one "
+     "of the printers another name first, 'paktool replace' puts one in the place of the other)\n"},
     {"NameWiderThanItsField", Layout::Kestrel, {"lx4200"}, {"rename", "{FILE}", "Fieldfare LX 4200", std::string(40, 'N')}, 4,
      "paktool: {FILE}: the printer name \"" + std::string(40, 'N') + "\" is 40 bytes, wider than szPrinterName (39 and a NUL)\n"},
     {"NoSuchPrinter", Layout::Kestrel, {"lx4200"}, {"remove", "{FILE}", "Fieldfare LX 4200", "Nobody"}, 1,
-     "paktool: {FILE}: has no printer named \"Nobody\"\n"},
+     "paktool: {FILE}: has no printer named \"Nobody\"; did you mean \"Fieldfare LX 4200\"?\n"},
     {"DamagedFile", Layout::Kestrel, {"!damaged"}, {"add", "-q", "{FILE}", "{PPD:lx2100}"}, 4,
      "paktool: {FILE}: is damaged (...); 'paktool check' lists them, --force edits it anyway\n"},
     {"FilesOfTwoGenerations", Layout::Plover, {"lx4200"}, {"merge", "-o", "{OUT}", "{FILE}", "{KESTREL}"}, 4,
      "paktool: {KESTREL}: is an IBM DDPAK V1.2 file of the kestrel layout, {FILE} one of the plover layout (IBM DDPAK "
      "V1.0); a PAK file holds blocks of one layout only\n"},
     {"ProfileOfAnotherGeneration", Layout::Kestrel, {"lx4200"}, {"remove", "--profile", "plover", "{FILE}", "Fieldfare LX 4200"}, 1,
-     "paktool: {FILE}: is an IBM DDPAK V1.2 file; --profile plover is for IBM DDPAK V1.0 files\n"},
+     "paktool: {FILE}: is an IBM DDPAK V1.2 file; --layout plover is for IBM DDPAK V1.0 files\n"},
+    {"LayoutOfAnotherGeneration", Layout::Kestrel, {"lx4200"}, {"remove", "--layout", "bittern", "{FILE}", "Fieldfare LX 4200"}, 1,
+     "paktool: {FILE}: is an IBM DDPAK V1.2 file; --layout bittern is for IBM DDPAK V1.0 files\n"},
     {"V10FileWithoutALayout", Layout::Bittern, {"!mixed"}, {"remove", "{FILE}", "Beta"}, 3,
-     "paktool: {FILE}: cannot tell whether its blocks have the plover or the bittern layout (...); give --profile "
-     "plover or --profile bittern\n"},
+     "paktool: {FILE}: cannot tell whether its blocks have the plover or the bittern layout (...); give --layout "
+     "plover or --layout bittern\n"},
     {"NotAPakFile", Layout::Kestrel, {"lx4200"}, {"add", "{PPD:lx2100}", "{PPD:lx4200}"}, 3,
      "paktool: {PPD:lx2100}: not a PAK file of a known generation\n"},
     {"StandardInputWithoutOutput", Layout::Kestrel, {"lx4200"}, {"remove", "-", "Fieldfare LX 4200"}, 1,

@@ -139,7 +139,8 @@ TEST(Extract, NamedPrintersOnly) {
       RunPaktool({"extract", "-d", pak.dir(), "-p", "fieldfare lx 2100", "-p", "No Such", pak.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, pak.dir() + "/FFLX2100.PPD\tFieldfare LX 2100\n");
-  EXPECT_EQ(r.err, "paktool: " + pak.path() + ": no printer named 'No Such'\n");
+  EXPECT_EQ(r.err, "paktool: " + pak.path() + ": has no printer named \"No Such\"; did you mean \"Fieldfare LX 4200\", "
+                   "\"Fieldfare CX 5600\" or \"Fieldfare LX 2100\"?\n");
 }
 
 TEST(Extract, Latin1ConvertsTheTextsAndSaysWhatItLacks) {

@@ -1,0 +1,189 @@
+// Printer names as people type and read them. The file holds names in code
+// page 850; a name on the command line is in the locale's encoding (UTF-8
+// in a UTF-8 locale, bytes as given in the C locale) and is converted before
+// the lookup, in every command that takes one; what paktool shows is in the
+// locale's encoding again. A name that finds nothing names the nearest.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/paktool_run.h"
+#include "testkit/paktool_test_support.h"
+
+using namespace paktoolkit;
+
+namespace {
+
+// "Café Tür", as a PPD in ISOLatin1 gives it, and "Yazıcı Çift", as one in
+// ISOLatin5 (Turkish) does: ı and Ç are not in Latin-1 but are in code
+// page 850.
+const std::string kLatin1Cp850 = "Caf\x82 T\x81r";
+const std::string kLatin1Utf8 = "Caf\xC3\xA9 T\xC3\xBCr";
+const std::string kLatin5Cp850 = "Yaz\xD5" "c\xD5 \x80" "ift";
+const std::string kLatin5Utf8 = "Yaz\xC4\xB1" "c\xC4\xB1 \xC3\x87" "ift";
+
+Bytes NamesPak() {
+  testkit::PakSpec pak;
+  for (const std::string& name : {std::string("Plain Printer"), kLatin1Cp850, kLatin5Cp850}) {
+    testkit::BlockBuilder b = SoundBlock(Layout::Kestrel);
+    b.SetPlain(DesField::ofsPrName, name);
+    pak.printers.push_back({.name = name, .data = b.Build()});
+  }
+  return testkit::BuildPak(pak);
+}
+
+// paktool in a locale.
+testkit::RunResult PaktoolIn(const std::string& locale, std::vector<std::string> args) {
+  args.insert(args.begin(), {"LC_ALL=" + locale, PAKTOOL_BIN});
+  return testkit::RunProgram("/usr/bin/env", args);
+}
+
+// Every command that takes a printer by name, as a dry run where it edits;
+// {PAK}, {NAME}, {DIR} and {PPD} are filled in.
+const std::vector<std::vector<std::string>> kByName = {
+    {"json", "{PAK}", "{NAME}"},
+    {"dump", "-p", "{NAME}", "-n", "4", "{PAK}"},
+    {"extract", "-p", "{NAME}", "-d", "{DIR}", "--force", "{PAK}"},
+    {"remove", "-n", "{PAK}", "{NAME}"},
+    {"rename", "-n", "{PAK}", "{NAME}", "Renamed"},
+    {"replace", "-n", "{PAK}", "{NAME}", "{PPD}"},
+};
+
+std::vector<std::string> Fill(std::vector<std::string> args, const TempDir& dir, const std::string& name) {
+  for (std::string& a : args) {
+    if (a == "{PAK}") a = dir / "names.pak";
+    if (a == "{NAME}") a = name;
+    if (a == "{DIR}") a = dir / "out";
+    if (a == "{PPD}") a = Example("fieldfare-lx2100.ppd");
+  }
+  return args;
+}
+
+struct TypedCase {
+  const char* name;
+  const char* locale;
+  std::string typed;  // as given on the command line
+  bool found;
+};
+
+const TypedCase kTyped[] = {
+    {"Latin1NameInUtf8Locale", "C.UTF-8", kLatin1Utf8, true},
+    {"Latin5NameInUtf8Locale", "C.UTF-8", kLatin5Utf8, true},
+    {"Latin1NameFoldedInUtf8Locale", "C.UTF-8", "CAF\xC3\xA9 t\xC3\xBCR", true},
+    {"Latin1NameInCLocale", "C", kLatin1Cp850, true},
+    {"Latin5NameInCLocale", "C", kLatin5Cp850, true},
+    {"Utf8BytesInCLocale", "C", kLatin1Utf8, false},
+    {"CodePageBytesInUtf8Locale", "C.UTF-8", kLatin1Cp850, false},
+};
+
+class TypedName : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedName, FindsThePrinterInEveryCommand) {
+  const TypedCase& c = GetParam();
+  TempDir dir;
+  WriteBytes(dir / "names.pak", NamesPak());
+  for (const std::vector<std::string>& command : kByName) {
+    const std::vector<std::string> args = Fill(command, dir, c.typed);
+    SCOPED_TRACE(args[0]);
+    const testkit::RunResult r = PaktoolIn(c.locale, args);
+    if (c.found) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_FALSE(r.out.empty());
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err.rfind("paktool: " + dir / "names.pak" + ": has no printer named \"" + c.typed + "\"", 0), 0u)
+          << r.err;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedName, testing::ValuesIn(kTyped),
+                         [](const testing::TestParamInfo<TypedCase>& i) { return std::string(i.param.name); });
+
+// What paktool shows of a name is in the locale's encoding: UTF-8 in a UTF-8
+// locale, '?' for what ASCII lacks in the C locale; json is UTF-8 always.
+TEST(ShownName, IsInTheLocalesEncoding) {
+  TempDir dir;
+  const std::string pak = dir / "names.pak";
+  WriteBytes(pak, NamesPak());
+  struct Shown {
+    const char* locale;
+    std::string latin1, latin5;
+  };
+  for (const Shown& s : {Shown{"C.UTF-8", kLatin1Utf8, kLatin5Utf8}, Shown{"C", "Caf? T?r", "Yaz?c? ?ift"}}) {
+    SCOPED_TRACE(s.locale);
+    const testkit::RunResult e = PaktoolIn(s.locale, {"extract", "-d", dir / "out", "--force", pak});
+    EXPECT_EQ(e.status, 0) << e.err;
+    // The three blocks share a PC file name; the files are named by printer name.
+    EXPECT_EQ(e.out, dir / "out" + "/Plain_Printer.ppd\tPlain Printer\n" + dir / "out" + "/Caf_T_r.ppd\t" + s.latin1 +
+                         "\n" + dir / "out" + "/Yaz_c_ift.ppd\t" + s.latin5 + "\n");
+    const testkit::RunResult rm = PaktoolIn(s.locale, {"remove", "-n", pak, kLatin5Cp850});
+    const testkit::RunResult rmUtf8 = PaktoolIn(s.locale, {"remove", "-n", pak, kLatin5Utf8});
+    const testkit::RunResult& removed = std::string(s.locale) == "C" ? rm : rmUtf8;
+    EXPECT_EQ(removed.out.substr(0, removed.out.find('\n')), pak + ": remove \"" + s.latin5 + "\"");
+    const testkit::RunResult j = PaktoolIn(s.locale, {"json", pak, std::string(s.locale) == "C" ? kLatin1Cp850 : kLatin1Utf8});
+    EXPECT_NE(j.out.find("\"name\":\"" + kLatin1Utf8 + "\""), std::string::npos) << j.out;
+  }
+}
+
+// info's table keeps its columns when a name takes fewer columns than bytes.
+TEST(ShownName, InfosColumnsStayInLine) {
+  TempDir dir;
+  const std::string pak = dir / "names.pak";
+  WriteBytes(pak, NamesPak());
+  const testkit::RunResult r = PaktoolIn("C.UTF-8", {"info", pak});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string table = r.out.substr(r.out.find("\n\n") + 2);
+  EXPECT_EQ(table,
+            "  # NAME          OFFSET SIZE FLAGS PCFILENAME UI ENTRIES UICS CHECK MODEL\n"
+            "  0 Plain Printer   0xDC  463   0x0 ALPHA.PPD   2       4    1 ok    Plain Printer\n"
+            "  1 Caf\xC3\xA9 T\xC3\xBCr       0x2AB  458   0x0 ALPHA.PPD   2       4    1 ok    Caf\xC3\xA9 T\xC3\xBCr\n"
+            "  2 Yaz\xC4\xB1" "c\xC4\xB1 \xC3\x87" "ift    0x475  461   0x0 ALPHA.PPD   2       4    1 ok    Yaz\xC4\xB1" "c\xC4\xB1 \xC3\x87" "ift\n");
+}
+
+// The new name of rename is taken in the locale's encoding and stored in
+// code page 850.
+TEST(NewName, IsStoredInCodePage850) {
+  TempDir dir;
+  const std::string pak = dir / "names.pak";
+  WriteBytes(pak, NamesPak());
+  const testkit::RunResult r = PaktoolIn("C.UTF-8", {"rename", pak, "Plain Printer", "Gr\xC3\xBC\xC3\x9F" "e"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Bytes file = ReadBytes(pak);
+  EXPECT_EQ(std::string(file.begin() + 52, file.begin() + 52 + 7), std::string("Gr\x81\xE1" "e\0\0", 7));
+  const testkit::RunResult found = PaktoolIn("C", {"dump", "-p", "Gr\x81\xE1" "e", "-n", "1", pak});
+  EXPECT_EQ(found.status, 0) << found.err;
+  // A character that code page 850 lacks cannot be stored.
+  const testkit::RunResult euro = PaktoolIn("C.UTF-8", {"rename", pak, kLatin1Utf8, "Price \xE2\x82\xAC"});
+  EXPECT_EQ(euro.status, 4);
+  EXPECT_EQ(euro.err, "paktool: " + pak +
+                          ": the new name \"Price \xE2\x82\xAC\" is not in the locale's encoding or holds a character "
+                          "that code page 850 lacks\n");
+}
+
+// A name that finds nothing names up to three of the file's nearest names,
+// in every command that takes one.
+TEST(UnknownName, NamesTheNearest) {
+  TempDir dir;
+  testkit::PakSpec spec;
+  for (const char* name : {"Fieldfare LX 4200", "Other Maker 1", "Fieldfare CX 5600", "Fieldfare LX 2100"})
+    spec.printers.push_back({.name = name, .data = SoundBlock(Layout::Kestrel).Build()});
+  WriteBytes(dir / "names.pak", testkit::BuildPak(spec));
+  for (const std::vector<std::string>& command : kByName) {
+    const std::vector<std::string> args = Fill(command, dir, "fieldfare lx 4300");
+    SCOPED_TRACE(args[0]);
+    const testkit::RunResult r = RunPaktool(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "paktool: " + dir / "names.pak" +
+                         ": has no printer named \"fieldfare lx 4300\"; did you mean \"Fieldfare LX 4200\", "
+                         "\"Fieldfare LX 2100\" or \"Fieldfare CX 5600\"?\n");
+  }
+  testkit::PakSpec one;
+  one.printers.push_back({.name = "Only", .data = SoundBlock(Layout::Kestrel).Build()});
+  WriteBytes(dir / "one.pak", testkit::BuildPak(one));
+  EXPECT_EQ(RunPaktool({"json", dir / "one.pak", "Onyx"}).err,
+            "paktool: " + dir / "one.pak" + ": has no printer named \"Onyx\"; did you mean \"Only\"?\n");
+}
+
+}  // namespace
