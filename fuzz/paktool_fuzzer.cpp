@@ -1,8 +1,9 @@
 // The bytes are a whole PAK file, opened as paktool opens a file and run
 // through what its reading commands do with it: with the layout the file
 // tells or one forced, check's findings and lines, info's
-// listing, json's document, extract's file names and listings (also as
-// --encoding ISOLatin1 makes them) and dump's tables. Everything goes to
+// listing, json's document, diff's comparison of each printer with the
+// next, extract's file names and listings (also as --encoding ISOLatin1
+// makes them) and dump's tables. Everything goes to
 // /dev/null; no file is written.
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
+#include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/reading.h"
 
@@ -38,7 +40,10 @@ void Read(const PakInput& in) {
   std::iota(all.begin(), all.end(), size_t{0});
   WriteJson(in, all);
   DumpTable(Null(), in.FileSpan(), 0);
-  if (!in.layout) return;  // extract refuses such a file
+  if (!in.layout) return;  // diff and extract refuse such a file
+  for (size_t i = 0; i < in.printers.size(); ++i)
+    for (const Difference& d : DiffPrinters({in, i}, {in, (i + 1) % in.printers.size()}, {.bytes = true}))
+      std::fprintf(Null(), "%s: %s -> %s\n", d.path.c_str(), ShowValue(d.old).c_str(), ShowValue(d.now).c_str());
   std::vector<const PakInputPrinter*> chosen;
   for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
   const std::vector<std::string> names = ExtractFileNames(in, chosen);

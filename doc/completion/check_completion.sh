@@ -47,6 +47,8 @@ if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   expect _paktool $'plover' paktool check --layout p
   expect _paktool $'ISOLatin1' paktool extract --encoding I
   expect _paktool 'Fieldfare\ LX\ 2100' paktool extract "$sample" -p "Fieldfare LX 2"
+  expect _paktool $'--bytes' paktool diff --b
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool diff --layout kestrel "$sample" "$sample" "Fieldfare C"
   expect _paktool $'check\ncompile' paktool help c
   # A printer name wherever a command takes one.
   expect _paktool 'Fieldfare\ LX\ 2100' paktool json "$sample" "Fieldfare LX 2"

@@ -2,7 +2,7 @@
 # format where an option takes one, and files; printer names where a
 # command takes them, from the file's own directory.
 
-_paktool_commands='info check json extract dump compile roundtrip add replace remove rename merge'
+_paktool_commands='info check json diff extract dump compile roundtrip add replace remove rename merge'
 
 # The options of each command; '=' marks one that takes an argument.
 # check_completion.sh holds these against each command's --help.
@@ -10,6 +10,7 @@ _paktool_options() {
   local common='--help --version'
   case $1 in
     info | json) echo "-l= --layout= $common" ;;
+    diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= $common" ;;
@@ -21,10 +22,12 @@ _paktool_options() {
 }
 
 # Which operands of a command are printer names (0 is the PAK file):
-# "1+" every one after the file, "1" the first after it.
+# "1+" every one after the file, "1" the first after it, "2+" every one
+# after the second file.
 _paktool_printer_operands() {
   case $1 in
     json | remove) echo '1+' ;;
+    diff) echo '2+' ;;
     rename | replace) echo '1' ;;
   esac
 }
@@ -116,7 +119,7 @@ _paktool() {
   done
   local printers
   printers=$(_paktool_printer_operands "$command")
-  if [[ -n $printers && $operand -ge 1 ]] && [[ $printers == '1+' || $operand == "$printers" ]]; then
+  if [[ -n $printers && $operand -ge ${printers%+} ]] && [[ $printers == *+ || $operand == "$printers" ]]; then
     _paktool_complete_printers "$file" "$cur"
     return
   fi

@@ -3,10 +3,11 @@
 // the exit status of the run.
 #pragma once
 
-// Reading: check, inspect, extract.
+// Reading: check, inspect, compare, extract.
 int CmdInfo(int argc, char** argv);
 int CmdCheck(int argc, char** argv);
 int CmdJson(int argc, char** argv);
+int CmdDiff(int argc, char** argv);
 int CmdExtract(int argc, char** argv);
 int CmdDump(int argc, char** argv);
 

@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"info", CmdInfo, "list each file's signature, layout and printers"},
     {"check", CmdCheck, "report every damage of each file"},
     {"json", CmdJson, "write one file's contents as a JSON document"},
+    {"diff", CmdDiff, "say what changed between two files, field by field"},
     {"extract", CmdExtract, "write printers as PPD files"},
     {"dump", CmdDump, "dump any part of a file"},
     {"compile", CmdCompile, "compile PPD files into a new PAK file"},

@@ -1,12 +1,5 @@
-// The PPD commands (compile, roundtrip, add, replace) as paktool runs them:
-// in a program of their own, paktool-ppd, which is paktool with the PPD
-// library and so with libcups and the libraries under it. paktool itself
-// does not link them, so that the commands that read PAK files start as
-// fast as the inspectors; these four replace the process with paktool-ppd,
-// which runs the same command on the same arguments.
-//
-// paktool-ppd is looked for beside paktool (the build tree), then where the
-// installation puts it (KESTREL_PPD_PROGRAM_DIR, relative to paktool's folder).
+#include "paktool/ppd_program.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "paktool/commands.h"
 #include "paktool/common.h"
 
 namespace {
@@ -30,8 +22,9 @@ std::string ProgramFolder() {
   return path.substr(0, path.find_last_of('/') + 1);
 }
 
-// The PPD program to run: the first of the two places that holds it, else
-// the installed place (for the message).
+// paktool-ppd beside the running program when it is there, else where the
+// installation puts it (KESTREL_PPD_PROGRAM_DIR, relative to paktool's
+// folder).
 std::string PpdProgramPath() {
   const std::string folder = ProgramFolder();
   const std::string beside = folder + kPpdProgram;
@@ -39,8 +32,8 @@ std::string PpdProgramPath() {
   return folder + KESTREL_PPD_PROGRAM_DIR "/" + kPpdProgram;
 }
 
-// Runs the command (argv[0] is its name) in the PPD program; returns only
-// when that cannot be started.
+}  // namespace
+
 int RunInPpdProgram(int argc, char** argv) {
   std::string path = PpdProgramPath();
   std::vector<char*> args{path.data()};
@@ -50,10 +43,3 @@ int RunInPpdProgram(int argc, char** argv) {
   Message(path, std::string("cannot be run: ") + std::strerror(errno));
   return kExitInput;
 }
-
-}  // namespace
-
-int CmdCompile(int argc, char** argv) { return RunInPpdProgram(argc, argv); }
-int CmdRoundtrip(int argc, char** argv) { return RunInPpdProgram(argc, argv); }
-int CmdAdd(int argc, char** argv) { return RunInPpdProgram(argc, argv); }
-int CmdReplace(int argc, char** argv) { return RunInPpdProgram(argc, argv); }

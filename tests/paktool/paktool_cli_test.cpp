@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Reading, Command, testing::ValuesIn(kReadingCommands),
 TEST(Program, HelpListsEveryCommand) {
   const testkit::RunResult r = RunPaktool({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* c : {"info", "check", "json", "extract", "dump", "compile", "roundtrip", "add", "replace", "remove",
-                        "rename", "merge"})
+  for (const char* c : {"info", "check", "json", "diff", "extract", "dump", "compile", "roundtrip", "add", "replace",
+                        "remove", "rename", "merge"})
     EXPECT_NE(r.out.find(std::string("\n  ") + c + " "), std::string::npos) << c;
 }
 

@@ -1,0 +1,410 @@
+// paktool diff: what changed between two PAK files, printer by printer and
+// field by field, or between a PAK file's printer and the PPD it was made
+// from. Status as diff(1): 0 no differences, 1 differences, 2 trouble.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/mman.h>
+#include <unordered_map>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "format/ascii.h"
+#include "paktool/commands.h"
+#include "paktool/common.h"
+#include "paktool/cp850.h"
+#include "paktool/findings.h"
+#include "paktool/options.h"
+#include "paktool/pak_diff.h"
+#include "paktool/pak_input.h"
+#include "paktool/parallel.h"
+#include "paktool/ppd_program.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: paktool diff [OPTION]... A B [PRINTER]...\n"
+    "Say what changed between two PAK files, printer by printer, field by field:\n"
+    "  \"PRINTER\": PATH: OLD -> NEW\n"
+    "one line a difference, with '- \"NAME\"' and '+ \"NAME\"' for a printer that only\n"
+    "A or only B holds. Printers are matched by name, ASCII case folded; the\n"
+    "blocks by meaning: texts rather than their offsets, UI blocks and entries\n"
+    "by keyword, constraints as keyword pairs, the tables as lists. A B that is\n"
+    "a PPD file is compiled for A's generation, as 'paktool add' would, and\n"
+    "compared with A's printer of its name. PRINTER names restrict the\n"
+    "comparison to those printers.\n"
+    "\n"
+    "  -l, --layout NAME  read the blocks as kestrel, plover or bittern; given\n"
+    "                     twice, the first is for A and the second for B\n"
+    "      --bytes        also the stored values that differ (descriptor fields,\n"
+    "                     the directory's offsets and sizes) and the file offsets\n"
+    "                     of every item, in A and in B\n"
+    "      --json         write the differences as one JSON array of\n"
+    "                     {printer, path, old, new, offsetA, offsetB}\n"
+    "  -q, --quiet        print nothing; the exit status tells\n"
+    "      --force        compare files that 'paktool check' finds damaged\n"
+    "      --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "\n"
+    "A file of '-' is standard input (for A or for B). Printer names are taken\n"
+    "and shown in the locale's encoding, the other texts in UTF-8.\n"
+    "Exit status: 0 no differences, 1 differences, 2 trouble (bad arguments, a file\n"
+    "that cannot be read, is not a PAK file or PPD, or is damaged without --force);\n"
+    "5, as for every command, when the output could not be written.\n";
+
+constexpr int kSame = 0, kDiffer = 1, kTrouble = 2;
+enum { kOptBytes = 0x200, kOptJson, kOptForce };
+
+struct Settings {
+  std::vector<Layout> layouts;  // --layout, for A and then B
+  bool bytes = false, json = false, quiet = false, force = false;
+};
+
+// Everything goes to standard output through here.
+void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), Output()); }
+
+int ParseDiffOptions(int argc, char** argv, Settings* s, int* first) {
+  const int rc = ParseOptions(
+      argc, argv, "l:q",
+      {{"layout", required_argument, nullptr, 'l'},
+       {"bytes", no_argument, nullptr, kOptBytes},
+       {"json", no_argument, nullptr, kOptJson},
+       {"quiet", no_argument, nullptr, 'q'},
+       {"force", no_argument, nullptr, kOptForce}},
+      kHelp,
+      [&](int c, const char* arg) {
+        switch (c) {
+          case 'l': {
+            std::optional<Layout> layout;
+            if (const int bad = LayoutOption("diff", arg, &layout); bad != 0) return bad;
+            if (s->layouts.size() == 2) return UsageError("diff", "give --layout at most twice");
+            s->layouts.push_back(*layout);
+            break;
+          }
+          case kOptBytes: s->bytes = true; break;
+          case kOptJson: s->json = true; break;
+          case 'q': s->quiet = true; break;
+          case kOptForce: s->force = true; break;
+        }
+        return 0;
+      },
+      first);
+  return rc == kExitUsage ? kTrouble : rc;
+}
+
+bool ReadWhole(const char* path, FileBytes* out) {
+  if (std::strcmp(path, "-") == 0) return out->ReadAll(STDIN_FILENO);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = out->ReadAll(fd);
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return ok;
+}
+
+bool LooksLikePpd(const uint8_t* bytes, size_t size) {
+  static constexpr std::string_view kStart = "*PPD-Adobe";
+  return size >= kStart.size() && std::memcmp(bytes, kStart.data(), kStart.size()) == 0;
+}
+
+// Standard input, already read, made readable once more from its start, so
+// that the PPD reader can read it as it reads any standard input.
+bool ReplayStdin(const FileBytes& bytes) {
+  const int fd = memfd_create("paktool-diff", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && lseek(fd, 0, SEEK_SET) == 0 &&
+            dup2(fd, STDIN_FILENO) == STDIN_FILENO;
+  const int saved = errno;
+  close(fd);
+  errno = saved;
+  return ok;
+}
+
+// B as a PPD: compiled for A's layout and read back as a file of one printer.
+int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* b) {
+  if (std::strcmp(path, "-") == 0 && !ReplayStdin(bytes)) {
+    Message(path, std::strerror(errno));
+    return kTrouble;
+  }
+  // What the format cannot hold is said, and compared as left out.
+  std::vector<uint8_t> file;
+  if (!CompilePpdToPak(path, layout, &file)) return kTrouble;
+  FileBytes made;
+  if (!made.Assign(file.data(), file.size())) {
+    Message(path, std::strerror(errno));
+    return kTrouble;
+  }
+  return PakInputFromBytes(path, std::move(made), layout, b) == kExitOk ? kSame : kTrouble;
+}
+
+// Whether B is a PPD, told by its first bytes before anything is read from
+// A. From standard input, B is read whole and made readable again from its
+// start, for this program or for paktool-ppd, which it then runs.
+bool NamesPpd(const char* path) {
+  if (std::strcmp(path, "-") == 0) {
+    FileBytes bytes;
+    return ReadWhole(path, &bytes) && ReplayStdin(bytes) && LooksLikePpd(bytes.data(), bytes.size());
+  }
+  uint8_t start[16];
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, start, sizeof start);
+  close(fd);
+  return n > 0 && LooksLikePpd(start, static_cast<size_t>(n));
+}
+
+// A file whose layout is known, and undamaged unless --force.
+int Usable(const PakInput& in, const Settings& s) {
+  if (!in.layout) {
+    Message(in.path, "cannot tell whether its blocks have the plover or the bittern layout (" + in.layoutEvidence +
+                         "); give --layout plover or --layout bittern");
+    return kTrouble;
+  }
+  if (s.force) return kSame;
+  const std::vector<Finding> findings = CheckPak(in);
+  if (!AnyDamage(findings, false)) return kSame;
+  size_t errors = 0;
+  for (const Finding& f : findings) errors += f.severity == Severity::Error;
+  Message(in.path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") +
+                       "); 'paktool check' lists them, --force compares it anyway");
+  return kTrouble;
+}
+
+// A and B opened; *bIsPpd when B was compiled from a PPD.
+int OpenBoth(const char* pathA, const char* pathB, const Settings& s, PakInput* a, PakInput* b, bool* bIsPpd) {
+  const std::optional<Layout> la = s.layouts.empty() ? std::nullopt : std::optional<Layout>(s.layouts.front());
+  const std::optional<Layout> lb = s.layouts.empty() ? std::nullopt : std::optional<Layout>(s.layouts.back());
+  if (OpenPakInput(pathA, la, a) != kExitOk) return kTrouble;
+  if (const int rc = Usable(*a, s); rc != kSame) return rc;
+  FileBytes bytes;
+  if (!ReadWhole(pathB, &bytes)) {
+    Message(pathB, std::strerror(errno));
+    return kTrouble;
+  }
+  *bIsPpd = LooksLikePpd(bytes.data(), bytes.size());
+  if (*bIsPpd) return CompileB(pathB, bytes, *a->layout, b);
+  if (PakInputFromBytes(pathB, std::move(bytes), lb, b) != kExitOk) return kTrouble;
+  return Usable(*b, s);
+}
+
+// One printer's part of the comparison: a printer in both, only in A
+// (b < 0) or only in B (a < 0).
+struct Pair {
+  long a = -1, b = -1;
+};
+
+std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd) {
+  auto fold = [](const std::string& n) {
+    std::string s = n;
+    for (char& ch : s) ch = AsciiUpper(ch);
+    return s;
+  };
+  std::vector<Pair> pairs;
+  if (bIsPpd) {  // only A's printer of the PPD's name
+    const PakInputPrinter* p = FindPrinter(a, b.printers.front().name);
+    pairs.push_back({p != nullptr ? p - a.printers.data() : -1, 0});
+    return pairs;
+  }
+  std::unordered_map<std::string, std::vector<long>> inB;
+  for (long j = static_cast<long>(b.printers.size()); j-- > 0;) inB[fold(b.printers[j].name)].push_back(j);
+  std::vector<bool> taken(b.printers.size());
+  for (long i = 0; i < static_cast<long>(a.printers.size()); ++i) {
+    auto it = inB.find(fold(a.printers[i].name));
+    long j = -1;
+    if (it != inB.end() && !it->second.empty()) {
+      j = it->second.back();
+      it->second.pop_back();
+      taken[j] = true;
+    }
+    pairs.push_back({i, j});
+  }
+  for (long j = 0; j < static_cast<long>(b.printers.size()); ++j)
+    if (!taken[j]) pairs.push_back({-1, j});
+  return pairs;
+}
+
+// A keyword of a line as it stands, or as a JSON string where it holds a
+// control byte.
+std::string Bare(const ordered_json& v) {
+  if (!v.is_string()) return ShowValue(v);
+  const std::string& s = v.get_ref<const std::string&>();
+  for (unsigned char ch : s)
+    if (ch < 0x20 || ch == 0x7F) return ShowValue(v);
+  return s;
+}
+
+std::string Offset(const std::optional<uint64_t>& o) {
+  if (!o) return "-";
+  char s[24];
+  std::snprintf(s, sizeof s, "0x%" PRIX64, *o);
+  return s;
+}
+
+ordered_json OffsetJson(const std::optional<uint64_t>& o) { return o.has_value() ? ordered_json(o.value()) : ordered_json(); }
+
+struct Part {
+  const Settings* s;
+  bool bIsPpd;
+  std::string text;  // what this part writes
+  size_t count = 0;  // differences
+
+  // printerCp850: the name as the file holds it (empty for the files as a
+  // whole); shown in the locale's encoding, and in UTF-8 in --json.
+  void Add(const std::string& printerCp850, const Difference& d) {
+    ++count;
+    if (s->quiet) return;
+    // A B compiled from a PPD has its bytes only in memory: no offsets.
+    const std::optional<uint64_t> none;
+    const std::optional<uint64_t>& offsetB = bIsPpd ? none : d.offsetB;
+    if (s->json) {
+      ordered_json j;
+      j["printer"] = printerCp850.empty() ? ordered_json(nullptr) : ordered_json(Cp850ToUtf8(printerCp850));
+      j["path"] = d.pointer;
+      j["old"] = d.old;
+      j["new"] = d.now;
+      j["offsetA"] = OffsetJson(d.offsetA);
+      j["offsetB"] = OffsetJson(offsetB);
+      text += text.empty() ? "" : ",\n";
+      text += j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+      return;
+    }
+    std::string line = printerCp850.empty() ? std::string() : "\"" + Cp850ToLocale(printerCp850) + "\": ";
+    line += d.path + ": ";
+    if (d.kind == Difference::Changed)
+      line += ShowValue(d.old) + " -> " + ShowValue(d.now);
+    else
+      line += d.kind == Difference::Added ? "+ " + Bare(d.now) : "- " + Bare(d.old);
+    if (s->bytes) line += " (at " + Offset(d.offsetA) + ", " + Offset(offsetB) + ")";
+    text += line + "\n";
+  }
+
+  // A printer that only one file holds.
+  void Alone(const PakInput& in, long index, bool inA) {
+    const PakInputPrinter& p = in.printers[static_cast<size_t>(index)];
+    ordered_json item = {{"name", Cp850ToUtf8(p.name)}, {"size", p.ulDataSize}};
+    Difference d{inA ? Difference::Removed : Difference::Added, "", "/printers/" + std::to_string(index),
+                 inA ? item : nullptr, inA ? nullptr : item, std::nullopt, std::nullopt};
+    (inA ? d.offsetA : d.offsetB) = p.ulDataOffset;
+    if (s->json || s->quiet) return Add(p.name, d);
+    ++count;
+    text += std::string(inA ? "- \"" : "+ \"") + Cp850ToLocale(p.name) + "\" (" + std::to_string(p.ulDataSize) +
+            " bytes)\n";
+  }
+};
+
+// The lines about the files as a whole: the layouts, and the fields that
+// only one of them stores, named once.
+void FileLines(const PakInput& a, const PakInput& b, Part* out) {
+  if (*a.layout == *b.layout) return;
+  out->Add("", {Difference::Changed, "layout", "/layout", LayoutName(*a.layout), LayoutName(*b.layout)});
+  for (const DesFieldInfo* f : FieldsOnlyIn(*a.layout, *b.layout))
+    out->Add("", {Difference::Removed, "layout", "/layout", f->name, nullptr});
+  for (const DesFieldInfo* f : FieldsOnlyIn(*b.layout, *a.layout))
+    out->Add("", {Difference::Added, "layout", "/layout", nullptr, f->name});
+}
+
+// Whether the PRINTER operands admit a pair; each operand that admits one is
+// marked in *used.
+bool Chosen(const PakInput& a, const PakInput& b, const Pair& p, const std::vector<std::string>& names,
+            std::vector<bool>* used) {
+  if (names.empty()) return true;
+  bool chosen = false;
+  for (size_t k = 0; k < names.size(); ++k)
+    if ((p.a >= 0 && AsciiFoldEqual(a.printers[p.a].name, names[k])) ||
+        (p.b >= 0 && AsciiFoldEqual(b.printers[p.b].name, names[k]))) {
+      (*used)[k] = true;
+      chosen = true;
+    }
+  return chosen;
+}
+
+}  // namespace
+
+int CmdDiff(int argc, char** argv) {
+  Settings s;
+  int first = 0;
+  if (const int rc = ParseDiffOptions(argc, argv, &s, &first); rc >= 0) return rc;
+  if (argc - first < 2) {
+    UsageError("diff", "give the two files A and B");
+    return kTrouble;
+  }
+  const char* pathA = argv[first];
+  const char* pathB = argv[first + 1];
+  if (std::strcmp(pathA, "-") == 0 && std::strcmp(pathB, "-") == 0) {
+    UsageError("diff", "only one of A and B can be standard input");
+    return kTrouble;
+  }
+  // The PPD library is paktool-ppd's (ppd_program.h): a B that is a PPD is
+  // compared there.
+  if (!LinksPpdLibrary() && NamesPpd(pathB)) return RunInPpdProgram(argc, argv);
+  PakInput a, b;
+  bool bIsPpd = false;
+  if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;
+
+  // PRINTER operands are typed in the locale's encoding; the names of the
+  // files are in code page 850.
+  std::vector<std::string> names;
+  for (int i = first + 2; i < argc; ++i) {
+    std::string name;
+    names.push_back(LocaleToCp850(argv[i], &name) ? name : std::string(argv[i]));
+  }
+  std::vector<bool> used(names.size());
+  std::vector<Pair> pairs;
+  for (const Pair& p : PairPrinters(a, b, bIsPpd))
+    if (Chosen(a, b, p, names, &used)) pairs.push_back(p);
+  int status = kSame;
+  for (size_t k = 0; k < names.size(); ++k)
+    if (!used[k]) {
+      Message(argv[first + 2 + static_cast<int>(k)], "is a printer of neither file");
+      status = kTrouble;
+    }
+
+  size_t count = 0;
+  bool written = false;
+  auto emit = [&](Part&& o) {
+    count += o.count;
+    if (o.text.empty()) return;
+    if (s.json) Write(written ? ",\n" : "[\n");
+    Write(o.text);
+    written = true;
+  };
+  Part head{&s, bIsPpd};
+  FileLines(a, b, &head);
+  emit(std::move(head));
+  // The pairs go to the cores in runs: most blocks are equal, and compared
+  // in no time, so that one pair a task would cost more in handing over than
+  // in comparing.
+  constexpr size_t kRun = 32;
+  ParallelInOrder(
+      (pairs.size() + kRun - 1) / kRun, 16,
+      [&](size_t run) {
+        Part o{&s, bIsPpd};
+        for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k) {
+          const Pair& p = pairs[k];
+          if (p.b < 0) {
+            o.Alone(a, p.a, true);
+          } else if (p.a < 0) {
+            o.Alone(b, p.b, false);
+          } else {
+            const DiffOptions options{s.bytes, !bIsPpd};
+            for (const Difference& d :
+                 DiffPrinters({a, static_cast<size_t>(p.a)}, {b, static_cast<size_t>(p.b)}, options))
+              o.Add(a.printers[p.a].name, d);
+          }
+        }
+        return o;
+      },
+      emit);
+  if (s.json && !s.quiet) Write(written ? "\n]\n" : "[]\n");
+  if (status != kSame) return status;
+  return count > 0 ? kDiffer : kSame;
+}

@@ -1,0 +1,24 @@
+// What paktool-ppd, which links the PPD library, does for the commands that
+// need it (ppd_program.h).
+#include <cstdint>
+#include <vector>
+
+#include "format/build_profile.h"
+#include "paktool/common.h"
+#include "paktool/compile_ppds.h"
+#include "paktool/ppd_program.h"
+#include "ppd/ppd_compile.h"
+
+bool LinksPpdLibrary() { return true; }
+
+bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file) {
+  CompileSettings settings;
+  settings.layout = layout;
+  settings.lossy = true;
+  settings.quiet = true;
+  std::vector<CompiledPpd> compiled;
+  CompileStop stop;
+  if (CompilePpds({path}, settings, {}, &compiled, &stop) != kExitOk || compiled.empty()) return false;
+  *file = ppdtool::BuildPakFile(*kAllProfiles[static_cast<int>(layout)], {{compiled.front().name, compiled.front().block}});
+  return true;
+}
