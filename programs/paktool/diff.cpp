@@ -203,11 +203,6 @@ struct Pair {
 };
 
 std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd) {
-  auto fold = [](const std::string& n) {
-    std::string s = n;
-    for (char& ch : s) ch = AsciiUpper(ch);
-    return s;
-  };
   std::vector<Pair> pairs;
   if (bIsPpd) {  // only A's printer of the PPD's name
     const PakInputPrinter* p = FindPrinter(a, b.printers.front().name);
@@ -215,10 +210,10 @@ std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd
     return pairs;
   }
   std::unordered_map<std::string, std::vector<long>> inB;
-  for (long j = static_cast<long>(b.printers.size()); j-- > 0;) inB[fold(b.printers[j].name)].push_back(j);
+  for (long j = static_cast<long>(b.printers.size()); j-- > 0;) inB[AsciiFolded(b.printers[j].name)].push_back(j);
   std::vector<bool> taken(b.printers.size());
   for (long i = 0; i < static_cast<long>(a.printers.size()); ++i) {
-    auto it = inB.find(fold(a.printers[i].name));
+    auto it = inB.find(AsciiFolded(a.printers[i].name));
     long j = -1;
     if (it != inB.end() && !it->second.empty()) {
       j = it->second.back();
