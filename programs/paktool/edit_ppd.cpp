@@ -1,6 +1,6 @@
 // paktool add, replace: the edits that compile PPDs, in the manner of ar and
 // zip. The file is written whole or not at all. They run in paktool-ppd, the
-// program that links the PPD library (ppd_program.cpp).
+// program that links the PPD library (ppd_program.h).
 #include <string>
 #include <vector>
 
