@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "format/decode.h"
+#include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
 #include "paktool/commands.h"
@@ -46,17 +47,6 @@ constexpr char kHelp[] =
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
     "Exit status 5: standard output could not be written.\n";
-
-std::string HexBytes(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(2 * bytes.size());
-  for (unsigned char c : bytes) {
-    s += kDigits[c >> 4];
-    s += kDigits[c & 15];
-  }
-  return s;
-}
 
 // A text under key; one that holds bytes outside printable ASCII also
 // carries them in hexadecimal under key + "Hex".

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "format/shown_text.h"
+
 namespace {
 
 // The 128 upper characters of code page 850 in another encoding; an empty
@@ -75,12 +77,6 @@ std::string Cp850ToLatin1(std::string_view text, size_t* lost) {
     }
   }
   return s;
-}
-
-bool PrintableAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c >= 0x7F) return false;
-  return true;
 }
 
 namespace {

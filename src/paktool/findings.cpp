@@ -13,6 +13,7 @@
 #include "format/ascii.h"
 #include "format/decode.h"
 #include "format/pak_records.h"
+#include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
 #include "paktool/parallel.h"
@@ -29,22 +30,6 @@ std::string Hex(uint64_t v) {
 }
 
 std::string Num(int64_t v) { return std::to_string(v); }
-
-// A text as it may stand in a finding: printable ASCII as it is, every other
-// byte as <XX>, in double quotes.
-std::string Shown(std::string_view text) {
-  std::string s = "\"";
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '<') {
-      s += static_cast<char>(c);
-    } else {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "<%02X>", c);
-      s += esc;
-    }
-  }
-  return s + "\"";
-}
 
 }  // namespace
 
@@ -164,7 +149,7 @@ struct BlockChecker {
     if (kind == TextKind::Plain) {
       const bool clean =
           std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-      Expect(clean, Severity::Warning, at, record, [&] { return "control bytes in " + Shown(text); },
+      Expect(clean, Severity::Warning, at, record, [&] { return "control bytes in " + ShownText(text); },
              [] { return std::string("a text of printable characters"); });
     } else {
       EncodingProblem problem;
@@ -437,18 +422,18 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
       Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "40 bytes without a NUL",
           "a name of at most 39 bytes and its NUL");
     if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "control bytes in " + Shown(p.name),
+      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "control bytes in " + ShownText(p.name),
           "a name of printable characters");
     else if (!p.name.empty() && p.name.back() == ' ')
-      Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "trailing blanks in " + Shown(p.name),
+      Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "trailing blanks in " + ShownText(p.name),
           "a name that ends in a printable character");
     if (p.name.empty())
       Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "an empty name", "a printer name");
     auto [it, fresh] = firstOfName.emplace(AsciiFolded(p.name), i);
     if (!fresh)
       Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName",
-          Shown(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
-              Shown(in.printers[it->second].name) + " when case is folded: only the first can be shown",
+          ShownText(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
+              ShownText(in.printers[it->second].name) + " when case is folded: only the first can be shown",
           "a name that no other printer has, whatever its case");
 
     // The block.
@@ -489,7 +474,7 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
     const std::string rec = "directory[" + Num(static_cast<int64_t>(s.index)) + "].ulDataOffset";
     if (k > 0 && s.start < reach) {
       const Span& o = spans[reacher];
-      const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + Shown(in.printers[o.index].name);
+      const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + ShownText(in.printers[o.index].name);
       if (s.start == o.start && s.end == o.end)
         Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec, "the same block as " + other,
             "a block of its own");
@@ -508,7 +493,6 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 
 }  // namespace
 
-std::string ShownText(std::string_view text) { return Shown(text); }
 
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 
