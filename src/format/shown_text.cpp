@@ -1,6 +1,7 @@
 #include "format/shown_text.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "format/ascii.h"
 
@@ -76,4 +77,12 @@ std::string HexBytes(std::string_view bytes) {
     s += kHexDigits[c & 15];
   }
   return s;
+}
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+std::string Num(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
 }

@@ -19,12 +19,19 @@
 //   text (converted from code page 850, or with U+FFFD for a path's bytes
 //   that are not UTF-8) cannot.
 //
+// Numbers in the messages of paktool and its PPD compiler take one form too
+// (Num): an integer in decimal, a PPD's number (a double) as "%g" writes it,
+// which gives the PPD's own digits for the numbers PPDs hold (10, 1.5, 612)
+// and never a run of noise digits.
+//
 // The byte dumps (inspector/dump.cpp) show every byte in the hexadecimal
 // column and the bytes themselves in the character column, with NUL as a
 // blank and the other control bytes as DEL, as the driver's dump does; that
 // table is the dump's own, made for speed.
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,3 +55,11 @@ bool PrintableAscii(std::string_view text);
 
 // Every byte as two upper-case hexadecimal digits, without separators.
 std::string HexBytes(std::string_view bytes);
+
+// A number in a message (above): an integer in decimal, a double as "%g".
+std::string Num(int64_t v);
+std::string Num(double v);
+template <std::integral T>
+std::string Num(T v) {
+  return Num(static_cast<int64_t>(v));
+}

@@ -29,8 +29,6 @@ std::string Hex(uint64_t v) {
   return text;
 }
 
-std::string Num(int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 const DesString kDesStrings[] = {
