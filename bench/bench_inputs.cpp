@@ -91,6 +91,20 @@ Bytes ManyPrintersPak(Layout layout, int count) {
   return BuildPak(pak);
 }
 
+Bytes LargeFilePak(Layout layout, size_t bytes) {
+  PakSpec pak;
+  pak.signature = SignatureOf(layout);
+  const Bytes largest = LargestBlock(layout);
+  for (size_t total = 0; total + largest.size() <= bytes; total += largest.size())
+    pak.printers.push_back({.name = Format("Bench Large Printer %05ld", static_cast<long>(pak.printers.size())),
+                            .data = largest});
+  BlockBuilder small(layout);
+  small.Set(DesField::iSizeBuffer, 1024).Set(DesField::iResDpi, 600).Set(DesField::usLanguageLevel, 3);
+  small.SetPlain(DesField::ofsPrName, "Bench Small Printer");
+  pak.printers.push_back({.name = "Bench Small Printer", .data = small.Build()});
+  return BuildPak(pak);
+}
+
 Bytes LargestBlock(Layout layout) {
   BlockBuilder b(layout);
   Segment seg(b);

@@ -25,6 +25,11 @@ Bytes OnePrinterPak(Layout layout, const std::string& name, const Bytes& block);
 // A PAK file with `count` printers, each with a small block of its own.
 Bytes ManyPrintersPak(Layout layout, int count);
 
+// A PAK file of about `bytes` bytes: printers with the largest well-formed
+// block, then one small printer named "Bench Small Printer" (what a dump of
+// one printer of a large file reads).
+Bytes LargeFilePak(Layout layout, size_t bytes);
+
 // The largest well-formed block: a UI block list of nearly 65,535 bytes (blocks
 // of 32 entries, so that every constraint bit can name an entry), 65,535
 // constraint records, every descriptor string and table, and an information

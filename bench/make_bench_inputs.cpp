@@ -2,6 +2,7 @@
 //   random.pak   one printer with a 256 MiB block of random bytes; random.bin that block alone
 //   printers.pak 32,767 printers, each with a small block of its own
 //   largest.pak  one printer with the largest well-formed block; largest.bin that block alone
+//   large.pak    about 320 MiB: printers of the largest well-formed block, and one small one
 //
 //   make_bench_inputs --replicate IN.pak COUNT OUT.pak
 // writes OUT.pak of COUNT printers whose blocks are those of IN.pak in turn,
@@ -89,5 +90,6 @@ int main(int argc, char** argv) {
         !WriteFile(dir + "/largest.pak", OnePrinterPak(layout, "Bench Printer 9000 PS3", block)))
       return 1;
   }
+  if (!WriteFile(dir + "/large.pak", LargeFilePak(layout, size_t{320} << 20))) return 1;
   return 0;
 }

@@ -1,16 +1,21 @@
 // The bytes are a whole PAK file, opened as paktool opens a file and run
 // through what its reading commands do with it: with the layout the file
-// tells or one forced, check's findings and lines, info's
-// listing, json's document, diff's comparison of each printer with the
+// tells or one forced, check's findings (each inside the file) and lines,
+// info's listing, json's document, diff's comparison of each printer with the
 // next, extract's file names and listings (also as --encoding ISOLatin1
-// makes them) and dump's tables. Everything goes to
-// /dev/null; no file is written.
+// makes them) and dump's tables. The file is held in memory (as standard
+// input that is no regular file), or is a file in memory read at positions
+// as any file is, or such a file cut short after its directory was read (a
+// file that shrinks while it is read). Everything goes to /dev/null; no
+// file is written but the file in memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "inspector/dump.h"
@@ -34,12 +39,19 @@ FILE* Null() {
 
 // What the reading commands do with one opened file.
 void Read(const PakInput& in) {
-  for (const Finding& f : CheckPak(in)) PrintFinding(Null(), in.path, f);
+  const std::vector<Finding> findings = CheckPak(in);
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    // Every finding names a byte of the file, and follows only from one before it.
+    if (f.offset >= in.bytes.size() || f.cause >= static_cast<int32_t>(i) || f.cause < -1) std::abort();
+    PrintFinding(Null(), in.path, f);
+  }
   ShowInfo(in);
   std::vector<size_t> all(in.printers.size());
   std::iota(all.begin(), all.end(), size_t{0});
   WriteJson(in, all);
-  DumpTable(Null(), in.FileSpan(), 0);
+  DumpPart(Null(), in, 0, in.fileSize, "table");
+  DumpPart(Null(), in, in.fileSize / 3, in.fileSize - in.fileSize / 3, "hex");
   if (!in.layout) return;  // diff and extract refuse such a file
   for (size_t i = 0; i < in.printers.size(); ++i)
     for (const Difference& d : DiffPrinters({in, i}, {in, (i + 1) % in.printers.size()}, {.bytes = true}))
@@ -50,10 +62,11 @@ void Read(const PakInput& in) {
   if (names.size() != chosen.size()) std::abort();
   const BuildProfile& profile = *kAllProfiles[static_cast<int>(*in.layout)];
   for (const PakInputPrinter* p : chosen) {
+    const PakBlock block = LoadBlock(in, *p);
     size_t lost = 0;
-    const std::string latin1 = Cp850ToLatin1(PpdListing(*p, profile), &lost);
+    const std::string latin1 = Cp850ToLatin1(PpdListing(block.bytes, profile), &lost);
     std::fwrite(latin1.data(), 1, latin1.size(), Null());
-    DumpTable(Null(), p->block, p->ulDataOffset);
+    DumpPart(Null(), in, p->ulDataOffset, p->heldSize, "table");
   }
 }
 
@@ -70,10 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // four, the file's length picks (one reading per input keeps the runs
   // fast; the mutations vary the length all the time).
   const std::optional<Layout> layouts[] = {std::nullopt, Layout::Kestrel, Layout::Plover, Layout::Bittern};
-  FileBytes bytes;
-  if (!bytes.Assign(data, size)) std::abort();
+  const std::optional<Layout> layout = layouts[size % 4];
   PakInput in;
-  if (PakInputFromBytes("fuzz.pak", std::move(bytes), layouts[size % 4], &in) != kExitOk) return 0;
+  // How the file is read, picked by the length as well.
+  switch (size / 4 % 3) {
+    case 0: {
+      FileBytes bytes;
+      if (!bytes.Assign(data, size)) std::abort();
+      if (PakInputFromBytes("fuzz.pak", std::move(bytes), layout, &in) != kExitOk) return 0;
+      break;
+    }
+    default: {
+      const int fd = memfd_create("fuzz.pak", MFD_CLOEXEC);
+      if (fd < 0 || (size != 0 && write(fd, data, size) != static_cast<ssize_t>(size))) std::abort();
+      if (PakInputFromDescriptor("fuzz.pak", fd, layout, &in) != kExitOk) return 0;
+      // The file shrinks after its directory (and, for IBM DDPAK V1.0, its
+      // blocks for the layout) was read.
+      if (size / 4 % 3 == 2 && ftruncate(in.source->fd(), static_cast<off_t>(size / 2)) != 0) std::abort();
+      break;
+    }
+  }
   Read(in);
   return 0;
 }

@@ -100,6 +100,42 @@ TEST(DumpBytes, RawWritesEveryByteAndNothingElse) {
   EXPECT_EQ(out, bytes);
 }
 
+// ---- The table of a part of a file ------------------------------------------
+
+std::string FileTable(const std::string& bytes, uint64_t first, size_t piece) {
+  return testkit::Capture([&](FILE* f) {
+    FileTableDump dump(f, first, bytes.size());
+    for (size_t at = 0; at < bytes.size(); at += piece)
+      dump.Put(ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()) + at, std::min(piece, bytes.size() - at)});
+    dump.Finish();
+  });
+}
+
+// Labels of nine digits once the last row's offset needs them, the frame as
+// wide; rows that need not start at a multiple of 16.
+TEST(FileTable, LabelsAndFrameGrowTogether) {
+  const std::string frame = "+---------+------------------------------------------------+----------------+\n";
+  const std::string margin(10, ' ');
+  const std::string out = FileTable(Letters(16) + "B\x7F", 0xFFFFFFFF, 1);
+  EXPECT_EQ(out, margin + "+------------------------------------------------+----------------+\n" + margin +
+                     "|+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n" + frame +
+                     "|0FFFFFFFF|41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 |ABCDEFGHIJKLMNOP|\n"
+                     "|10000000F|42 7F" + std::string(43, ' ') + "|B." + std::string(14, ' ') + "|\n" + frame +
+                     margin + "|+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n" + margin +
+                     "+------------------------------------------------+----------------+\n");
+}
+
+// Pieces of any size give the table of the whole.
+TEST(FileTable, PiecesOfAnySizeGiveTheWhole) {
+  std::string bytes;
+  for (int i = 0; i < 700; ++i) bytes += static_cast<char>(i * 37);
+  const std::string whole = testkit::Capture(
+      [&](FILE* f) { DumpFileTable(f, ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, 0x6C); });
+  for (size_t piece : {1, 2, 15, 16, 17, 33, 699, 700}) EXPECT_EQ(FileTable(bytes, 0x6C, piece), whole) << piece;
+  EXPECT_NE(whole.find("\n|0000006C|00 25 4A 6F 94 B9 DE 03 28 4D 72 97 BC E1 06 2B |.%Jo....(Mr....+|\n"), std::string::npos)
+      << whole;
+}
+
 // ---- Every formatting path, and blocks that arrive in pieces ----------------
 
 ByteSpan Span(const std::string& bytes) { return ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}; }

@@ -23,7 +23,9 @@ constexpr char kHelp[] =
     "\n"
     "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
     "  -q, --quiet        print nothing; the exit status tells\n"
-    "  -v, --verbose      also say how the layout was decided, block by block\n"
+    "  -v, --verbose      list every finding, also those that only follow from an\n"
+    "                     earlier one (else summed up in one line after it), and say\n"
+    "                     how the layout was decided, block by block\n"
     "  -W, --warnings     count warnings as damage\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
@@ -41,6 +43,28 @@ void PrintFinding(FILE* out, const std::string& path, const Finding& f) {
                f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), f.offset, f.record.c_str(), f.found.c_str(),
                f.fits.c_str());
 }
+
+namespace {
+
+// Every finding, or (verbose false) those that follow from an earlier one
+// summed up in one line after it.
+void PrintFindings(const std::string& path, const std::vector<Finding>& findings, bool verbose) {
+  std::vector<size_t> following(findings.size());
+  if (!verbose)
+    for (const Finding& f : findings)
+      if (f.cause >= 0) ++following[static_cast<size_t>(f.cause)];
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    if (f.cause >= 0 && !verbose) continue;
+    PrintFinding(Output(), path, f);
+    if (following[i] != 0)
+      std::fprintf(Output(), "%s: %s: %s: and %zu more finding%s that follow from it ('paktool check -v' lists them)\n",
+                   path.c_str(), SeverityName(f.severity), f.index < 0 ? "(file)" : ShownText(f.printer).c_str(),
+                   following[i], following[i] == 1 ? "" : "s");
+  }
+}
+
+}  // namespace
 
 int CmdCheck(int argc, char** argv) {
   std::optional<Layout> layout;
@@ -75,6 +99,10 @@ int CmdCheck(int argc, char** argv) {
       continue;
     }
     const std::vector<Finding> findings = CheckPak(in);
+    if (in.ReadFailed()) {  // the message is the verdict
+      status = std::max(status, static_cast<int>(kExitInput));
+      continue;
+    }
     size_t errors = 0;
     for (const Finding& f : findings) errors += f.severity == Severity::Error;
     const size_t warned = findings.size() - errors;
@@ -89,7 +117,7 @@ int CmdCheck(int argc, char** argv) {
           std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
                       p.detected ? LayoutName(*p.detected) : "cannot tell", p.evidence.c_str());
     }
-    for (const Finding& f : findings) PrintFinding(Output(), in.path, f);
+    PrintFindings(in.path, findings, verbose);
     std::fprintf(Output(), "%s: %s (%zu error%s, %zu warning%s)\n", in.path.c_str(), damaged ? "FAIL" : "PASS", errors,
                 errors == 1 ? "" : "s", warned, warned == 1 ? "" : "s");
   }

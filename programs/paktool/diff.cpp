@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
 #include <vector>
@@ -111,9 +112,24 @@ bool ReadWhole(const char* path, FileBytes* out) {
   return ok;
 }
 
-bool LooksLikePpd(const uint8_t* bytes, size_t size) {
-  static constexpr std::string_view kStart = "*PPD-Adobe";
-  return size >= kStart.size() && std::memcmp(bytes, kStart.data(), kStart.size()) == 0;
+constexpr std::string_view kPpdStart = "*PPD-Adobe";
+
+bool LooksLikePpd(const FileBytes& bytes) {
+  return bytes.size() >= kPpdStart.size() && std::memcmp(bytes.data(), kPpdStart.data(), kPpdStart.size()) == 0;
+}
+
+// For a path that names a regular file: 1 when it starts as a PPD does, 0
+// when not; -1 for standard input and anything else, which is read whole.
+int RegularFileStart(const char* path) {
+  if (std::strcmp(path, "-") == 0) return -1;
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char start[kPpdStart.size()];
+  const ssize_t got = pread(fd, start, sizeof start, 0);
+  close(fd);
+  return got == static_cast<ssize_t>(sizeof start) && std::memcmp(start, kPpdStart.data(), sizeof start) == 0 ? 1 : 0;
 }
 
 // Standard input, already read, made readable once more from its start, so
@@ -146,20 +162,16 @@ int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* 
   return PakInputFromBytes(path, std::move(made), layout, b) == kExitOk ? kSame : kTrouble;
 }
 
-// Whether B is a PPD, told by its first bytes before anything is read from
-// A. From standard input, B is read whole and made readable again from its
-// start, for this program or for paktool-ppd, which it then runs.
-bool NamesPpd(const char* path) {
-  if (std::strcmp(path, "-") == 0) {
-    FileBytes bytes;
-    return ReadWhole(path, &bytes) && ReplayStdin(bytes) && LooksLikePpd(bytes.data(), bytes.size());
-  }
-  uint8_t start[16];
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const ssize_t n = read(fd, start, sizeof start);
-  close(fd);
-  return n > 0 && LooksLikePpd(start, static_cast<size_t>(n));
+// Whether B may be a PPD, which only paktool-ppd compiles; asked before
+// anything is read from A. A regular file is told by its start. Standard
+// input is read whole, told by its start and made readable again from its
+// start, for this program or for paktool-ppd. Anything else (a pipe by name,
+// a device) cannot be told without taking its bytes: it may be.
+bool MayBePpd(const char* path) {
+  if (const int start = RegularFileStart(path); start >= 0) return start == 1;
+  if (std::strcmp(path, "-") != 0) return true;
+  FileBytes bytes;
+  return ReadWhole(path, &bytes) && ReplayStdin(bytes) && LooksLikePpd(bytes);
 }
 
 // A file whose layout is known, and undamaged unless --force.
@@ -185,12 +197,20 @@ int OpenBoth(const char* pathA, const char* pathB, const Settings& s, PakInput* 
   const std::optional<Layout> lb = s.layouts.empty() ? std::nullopt : std::optional<Layout>(s.layouts.back());
   if (OpenPakInput(pathA, la, a) != kExitOk) return kTrouble;
   if (const int rc = Usable(*a, s); rc != kSame) return rc;
+  // A regular file is told by its start: a PAK file is then read as it is
+  // needed, not whole.
+  if (const int start = RegularFileStart(pathB); start >= 0) {
+    *bIsPpd = start == 1;
+    if (*bIsPpd) return CompileB(pathB, FileBytes(), *a->layout, b);
+    if (OpenPakInput(pathB, lb, b) != kExitOk) return kTrouble;
+    return Usable(*b, s);
+  }
   FileBytes bytes;
   if (!ReadWhole(pathB, &bytes)) {
     Message(pathB, std::strerror(errno));
     return kTrouble;
   }
-  *bIsPpd = LooksLikePpd(bytes.data(), bytes.size());
+  *bIsPpd = LooksLikePpd(bytes);
   if (*bIsPpd) return CompileB(pathB, bytes, *a->layout, b);
   if (PakInputFromBytes(pathB, std::move(bytes), lb, b) != kExitOk) return kTrouble;
   return Usable(*b, s);
@@ -338,9 +358,9 @@ int CmdDiff(int argc, char** argv) {
     UsageError("diff", "only one of A and B can be standard input");
     return kTrouble;
   }
-  // The PPD library is paktool-ppd's (ppd_program.h): a B that is a PPD is
-  // compared there.
-  if (!LinksPpdLibrary() && NamesPpd(pathB)) return RunInPpdProgram(argc, argv);
+  // The PPD library is paktool-ppd's (ppd_program.h): a B that may be a
+  // PPD is compared there.
+  if (!LinksPpdLibrary() && MayBePpd(pathB)) return RunInPpdProgram(argc, argv);
   PakInput a, b;
   bool bIsPpd = false;
   if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;
@@ -400,6 +420,7 @@ int CmdDiff(int argc, char** argv) {
       },
       emit);
   if (s.json && !s.quiet) Write(written ? "\n]\n" : "[]\n");
+  if (a.ReadFailed() || b.ReadFailed()) return kTrouble;  // said on standard error
   if (status != kSame) return status;
   return count > 0 ? kDiffer : kSame;
 }

@@ -1,17 +1,22 @@
-// paktool dump: any part of a PAK file in the dumps' forms, labelled with
-// offsets from the start of the file.
+// paktool dump: any part of a PAK file as a table (paktool's own, labelled
+// with offsets from the start of the file), or as X and D write it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "inspector/dump.h"
 #include "inspector/show.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
+#include "paktool/reading.h"
 
 namespace {
 
@@ -26,14 +31,24 @@ constexpr char kHelp[] =
     "  -p, --printer NAME   the block of printer NAME (case of ASCII letters folded)\n"
     "  -s, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
     "  -n, --length N       at most N bytes\n"
-    "  -f, --format FORM    table (the default, as action B), hex (as X) or raw (as D)\n"
+    "  -f, --format FORM    table (the default), hex (as action X) or raw (as D)\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
+    "The table's rows are labelled in eight hexadecimal digits (more where the\n"
+    "offsets need them); its character column shows bytes outside 0x20 to 0x7E\n"
+    "as '.'.\n"
+    "\n"
     "A FILE of '-' is standard input. A part that the file holds only in part\n"
     "is dumped as far as the file reaches, and said so on standard error.\n"
+    "The part is read and written in pieces: a dump needs little memory\n"
+    "whatever the size of the file.\n"
     "NAME is in the locale's encoding.\n"
-    "Exit status 5: standard output could not be written.\n";
+    "\n"
+    "Exit status: 0 done, 1 bad arguments or a printer the file lacks, 2 FILE could\n"
+    "not be opened or read, 3 not a PAK file of a known generation, 4 the file\n"
+    "holds the part only in part, or check finds errors in it (the dump is written\n"
+    "whole all the same), 5 standard output could not be written.\n";
 
 enum Part { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory };
@@ -46,7 +61,50 @@ bool ParseNumber(const char* text, uint64_t* v) {
   return errno == 0 && *end == '\0';
 }
 
+// The pieces a part is read and dumped in: a multiple of a table row.
+constexpr size_t kPieceSize = size_t{1} << 17;
+
+// The errors check finds in what a part holds: those of its printer, or
+// those whose position lies in the part.
+size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t start, uint64_t end) {
+  const std::vector<Finding> findings = CheckPak(in);
+  const int32_t index = printer == nullptr ? -1 : static_cast<int32_t>(printer - in.printers.data());
+  return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+    return f.severity == Severity::Error && (printer != nullptr ? f.index == index : f.offset >= start && f.offset < end);
+  }));
+}
+
 }  // namespace
+
+bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, const std::string& format) {
+  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPieceSize]);
+  const bool table = format == "table";
+  std::optional<FileTableDump> rows;
+  std::optional<PieceDump> pairs;
+  if (table)
+    rows.emplace(out, start, size);
+  else if (format == "hex")
+    pairs.emplace(out, DumpForm::kHex);
+  for (uint64_t done = 0; done < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceSize, size - done));
+    if (!in.source->Read(start + done, n, piece.get())) {
+      if (rows) rows->Cut();
+      if (pairs) pairs->Cut();
+      return false;
+    }
+    const ByteSpan bytes{piece.get(), n};
+    if (rows)
+      rows->Put(bytes);
+    else if (pairs)
+      pairs->Put(bytes);
+    else
+      std::fwrite(bytes.data, 1, bytes.size, out);
+    done += n;
+  }
+  if (rows) rows->Finish();
+  if (pairs) pairs->Finish();
+  return true;
+}
 
 int CmdDump(int argc, char** argv) {
   Part part = kWhole;
@@ -92,8 +150,8 @@ int CmdDump(int argc, char** argv) {
   PakInput in;
   const int open = OpenPakInput(argv[first], std::nullopt, &in);
   if (open != kExitOk) return open;
-  const ByteSpan file = in.FileSpan();
-  uint64_t start = 0, size = file.size;
+  uint64_t start = 0, size = in.fileSize;
+  const PakInputPrinter* p = nullptr;
   switch (part) {
     case kWhole: break;
     case kHeader: size = kPakHeaderSize; break;
@@ -102,7 +160,7 @@ int CmdDump(int argc, char** argv) {
       size = uint64_t{kPrinterEntrySize} * static_cast<uint64_t>(in.sNumOfPrinters > 0 ? in.sNumOfPrinters : 0);
       break;
     case kPrinter: {
-      const PakInputPrinter* p = LookupPrinter(in, printer);
+      p = LookupPrinter(in, printer);
       if (p == nullptr) return kExitUsage;
       start = p->ulDataOffset;
       size = p->ulDataSize;
@@ -113,15 +171,15 @@ int CmdDump(int argc, char** argv) {
     Message(in.path, "offset " + std::to_string(offset) + " lies past the part's " + std::to_string(size) + " bytes");
     return kExitUsage;
   }
+  const uint64_t partStart = start, partEnd = start + size;
   start += offset;
   size = std::min(size - offset, length);
-  const ByteSpan bytes = file.Sub(static_cast<int64_t>(std::min<uint64_t>(start, file.size)), size);
-  if (bytes.size < size)
-    Message(in.path, "the file ends at " + std::to_string(file.size) + "; " + std::to_string(bytes.size) + " of " +
+  // As much of the part as the file holds.
+  const uint64_t held = start >= in.fileSize ? 0 : std::min(size, in.fileSize - start);
+  if (held < size)
+    Message(in.path, "the file ends at " + std::to_string(in.fileSize) + "; " + std::to_string(held) + " of " +
                          std::to_string(size) + " bytes are dumped");
-  if (format == "table")
-    DumpTable(Output(), bytes, start);
-  else
-    DumpBytes(Output(), bytes, format == "hex" ? kDumpHex : kDumpRaw);
-  return kExitOk;
+  if (!DumpPart(Output(), in, start, held, format)) return kExitInput;
+  const int damage = DamageVerdict(in.path, ErrorsOfPart(in, p, partStart, partEnd));
+  return held < size ? static_cast<int>(kExitDamage) : damage;
 }

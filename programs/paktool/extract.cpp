@@ -2,26 +2,27 @@
 // P, in one run. Names come from the block's PC file name when it is a
 // plain file name that no other printer of the run takes, else from the
 // printer name made safe; nothing a file names can place a file outside
-// the folder.
+// the folder. A printer whose block check finds damaged is refused unless
+// --force asks for it. The files are written whole or not at all
+// (WriteFilesAtomically).
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "format/ascii.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/atomic_file.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
+#include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/parallel.h"
 #include "paktool/pak_input.h"
@@ -37,7 +38,8 @@ constexpr char kHelp[] =
     "\n"
     "  -d, --directory DIR   write into DIR, made if need be (default: the current folder)\n"
     "  -p, --printer NAME    only this printer (may be given more than once)\n"
-    "      --force           replace files that exist\n"
+    "      --force           replace files that exist, and write printers whose\n"
+    "                        block check finds damaged as far as the file holds them\n"
     "      --encoding ISOLatin1\n"
     "                        convert texts from code page 850 to ISO 8859-1 and\n"
     "                        declare *LanguageEncoding: ISOLatin1\n"
@@ -48,8 +50,13 @@ constexpr char kHelp[] =
     "File names are the block's PC file name when it is a plain file name that\n"
     "no other printer takes, else the printer name with every character but\n"
     "letters, digits, '.', '-' and '_' made '_', and '.ppd'. Printer names are\n"
-    "taken and listed in the locale's encoding.\n"
-    "Exit status 5: a file or standard output could not be written.\n";
+    "taken and listed in the locale's encoding; in the listing, control characters\n"
+    "(and '<') of a name are <XX>, so that each file written is one line.\n"
+    "\n"
+    "Exit status: 0 every printer written, 1 bad arguments or a printer the file\n"
+    "lacks, 2 FILE could not be opened or read, 3 not a PAK file of a known\n"
+    "generation, 4 a printer's block is damaged (refused, or written with --force),\n"
+    "5 a file or standard output could not be written.\n";
 
 enum { kOptForce = 0x200, kOptEncoding };
 
@@ -80,77 +87,66 @@ std::string SafeName(std::string_view printer) {
   return s + ".ppd";
 }
 
-// One printer's file, written to a temporary name in the folder, to be
-// moved to its own name once it is on disk.
-struct Pending {
-  std::string temp;   // its temporary name; empty when it was not written
-  int error = 0;      // why it was not: an errno value
-  std::string lost;   // the message on characters --encoding could not keep
-};
-
-// Writes a new temporary file in the folder, its contents written by
-// write(FILE*), and starts its writing back to disk. Returns 0 or an errno
-// value.
-template <typename Write>
-int WriteTemp(int dirfd, Write write, std::string* temp) {
-  static std::atomic<unsigned> serial{0};  // one name after the other; one a foreign file holds is stepped over
-  int fd = -1;
-  for (unsigned tries = 0; fd < 0; ++tries) {
-    char name[48];
-    std::snprintf(name, sizeof name, ".paktool-%ld-%u.tmp", static_cast<long>(getpid()), serial++);
-    fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && (errno != EEXIST || tries > 1000)) return errno == EEXIST ? EAGAIN : errno;
-    if (fd >= 0) *temp = name;
-  }
-  FILE* f = fdopen(fd, "w");
-  if (f == nullptr) {
-    const int e = errno;
-    close(fd);
-    unlinkat(dirfd, temp->c_str(), 0);
-    return e;
-  }
-  setvbuf(f, nullptr, _IOFBF, size_t{1} << 18);
-  errno = 0;
-  write(f);
-  int e = std::fflush(f) != 0 || std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
-  // The disk gets to work on it now, while the other files are made; the
-  // flush of the file system afterwards waits for what is still under way.
-  // (Only a start: the flush is what makes the file durable.)
-  if (e == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  if (std::fclose(f) != 0 && e == 0) e = errno;
-  if (e != 0) unlinkat(dirfd, temp->c_str(), 0);
-  return e;
-}
-
 }  // namespace
 
-std::string PpdListing(const PakInputPrinter& p, const BuildProfile& profile) {
+std::string PpdListing(ByteSpan block, const BuildProfile& profile) {
   char* buf = nullptr;
   size_t len = 0;
   FILE* mem = open_memstream(&buf, &len);
   if (mem == nullptr) return std::string();
-  WritePpdListing(mem, p.block, profile);
+  WritePpdListing(mem, block, profile);
   std::fclose(mem);
   std::string s(buf, len);
   std::free(buf);
   return s;
 }
 
+namespace {
+
+// The PC file name of each printer where it is a plain file name, else "".
+std::vector<std::string> PlainPcFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
+  std::vector<std::string> pcNames(chosen.size());
+  // Each block is read for its name on one of the cores.
+  ParallelFor(chosen.size(), [&](size_t i) {
+    const PakBlock block = LoadBlock(in, *chosen[i]);
+    const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
+    const int16_t pc = ud.des.desItems.ofsPCFileName;
+    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
+    if (!PlainFileName(pcNames[i])) pcNames[i].clear();
+  });
+  return pcNames;
+}
+
+}  // namespace
+
+std::vector<std::vector<size_t>> SharedPcFileNames(const PakInput& in) {
+  std::vector<const PakInputPrinter*> all;
+  for (const PakInputPrinter& p : in.printers) all.push_back(&p);
+  const std::vector<std::string> pcNames = PlainPcFileNames(in, all);
+  std::map<std::string, size_t> group;  // folded name -> its place in shared
+  std::vector<std::vector<size_t>> shared;
+  for (size_t i = 0; i < pcNames.size(); ++i) {
+    if (pcNames[i].empty()) continue;
+    auto [it, fresh] = group.emplace(AsciiFolded(pcNames[i]), shared.size());
+    if (fresh) shared.emplace_back();
+    shared[it->second].push_back(i);
+  }
+  shared.erase(std::remove_if(shared.begin(), shared.end(), [](const std::vector<size_t>& g) { return g.size() < 2; }),
+               shared.end());
+  return shared;
+}
+
 // Names: the PC file name where it is plain and no other printer of the
 // run has it (case folded, for hosts that fold it too).
 std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<const PakInputPrinter*>& chosen) {
-  std::vector<std::string> pcNames(chosen.size());
+  const std::vector<std::string> pcNames = PlainPcFileNames(in, chosen);
   std::map<std::string, int> pcCount;
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const UnpackedDescriptor ud = UnpackDescriptor(chosen[i]->block, *in.layout);
-    const int16_t pc = ud.des.desItems.ofsPCFileName;
-    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
-    if (PlainFileName(pcNames[i])) ++pcCount[AsciiFolded(pcNames[i])];
-  }
+  for (const std::string& pc : pcNames)
+    if (!pc.empty()) ++pcCount[AsciiFolded(pc)];
   std::set<std::string> taken;
   std::vector<std::string> names(chosen.size());
   for (size_t i = 0; i < chosen.size(); ++i) {
-    std::string name = PlainFileName(pcNames[i]) && pcCount[AsciiFolded(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    std::string name = !pcNames[i].empty() && pcCount[AsciiFolded(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
     if (taken.count(AsciiFolded(name)) != 0) {
       const std::string stem = name.size() > 4 && AsciiFoldEqual(std::string_view(name).substr(name.size() - 4), ".ppd") ? name.substr(0, name.size() - 4) : name;
       for (int k = 2;; ++k) {
@@ -163,6 +159,92 @@ std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<
   }
   return names;
 }
+
+namespace {
+
+// A printer name as the listing and the messages show it: in the locale's
+// encoding, with control characters (and '<', which starts an escape) as
+// <XX> as check shows them, so that one file is one line whatever the name
+// holds.
+std::string ListedName(std::string_view name) {
+  std::string s;
+  for (char c : Cp850ToLocale(name)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F && c != '<') {
+      s += c;
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "<%02X>", u);
+      s += esc;
+    }
+  }
+  return s;
+}
+
+// The printers named with -p (all without one), each once; a name that
+// none has is said and makes *status kExitUsage.
+std::vector<const PakInputPrinter*> ChosenPrinters(const PakInput& in, const std::vector<std::string>& wanted,
+                                                   int* status) {
+  std::vector<const PakInputPrinter*> chosen;
+  if (wanted.empty()) {
+    for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
+    return chosen;
+  }
+  std::set<const PakInputPrinter*> seen;
+  for (const std::string& w : wanted) {
+    const PakInputPrinter* p = LookupPrinter(in, w);
+    if (p == nullptr) {
+      *status = kExitUsage;
+    } else if (seen.insert(p).second) {
+      chosen.push_back(p);
+    }
+  }
+  return chosen;
+}
+
+// Whether a printer is written: one whose block check finds damaged is
+// refused (without force) with one line on standard error that names the
+// first finding; either way the run ends with kExitDamage.
+bool Sound(const PakInput& in, const std::vector<Finding>& findings, const PakInputPrinter& p, bool force,
+           int* status) {
+  const Finding* f = FirstBlockError(findings, static_cast<size_t>(&p - in.printers.data()));
+  if (f == nullptr) return true;
+  Message(in.path, "\"" + ListedName(p.name) + "\": damaged (" + f->record + ": " + f->found + "); " +
+                       (force ? "written as --force asks" : "--force writes it anyway"));
+  *status = std::max(*status, static_cast<int>(kExitDamage));
+  return force;
+}
+
+// The listing of one printer as a file's contents: straight into the file,
+// or (latin1) converted, with *lost saying what ISO 8859-1 could not hold.
+// The block is read when the file is written; a block the file no longer
+// holds writes no file.
+std::function<bool(FILE*)> ListingWriter(const PakInput& in, const PakInputPrinter& p, const BuildProfile& profile,
+                                         bool latin1, std::string* lost) {
+  return [&in, &p, &profile, latin1, lost](FILE* f) {
+    const PakBlock block = LoadBlock(in, p);
+    if (!block.ok) {
+      errno = EIO;
+      return false;
+    }
+    if (!latin1) {
+      WritePpdListing(f, block.bytes, profile);
+      return true;
+    }
+    size_t n = 0;
+    std::string data = Cp850ToLatin1(PpdListing(block.bytes, profile), &n);
+    const std::string from = "*LanguageEncoding:      OS2-850\n";
+    const size_t at = data.find(from);
+    if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
+    if (n != 0)
+      *lost = std::to_string(n) + " character" + (n == 1 ? "" : "s") +
+              " of code page 850 that ISO 8859-1 lacks, written as '?'";
+    std::fwrite(data.data(), 1, data.size(), f);
+    return true;
+  };
+}
+
+}  // namespace
 
 int CmdExtract(int argc, char** argv) {
   std::string dir = ".";
@@ -208,93 +290,38 @@ int CmdExtract(int argc, char** argv) {
   }
 
   int status = kExitOk;
-  std::vector<const PakInputPrinter*> chosen;
-  if (wanted.empty()) {
-    for (const PakInputPrinter& p : in.printers) chosen.push_back(&p);
-  } else {
-    std::set<const PakInputPrinter*> seen;
-    for (const std::string& w : wanted) {
-      const PakInputPrinter* p = LookupPrinter(in, w);
-      if (p == nullptr) {
-        status = kExitUsage;
-      } else if (seen.insert(p).second) {
-        chosen.push_back(p);
-      }
-    }
-  }
-
+  const std::vector<const PakInputPrinter*> chosen = ChosenPrinters(in, wanted, &status);
   const std::vector<std::string> names = ExtractFileNames(in, chosen);
+  const std::vector<Finding> findings = CheckPak(in);
+  const BuildProfile& profile = *kAllProfiles[static_cast<int>(in.layout.value_or(Layout::Kestrel))];
+  std::vector<FolderFile> files;
+  std::vector<const PakInputPrinter*> written;
+  std::vector<std::string> lost(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    if (!Sound(in, findings, *chosen[i], force, &status)) continue;
+    files.push_back(FolderFile{names[i], ListingWriter(in, *chosen[i], profile, latin1, &lost[written.size()])});
+    written.push_back(chosen[i]);
+  }
 
-  // The folder is made when it is not there yet (its parent must be).
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    Message(dir, std::strerror(errno));
-    return kExitOutput;
-  }
-  const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) {
-    Message(dir, std::strerror(errno));
-    return kExitOutput;
-  }
+  std::string error;
+  const bool done = WriteFilesAtomically(dir, &files, force, &error);
   const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
-  // Every file goes to a temporary name first; one flush of the file system
-  // puts them all on disk (a flush per file costs more than the rest of the
-  // run), and only then does each get its own name. A file is thus there
-  // whole or not at all. The files are made and written on all cores.
-  auto failed = [&](const std::string& shown, int e) {
-    Message(shown, e == EEXIST ? std::string("exists; kept (--force replaces it)") : std::strerror(e));
-    status = std::max(status, static_cast<int>(kExitOutput));
-  };
-  std::vector<Pending> pending(chosen.size());
-  ParallelFor(chosen.size(), [&](size_t i) {
-    Pending& p = pending[i];
-    if (!force && faccessat(dirfd, names[i].c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-      p.error = EEXIST;
-      return;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string shown = prefix + files[i].name;
+    if (!lost[i].empty()) Message(shown, lost[i]);
+    if (files[i].error != 0) {
+      Message(shown, files[i].error == EEXIST ? std::string("exists; kept (--force replaces it)")
+                                              : std::strerror(files[i].error));
+      status = std::max(status, static_cast<int>(kExitOutput));
+    } else if (done) {
+      // One line a file, whatever the printer's name holds.
+      std::fprintf(Output(), "%s\t%s\n", shown.c_str(), ListedName(written[i]->name).c_str());
     }
-    const BuildProfile& profile = *kAllProfiles[static_cast<int>(*in.layout)];
-    if (!latin1) {
-      // Straight into the file.
-      p.error = WriteTemp(dirfd, [&](FILE* f) { WritePpdListing(f, chosen[i]->block, profile); }, &p.temp);
-      return;
-    }
-    size_t lost = 0;
-    std::string data = Cp850ToLatin1(PpdListing(*chosen[i], profile), &lost);
-    const std::string from = "*LanguageEncoding:      OS2-850\n";
-    const size_t at = data.find(from);
-    if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
-    if (lost != 0)
-      p.lost = std::to_string(lost) + " character" + (lost == 1 ? "" : "s") +
-               " of code page 850 that ISO 8859-1 lacks, written as '?'";
-    p.error = WriteTemp(dirfd, [&](FILE* f) { std::fwrite(data.data(), 1, data.size(), f); }, &p.temp);
-  });
-  bool written = false;
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const std::string shown = prefix + names[i];
-    if (!pending[i].lost.empty()) Message(shown, pending[i].lost);
-    if (pending[i].error != 0) failed(shown, pending[i].error);
-    written = written || !pending[i].temp.empty();
   }
-  if (written && syncfs(dirfd) != 0) {
-    Message(dir, std::strerror(errno));
-    for (const Pending& p : pending)
-      if (!p.temp.empty()) unlinkat(dirfd, p.temp.c_str(), 0);
-    close(dirfd);
+  if (!done) {
+    Message(dir, error);
     return kExitOutput;
   }
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const Pending& p = pending[i];
-    if (p.temp.empty()) continue;
-    const std::string shown = prefix + names[i];
-    const int moved = force ? renameat(dirfd, p.temp.c_str(), dirfd, names[i].c_str())
-                            : renameat2(dirfd, p.temp.c_str(), dirfd, names[i].c_str(), RENAME_NOREPLACE);
-    if (moved != 0) {
-      failed(shown, errno);
-      unlinkat(dirfd, p.temp.c_str(), 0);
-      continue;
-    }
-    std::fprintf(Output(), "%s\t%s\n", shown.c_str(), Cp850ToLocale(chosen[i]->name).c_str());
-  }
-  if (written) fsync(dirfd);  // the new names, too
-  close(dirfd);
+  if (in.ReadFailed()) status = std::max(status, static_cast<int>(kExitInput));
   return status;
 }

@@ -25,14 +25,18 @@ constexpr char kHelp[] =
     "Usage: paktool info [OPTION]... FILE...\n"
     "List each PAK file's signature, generation, layout and printers: per printer\n"
     "its name, block offset, size and flags, PC file name, model name, the counts\n"
-    "of UI blocks, entries and constraints, and what check finds in it.\n"
+    "of UI blocks, entries and constraints, and what check finds in it; then the\n"
+    "PC file names that printers share (extract names those files by printer name).\n"
     "\n"
     "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. Names are shown in the locale's encoding.\n"
-    "Exit status 5: standard output could not be written.\n";
+    "Exit status: 0 done, 1 bad arguments, 2 a file could not be opened or read,\n"
+    "3 not a PAK file of a known generation, 4 check finds errors in a file (its\n"
+    "listing is written whole all the same), 5 standard output could not be\n"
+    "written; with several files, the highest.\n";
 
 // Texts of the file shown in the table: in the locale's encoding, control
 // characters as '?'.
@@ -73,9 +77,24 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::ve
   }
 }
 
+// One line per PC file name that printers share (extract then names their
+// files by printer name).
+void PrintSharedPcFileNames(const PakInput& in) {
+  const std::vector<std::vector<size_t>> shared = SharedPcFileNames(in);
+  if (!shared.empty()) std::fprintf(Output(), "\n");
+  for (const std::vector<size_t>& group : shared) {
+    const PakBlock block = LoadBlock(in, in.printers[group[0]]);
+    const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
+    std::string names;
+    for (size_t i : group) names += (names.empty() ? "" : ", ") + std::to_string(i) + " \"" + Cell(in.printers[i].name) + "\"";
+    std::fprintf(Output(), "  PC file name %s is shared by %s: extract names their files by printer name\n",
+                 Cell(PlainText(ud.infoSegment, ud.des.desItems.ofsPCFileName)).c_str(), names.c_str());
+  }
+}
+
 }  // namespace
 
-void ShowInfo(const PakInput& in) {
+size_t ShowInfo(const PakInput& in) {
   const std::vector<Finding> findings = CheckPak(in);
   std::vector<size_t> errors(in.printers.size()), warnings(in.printers.size());
   size_t fileErrors = 0, fileWarnings = 0;
@@ -96,7 +115,7 @@ void ShowInfo(const PakInput& in) {
   std::fprintf(Output(), "  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
               readers.c_str());
   std::fprintf(Output(), "  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
-  std::fprintf(Output(), "  size:       %zu bytes\n", in.bytes.size());
+  std::fprintf(Output(), "  size:       %zu bytes\n", in.fileSize);
   std::fprintf(Output(), "  printers:   %d\n", in.sNumOfPrinters);
   const size_t warned = static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Warning; }));
@@ -107,7 +126,7 @@ void ShowInfo(const PakInput& in) {
   if (fileErrors + fileWarnings != 0)
     std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
                 fileWarnings);
-  if (in.printers.empty()) return;
+  if (in.printers.empty()) return ErrorCount(findings);
   const bool v10 = in.signature != "IBM DDPAK V1.2";
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> head = {"#", "NAME", "OFFSET", "SIZE", "FLAGS", "PCFILENAME", "UI", "ENTRIES", "UICS"};
@@ -123,8 +142,9 @@ void ShowInfo(const PakInput& in) {
     std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
     std::snprintf(flags, sizeof flags, "0x%X", p.ulFlags);
     std::string pcFile = "-", model = "-", ui = "-", entries = "-", uics = "-";
-    if (in.layout && p.block.size != 0) {
-      const UnpackedDescriptor ud = UnpackDescriptor(p.block, *in.layout);
+    const PakBlock block = in.layout && p.heldSize != 0 ? LoadBlock(in, p) : PakBlock{};
+    if (block.ok && block.bytes.size != 0) {
+      const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
       const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
       uint64_t n = 0;
       for (const UiBlock& b : blocks) n += b.EntryCount();
@@ -152,6 +172,8 @@ void ShowInfo(const PakInput& in) {
   right.push_back(false);
   right.push_back(false);
   PrintTable(rows, right);
+  if (in.layout) PrintSharedPcFileNames(in);
+  return ErrorCount(findings);
 }
 
 int CmdInfo(int argc, char** argv) {
@@ -169,7 +191,8 @@ int CmdInfo(int argc, char** argv) {
       continue;
     }
     if (i > first) std::fprintf(Output(), "\n");
-    ShowInfo(in);
+    status = std::max(status, DamageVerdict(in.path, ShowInfo(in)));
+    if (in.ReadFailed()) status = std::max(status, static_cast<int>(kExitInput));
   }
   return status;
 }

@@ -46,7 +46,10 @@ constexpr char kHelp[] =
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
-    "Exit status 5: standard output could not be written.\n";
+    "Exit status: 0 done, 1 bad arguments or a PRINTER the file lacks, 2 FILE could\n"
+    "not be opened or read, 3 not a PAK file of a known generation, 4 check finds\n"
+    "errors in the header, the directory or a printer written (the document is\n"
+    "written whole all the same), 5 standard output could not be written.\n";
 
 // A text under key; one that holds bytes outside printable ASCII also
 // carries them in hexadecimal under key + "Hex".
@@ -210,6 +213,7 @@ void PutText(JsonStream& j, const char* key, std::string_view bytes) {
 
 struct PrinterDoc {
   const PakInputPrinter& p;
+  ByteSpan block;
   Layout layout;
   JsonStream& j;
   UnpackedDescriptor ud;
@@ -234,7 +238,7 @@ struct PrinterDoc {
 
   void Fields() {
     DESPPD stored;
-    ReadDesppd(p.block, layout, &stored);  // the run-time addresses as stored, too
+    ReadDesppd(block, layout, &stored);  // the run-time addresses as stored, too
     j.OpenObject("fields");
     for (size_t i = 0; i < kDesFieldCount; ++i) {
       const DesFieldInfo& f = kDesFields[i];
@@ -244,7 +248,7 @@ struct PrinterDoc {
       j.Put("offset", p.ulDataOffset + static_cast<uint64_t>(pos));
       j.Put("type", DesTypeName(f.type));
       j.Put("value", f.get(stored));
-      if (!p.block.Has(pos, DesTypeWidth(f.type))) j.Put("inBlock", false);
+      if (!block.Has(pos, DesTypeWidth(f.type))) j.Put("inBlock", false);
       j.Close('}');
     }
     j.Close('}');
@@ -448,8 +452,9 @@ void PrinterJson(const PakInput& in, size_t index, const std::vector<const Findi
     j.Put("readsAs", p.detected ? ordered_json(LayoutName(*p.detected)) : ordered_json(nullptr));
     j.Put("layoutEvidence", p.evidence);
   }
-  if (in.layout) {
-    PrinterDoc doc{p, *in.layout, j, UnpackDescriptor(p.block, *in.layout), {}, 0, {}, {}};
+  const PakBlock block = in.layout ? LoadBlock(in, p) : PakBlock{};
+  if (block.ok) {
+    PrinterDoc doc{p, block.bytes, *in.layout, j, UnpackDescriptor(block.bytes, *in.layout), {}, 0, {}, {}};
     doc.info = doc.ud.infoSegment;
     doc.infoBase = p.ulDataOffset + doc.ud.cbDescriptorSegment;
     doc.blocks = WalkUiBlocks(doc.ud);
@@ -499,19 +504,25 @@ int CmdJson(int argc, char** argv) {
       chosen.push_back(static_cast<size_t>(p - in.printers.data()));
     }
   }
-  WriteJson(in, chosen);
-  return status;
+  const size_t errors = WriteJson(in, chosen);
+  status = std::max(status, DamageVerdict(in.path, errors));
+  return in.ReadFailed() ? std::max(status, static_cast<int>(kExitInput)) : status;
 }
 
-void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
+size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   const std::vector<Finding> findings = CheckPak(in);
+  std::vector<bool> read(in.printers.size());
+  for (size_t i : chosen) read[i] = true;
+  const size_t errors = static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+    return f.severity == Severity::Error && (f.index < 0 || read[static_cast<size_t>(f.index)]);
+  }));
 
   ordered_json doc;
   // The path is the host's bytes, not code page 850: bytes that are not
   // UTF-8 are replaced in "path" and given whole in "pathHex".
   doc["path"] = in.path;
   if (!PrintableAscii(in.path)) doc["pathHex"] = HexBytes(in.path);
-  doc["size"] = in.bytes.size();
+  doc["size"] = in.fileSize;
   doc["signature"] = in.signature;
   doc["sNumOfPrinters"] = in.sNumOfPrinters;
   doc["layout"] = in.layout ? ordered_json(LayoutName(*in.layout)) : ordered_json(nullptr);
@@ -532,12 +543,18 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   std::vector<std::vector<const Finding*>> printerFindings(in.printers.size());
   for (const Finding& f : findings)
     if (f.index >= 0) printerFindings[static_cast<size_t>(f.index)].push_back(&f);
+  // A printer's text is up to some 20 times the size of its block; made
+  // printers wait to be written in order, at most about 64 MiB of them.
+  auto textSize = [&](size_t k) { return 20 * in.printers[chosen[k]].heldSize + (uint64_t{1} << 18); };
+  uint64_t largest = 1;
+  for (size_t k = 0; k < chosen.size(); ++k) largest = std::max(largest, textSize(k));
+  const size_t window = static_cast<size_t>(std::clamp<uint64_t>((uint64_t{64} << 20) / largest, 1, 64));
   bool firstPrinter = true;
   ParallelInOrder(
-      chosen.size(), 64,
+      chosen.size(), window,
       [&](size_t k) {
         std::string s;
-        s.reserve(size_t{1} << 18);
+        s.reserve(static_cast<size_t>(textSize(k)));
         PrinterJson(in, chosen[k], printerFindings[chosen[k]], &s);
         return s;
       },
@@ -547,4 +564,5 @@ void WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
         firstPrinter = false;
       });
   std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", Output());
+  return errors;
 }

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,10 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();  // before anything else opens a file
+  // Memory of a mebibyte or more (a large block, a printer's JSON text)
+  // goes back to the system when it is let go; the heap would otherwise
+  // raise its threshold with every such piece freed and keep them all.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // Printer names on the command line and in what is shown are in the
   // locale's encoding; numbers are written and read as C writes them.
   std::setlocale(LC_ALL, "");

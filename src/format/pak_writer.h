@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,10 +13,15 @@
 
 struct PakImagePrinter {
   std::string name;                      // up to 40 bytes; a 40-byte name has no NUL
-  ByteSpan data;                         // the block, copied as it is
+  ByteSpan data;                         // the block, copied as it is (see sourceFd)
   uint32_t ulFlags = 0;
   std::optional<uint32_t> ulDataOffset;  // stored instead of where the block lands
   std::optional<uint32_t> ulDataSize;    // stored instead of data.size
+  // A block that is not in memory (data.data null): its data.size bytes lie
+  // at sourceOffset of the open file sourceFd, which WritePakToFile copies
+  // them from. Giving data bytes in memory leaves these unused.
+  int sourceFd = -1;
+  uint64_t sourceOffset = 0;
 };
 
 struct PakImage {
@@ -24,5 +30,26 @@ struct PakImage {
   std::vector<PakImagePrinter> printers;
 };
 
-// The bytes of the whole file.
+// The bytes of the whole file; every block must be in memory.
 std::vector<uint8_t> WritePak(const PakImage& image);
+
+// The header and the directory: the file up to its first block. Only the
+// blocks' sizes are looked at.
+std::vector<uint8_t> WritePakHead(const PakImage& image);
+
+// Why WritePakToFile stopped: errno's value, and whether it was reading a
+// block's file that failed (error 0: the file ended before the block did)
+// rather than writing.
+struct PakWriteFailure {
+  int error = 0;
+  bool reading = false;
+};
+
+// Writes the whole file to the open file `out`, from its position on: the
+// head, then each block from memory, or copied from its file (by the kernel
+// where it can, else in pieces), so that no block need be in memory.
+bool WritePakToFile(int out, const PakImage& image, PakWriteFailure* failure);
+// The same through sink(data, n), which returns false when it could not
+// write them; the blocks not in memory are read in pieces.
+using PakSink = std::function<bool(const uint8_t* data, size_t n)>;
+bool WritePakTo(const PakSink& sink, const PakImage& image, PakWriteFailure* failure);

@@ -57,11 +57,13 @@ void EscapeBytes(std::string& text, EscapeSet set) {
   }
 }
 
-std::string ShownText(std::string_view text) {
+std::string EscapedText(std::string_view text) {
   std::string s(text);
   EscapeBytes(s, EscapeSet::Message);
-  return "\"" + s + "\"";
+  return s;
 }
+
+std::string ShownText(std::string_view text) { return "\"" + EscapedText(text) + "\""; }
 
 bool PrintableAscii(std::string_view text) {
   for (unsigned char c : text)

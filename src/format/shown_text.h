@@ -49,6 +49,8 @@ void EscapeBytes(std::string& text, EscapeSet set);
 // A text as a finding or message of paktool shows it: in double quotes,
 // printable ASCII as it is but '"' and '<', every other byte as <XX>.
 std::string ShownText(std::string_view text);
+// The same without the quotes, for a text that stands alone in a column.
+std::string EscapedText(std::string_view text);
 
 // Whether every byte is printable ASCII (0x20 to 0x7E).
 bool PrintableAscii(std::string_view text);

@@ -637,14 +637,32 @@ void DumpTable(FILE* out, ByteSpan block) {
 }
 
 void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
-  if (firstLabel == 0) return DumpTable(out, bytes);
-  // Bytes taken from the middle of a file: each row labelled with its own
-  // offset, which need not be a multiple of 16. Rare and small, so a row at
-  // a time.
+  LabelledTableDump dump(out, firstLabel);
+  dump.Put(bytes);
+  dump.Finish();
+}
+
+LabelledTableDump::LabelledTableDump(FILE* out, uint64_t firstLabel) : out_(out), next_(firstLabel) {
+  if (firstLabel == 0) {
+    fromStart_ = std::make_unique<PieceDump>(out, DumpForm::kTable);
+    return;
+  }
   OutBuffer buf(out);
   buf.Put(kRule);
   buf.Put(kColumns);
   buf.Put(kInnerRule);
+}
+
+LabelledTableDump::~LabelledTableDump() = default;
+
+void LabelledTableDump::Put(ByteSpan bytes) {
+  if (fromStart_) return fromStart_->Put(bytes);
+  // Bytes taken from the middle of a file: each row labelled with its own
+  // offset, which need not be a multiple of 16. Rare and small, so a row at
+  // a time.
+  OutBuffer buf(out_);
+  const uint64_t firstLabel = next_;
+  next_ += bytes.size;
   for (size_t i = 0; i < bytes.size; i += kRowBytes) {
     const size_t r = bytes.size - i < kRowBytes ? bytes.size - i : kRowBytes;
     char* const start = buf.Reserve(kRowRoom + 2);
@@ -655,7 +673,135 @@ void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
     p = PutLastRowOf(p, bytes.data + i, r);
     buf.Commit(static_cast<size_t>(p - start));
   }
+}
+
+void LabelledTableDump::Finish() {
+  if (fromStart_) return fromStart_->Finish();
+  OutBuffer buf(out_);
   buf.Put(kInnerRule);
   buf.Put(kColumns);
   buf.Put(kRule);
+}
+
+void LabelledTableDump::Cut() {
+  if (fromStart_) fromStart_->Cut();
+}
+
+// ---- The table of a part of a file ---------------------------------------
+
+namespace {
+
+constexpr size_t kFileTableMaxLabel = 16;  // digits of the largest offset
+
+// How many hexadecimal digits v takes, at least eight.
+size_t LabelDigits(uint64_t v) {
+  size_t n = 8;
+  while (n < kFileTableMaxLabel && (v >> (4 * n)) != 0) ++n;
+  return n;
+}
+
+constexpr char kColumnsBody[] = "|+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n";
+constexpr char kRuleBody[] = "+------------------------------------------------+----------------+\n";
+
+}  // namespace
+
+struct FileTableDump::State {
+  State(FILE* out, uint64_t first, size_t w) : buf(out), next(first), width(w) {}
+
+  OutBuffer buf;
+  uint64_t next;  // the label of the next row
+  size_t width;   // digits of every label
+  uint8_t held[kRowBytes];
+  size_t heldCount = 0;
+
+  void PutChars(char c, size_t n) {
+    std::memset(buf.Reserve(n), c, n);
+    buf.Commit(n);
+  }
+  // "+----+" over the label column, then the rule of the other two.
+  void PutInnerRule() {
+    buf.Put("+");
+    PutChars('-', width);
+    buf.Put(kRuleBody);
+  }
+  // The column names and the rule above them (below them in the foot),
+  // indented past the label column.
+  void PutColumns(bool head) {
+    PutChars(' ', width + 1);
+    buf.Put(head ? kRuleBody : kColumnsBody);
+    PutChars(' ', width + 1);
+    buf.Put(head ? kColumnsBody : kRuleBody);
+  }
+  // One row of n bytes (1 to 16), blanks filling both columns.
+  void PutRow(const uint8_t* in, size_t n) {
+    char* const start = buf.Reserve(kFileTableMaxLabel + 2 + kRowChars + 4);
+    char* p = start;
+    *p++ = '|';
+    for (size_t i = width; i-- > 0;) *p++ = kHexDigits[(next >> (4 * i)) & 15];
+    *p++ = '|';
+    for (size_t k = 0; k < kRowBytes; ++k, p += 3) {
+      if (k < n) {
+        std::memcpy(p, kTables.pair[in[k]], 2);
+        p[2] = ' ';
+      } else {
+        std::memcpy(p, "   ", 3);
+      }
+    }
+    *p++ = '|';
+    for (size_t k = 0; k < kRowBytes; ++k) *p++ = k >= n ? ' ' : in[k] >= 0x20 && in[k] <= 0x7E ? static_cast<char>(in[k]) : '.';
+    *p++ = '|';
+    *p++ = '\n';
+    buf.Commit(static_cast<size_t>(p - start));
+    next += n;
+  }
+};
+
+FileTableDump::FileTableDump(FILE* out, uint64_t firstLabel, uint64_t size)
+    : state_(new State(out, firstLabel, LabelDigits(size == 0 ? firstLabel : firstLabel + (size - 1) / kRowBytes * kRowBytes))) {
+  state_->PutColumns(true);
+  state_->PutInnerRule();
+}
+
+FileTableDump::~FileTableDump() = default;
+
+void FileTableDump::Put(ByteSpan piece) {
+  State& s = *state_;
+  const uint8_t* in = piece.data;
+  size_t n = piece.size;
+  if (n == 0) return;
+  if (s.heldCount != 0) {
+    const size_t take = kRowBytes - s.heldCount < n ? kRowBytes - s.heldCount : n;
+    std::memcpy(s.held + s.heldCount, in, take);
+    s.heldCount += take;
+    in += take;
+    n -= take;
+    if (s.heldCount < kRowBytes) return;
+    s.PutRow(s.held, kRowBytes);
+    s.heldCount = 0;
+  }
+  for (; n >= kRowBytes; in += kRowBytes, n -= kRowBytes) s.PutRow(in, kRowBytes);
+  std::memcpy(s.held, in, n);
+  s.heldCount = n;
+}
+
+void FileTableDump::Finish() {
+  State& s = *state_;
+  if (s.heldCount != 0) s.PutRow(s.held, s.heldCount);
+  s.heldCount = 0;
+  s.PutInnerRule();
+  s.PutColumns(false);
+  s.buf.Flush();
+}
+
+void FileTableDump::Cut() {
+  State& s = *state_;
+  if (s.heldCount != 0) s.PutRow(s.held, s.heldCount);
+  s.heldCount = 0;
+  s.buf.Flush();
+}
+
+void DumpFileTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
+  FileTableDump dump(out, firstLabel, bytes.size);
+  dump.Put(bytes);
+  dump.Finish();
 }

@@ -18,6 +18,35 @@ void DumpTable(FILE* out, ByteSpan block);
 // the first byte in the file it comes from).
 void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel);
 
+// The table of a part of a file, as paktool writes it: rows labelled with
+// the file offset of their first byte in eight hexadecimal digits (as
+// hexdump -C labels them), or as many as the last label needs, with the
+// frame as wide; the character column shows printable ASCII (0x20 to 0x7E)
+// as it is and every other byte as '.', so that no byte of the file reaches
+// the terminal raw. The bytes may arrive in pieces of any sizes.
+class FileTableDump {
+ public:
+  // The head is written at once; `size` bytes follow, the first of them at
+  // file offset firstLabel.
+  FileTableDump(FILE* out, uint64_t firstLabel, uint64_t size);
+  ~FileTableDump();
+  FileTableDump(const FileTableDump&) = delete;
+  FileTableDump& operator=(const FileTableDump&) = delete;
+
+  void Put(ByteSpan piece);
+  // The last, shorter row and the foot.
+  void Finish();
+  // The bytes end early (the file could not be read further): the last
+  // row closed, and no foot.
+  void Cut();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+// All of it at once.
+void DumpFileTable(FILE* out, ByteSpan bytes, uint64_t firstLabel);
+
 // The ways the hexadecimal and table dumps are formatted: a table of the 256
 // pairs, a byte at a time, and where the processor has them SSSE3 shuffles,
 // a line or row at a time, and AVX2 shuffles, two at a time. Every way
@@ -53,4 +82,25 @@ class PieceDump {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// DumpTable(out, bytes, firstLabel) of bytes that arrive in pieces: the
+// head at once, the rows of each piece as it comes (every piece but the
+// last a multiple of 16 bytes), the foot at Finish; Cut ends a dump whose
+// bytes stopped coming, without the foot.
+class LabelledTableDump {
+ public:
+  LabelledTableDump(FILE* out, uint64_t firstLabel);
+  ~LabelledTableDump();
+  LabelledTableDump(const LabelledTableDump&) = delete;
+  LabelledTableDump& operator=(const LabelledTableDump&) = delete;
+
+  void Put(ByteSpan piece);
+  void Finish();
+  void Cut();
+
+ private:
+  FILE* out_;
+  uint64_t next_;                        // the label of the next byte
+  std::unique_ptr<PieceDump> fromStart_;  // the table of bytes from label 0 on
 };

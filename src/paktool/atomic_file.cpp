@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "paktool/common.h"
+#include "paktool/parallel.h"
 
 namespace {
 
@@ -270,6 +272,14 @@ int LockTarget(const std::string& given, double waitSeconds, LockedTarget* targe
 }
 
 int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& bytes) {
+  return ReplaceLockedTarget(target, [&](int fd, std::string* reason) {
+    if (WriteAll(fd, bytes.data(), bytes.size())) return static_cast<int>(kExitOk);
+    *reason = Reason("cannot write");
+    return static_cast<int>(kExitOutput);
+  });
+}
+
+int ReplaceLockedTarget(const LockedTarget& target, const FileContents& write) {
   struct stat st {};
   const bool exists = target.exists && ::fstat(target.fd, &st) == 0;
   std::string dir, name;
@@ -286,7 +296,13 @@ int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& 
     ::unlink(temp.c_str());
     return kExitOutput;
   };
-  if (!WriteAll(fd, bytes.data(), bytes.size())) return fail("cannot write");
+  std::string reason;
+  if (const int rc = write(fd, &reason); rc != kExitOk) {
+    Message(target.given, reason);
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return rc;
+  }
   if (::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) return fail("cannot set the mode");
   // Keep the owner of the file replaced where allowed (root editing another
   // user's file); elsewhere the new file is the writer's, as with any edit.
@@ -316,4 +332,87 @@ int WriteToStandardOutput(const std::vector<uint8_t>& bytes) {
   // "paktool: write error: REASON" and status 5.
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), Output());
   return kExitOk;
+}
+
+namespace {
+
+// A new temporary file in the folder, its contents written by write(FILE*),
+// and its writing back to disk started. Returns 0 or an errno value.
+int WriteTemp(int dirfd, const std::function<bool(FILE*)>& write, std::string* temp) {
+  static std::atomic<unsigned> serial{0};  // one name after the other; one a foreign file holds is stepped over
+  int fd = -1;
+  for (unsigned tries = 0; fd < 0; ++tries) {
+    char name[48];
+    std::snprintf(name, sizeof name, ".paktool-%ld-%u.tmp", static_cast<long>(getpid()), serial++);
+    fd = openat(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && (errno != EEXIST || tries > 1000)) return errno == EEXIST ? EAGAIN : errno;
+    if (fd >= 0) *temp = name;
+  }
+  FILE* f = fdopen(fd, "w");
+  if (f == nullptr) {
+    const int e = errno;
+    close(fd);
+    unlinkat(dirfd, temp->c_str(), 0);
+    temp->clear();
+    return e;
+  }
+  setvbuf(f, nullptr, _IOFBF, size_t{1} << 18);
+  errno = 0;
+  int e = !write(f) ? (errno != 0 ? errno : EIO) : 0;
+  if (e == 0 && (std::fflush(f) != 0 || std::ferror(f))) e = errno != 0 ? errno : EIO;
+  // The disk gets to work on it now, while the other files are made; the
+  // flush of the file system afterwards waits for what is still under way.
+  // (Only a start: the flush is what makes the file durable.)
+  if (e == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (std::fclose(f) != 0 && e == 0) e = errno;
+  if (e != 0) {
+    unlinkat(dirfd, temp->c_str(), 0);
+    temp->clear();
+  }
+  return e;
+}
+
+// The folder, made when it is not there yet; -1 with errno set.
+int OpenFolder(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+  return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+bool WriteFilesAtomically(const std::string& dir, std::vector<FolderFile>* files, bool replace, std::string* error) {
+  const int dirfd = OpenFolder(dir);
+  if (dirfd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  std::vector<FolderFile>& all = *files;
+  std::vector<std::string> temps(all.size());
+  ParallelFor(all.size(), [&](size_t i) {
+    if (!replace && faccessat(dirfd, all[i].name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+      all[i].error = EEXIST;
+    else
+      all[i].error = WriteTemp(dirfd, all[i].write, &temps[i]);
+  });
+  bool written = false;
+  for (const std::string& t : temps) written = written || !t.empty();
+  if (written && syncfs(dirfd) != 0) {
+    *error = std::strerror(errno);
+    for (const std::string& t : temps)
+      if (!t.empty()) unlinkat(dirfd, t.c_str(), 0);
+    close(dirfd);
+    return false;
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (temps[i].empty()) continue;
+    const int moved = replace ? renameat(dirfd, temps[i].c_str(), dirfd, all[i].name.c_str())
+                              : renameat2(dirfd, temps[i].c_str(), dirfd, all[i].name.c_str(), RENAME_NOREPLACE);
+    if (moved != 0) {
+      all[i].error = errno;
+      unlinkat(dirfd, temps[i].c_str(), 0);
+    }
+  }
+  if (written) fsync(dirfd);  // the new names, too
+  close(dirfd);
+  return true;
 }

@@ -1,4 +1,5 @@
-// Replacing a file whole or not at all, one edit at a time.
+// Replacing a file whole or not at all, one edit at a time; and writing
+// many new files into one folder, each whole or not at all.
 //
 // The bytes go to a temporary file in the target's folder, which is flushed
 // and synced, given the mode (and, where allowed, the owner) of the file it
@@ -21,6 +22,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +57,36 @@ int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& 
 // a write that fails ends the run with status 5.
 int WriteToStandardOutput(const std::vector<uint8_t>& bytes);
 
+// The same for contents that are written rather than held, so that the
+// file's bytes need never be in memory: write(fd, reason) writes them to the
+// temporary file and returns kExitOk, or the status to end with and *reason
+// for the message.
+using FileContents = std::function<int(int fd, std::string* reason)>;
+int ReplaceLockedTarget(const LockedTarget& target, const FileContents& write);
+
 // The prefix of the temporary files made beside the target:
 // ".NAME.paktool-XXXXXX" for a target NAME.
 std::string TemporaryPrefix(const std::string& name);
 
 // How long an edit waits for another one's lock unless --wait says.
 constexpr double kDefaultWaitSeconds = 10;
+
+// The many-file form, for new files rather than edits (no lock): files
+// written into one folder, each whole or not at all. Every file goes to a
+// temporary name in the folder first (written on all cores); one flush of
+// the file system puts them all on disk (a flush per file costs more than
+// the rest of the run), and only then does each get its own name. The
+// folder is made when it is not there yet (its parent must be).
+struct FolderFile {
+  std::string name;                   // a plain name inside the folder
+  // Writes its contents; may run on any thread. False (errno set) when the
+  // contents could not be made: the file is then not given its name.
+  std::function<bool(FILE*)> write;
+  int error = 0;                      // after the run: 0 when it has its name, else an errno value
+};
+
+// Without `replace`, a name that exists is kept (that file's error is
+// EEXIST). Returns false with *error set when the folder could not be made,
+// opened or flushed: then no file has been given its name (files[i].error
+// still says why one could not even be written).
+bool WriteFilesAtomically(const std::string& dir, std::vector<FolderFile>* files, bool replace, std::string* error);

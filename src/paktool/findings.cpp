@@ -16,6 +16,7 @@
 #include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/common.h"
 #include "paktool/parallel.h"
 
 namespace {
@@ -102,6 +103,7 @@ struct BlockChecker {
   uint64_t infoBase = 0;
   std::vector<UiBlock> blocks;
   std::string scratch;
+  int32_t walkCut = -1;  // in *out, the finding that the UI block walk ends early
 
   // One check: true when it holds. The finding's texts are made only when
   // it does not.
@@ -165,11 +167,14 @@ struct BlockChecker {
     }
   }
 
-  void Descriptor() {
+  // False when the block is shorter than the fixed descriptor: then every
+  // other check would only read what the block does not hold.
+  bool Descriptor() {
     const uint32_t fixed = DesppdSize(layout);
-    Expect(block.size >= fixed, Severity::Error, base + block.size, "DESPPD",
-           [&] { return "a block of " + Num(block.size) + " bytes"; },
-           [&] { return "at least the " + Num(fixed) + " bytes of the " + LayoutName(layout) + " descriptor"; });
+    if (!Expect(block.size >= fixed, Severity::Error, base, "DESPPD",
+                [&] { return "a block of " + Num(block.size) + " bytes"; },
+                [&] { return "at least the " + Num(fixed) + " bytes of the " + LayoutName(layout) + " descriptor"; }))
+      return false;
     Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset(DesField::usBlockListSize),
            "stUIList.usBlockListSize",
            [&] {
@@ -177,6 +182,16 @@ struct BlockChecker {
                     Num(ud.des.stUIList.usBlockListSize) + " + 12 x " + Num(ud.des.stUICList.usNumOfUICs) + ")";
            },
            [&] { return "at most the block's " + Num(block.size) + " bytes"; });
+    return true;
+  }
+
+  // Where a walk of the information segment stopped: at the record it could
+  // not read where that lies in the segment, else at the last record it read
+  // (the one that carried it past the end), else at the field it starts from.
+  uint64_t WalkStop(int64_t stop, int64_t last, uint64_t fieldOffset) const {
+    if (info.Has(stop, 1)) return infoBase + static_cast<uint64_t>(stop);
+    if (last >= 0) return infoBase + static_cast<uint64_t>(last);
+    return fieldOffset;
   }
 
   void DescriptorStrings() {
@@ -246,17 +261,20 @@ struct BlockChecker {
       ImageableAreaWalk w = BeginImageableAreas(info, d.desPage.ofsImgblPgsz, d.desPage.iImgpgpairs);
       ImageableArea rec;
       int32_t seen = 0;
+      int64_t last = -1;
       for (;;) {
         const int64_t at = w.pos;
         if (!NextImageableArea(w, &rec)) break;
         ++seen;
+        last = at;
         PageIndex(pageSize, "imageable area", infoBase + static_cast<uint64_t>(at), rec.index);
         Expect(info.Has(at + 10 + static_cast<int64_t>(rec.text.size()), 1), Severity::Error,
-               infoBase + static_cast<uint64_t>(at) + 10, "imageable area",
+               infoBase + static_cast<uint64_t>(at), "imageable area",
                [] { return std::string("a translation without its NUL"); },
                [] { return std::string("a text ending in a NUL inside the segment"); });
       }
-      Expect(seen == d.desPage.iImgpgpairs, Severity::Error, FieldOffset(DesField::ofsImgblPgsz), "ofsImgblPgsz",
+      Expect(seen == d.desPage.iImgpgpairs, Severity::Error, WalkStop(w.pos, last, FieldOffset(DesField::ofsImgblPgsz)),
+             "ofsImgblPgsz",
              [&] { return "the walk ends after " + Num(seen) + " of " + Num(d.desPage.iImgpgpairs) + " imageable areas"; },
              [&] { return Num(d.desPage.iImgpgpairs) + " records inside the segment"; });
     }
@@ -268,8 +286,13 @@ struct BlockChecker {
         FontNameWalk w = BeginFontNames(info, d.desFonts.ofsFontnames, d.desFonts.iFonts);
         std::string_view name;
         int32_t seen = 0;
-        while (NextFontName(w, &name)) ++seen;
-        Expect(seen == d.desFonts.iFonts, Severity::Error, FieldOffset(DesField::ofsFontnames), "ofsFontnames",
+        int64_t last = -1;
+        for (int64_t at = w.pos; NextFontName(w, &name); at = w.pos) {
+          ++seen;
+          last = at;
+        }
+        Expect(seen == d.desFonts.iFonts, Severity::Error, WalkStop(w.pos, last, FieldOffset(DesField::ofsFontnames)),
+               "ofsFontnames",
                [&] { return "the walk ends after " + Num(seen) + " of " + Num(d.desFonts.iFonts) + " font names"; },
                [&] { return Num(d.desFonts.iFonts) + " names inside the segment"; });
       }
@@ -322,13 +345,19 @@ struct BlockChecker {
         if (e.ofsValue != 0) Text(erec(".ofsValue"), eat + FieldAt<UiEntry>("ofsValue"), e.ofsValue, TextKind::Encoded);
       }
     }
-    const bool whole = Expect(blocks.size() == ui.usNumOfBlocks, Severity::Error, listBase + end, "stUIList.usNumOfBlocks",
+    // The walk stops at the head that does not fit; where that lies past
+    // the list, at the last head it read, which carried it there. A stop at
+    // the very end of the block is told by the count.
+    const uint64_t stop = listBase + (blocks.empty() || end <= ud.blockList.size() ? end : blocks.back().position);
+    const bool whole = Expect(blocks.size() == ui.usNumOfBlocks, Severity::Error,
+                              stop < base + block.size ? stop : FieldOffset(DesField::usNumOfBlocks), "stUIList.usNumOfBlocks",
                               [&] {
                                 return "the walk ends after " + Num(static_cast<int64_t>(blocks.size())) + " of " +
                                        Num(ui.usNumOfBlocks) + " UI blocks";
                               },
                               [&] { return Num(ui.usNumOfBlocks) + " block heads inside usBlockListSize = " +
                                            Num(ui.usBlockListSize); });
+    if (!whole && out != nullptr) walkCut = static_cast<int32_t>(out->size()) - 1;
     // Bytes of the list that no block takes (a block that runs past the
     // list is reported above).
     if (whole && ud.blockList.size() == ui.usBlockListSize)
@@ -341,7 +370,13 @@ struct BlockChecker {
     const uint32_t stored = ud.des.stUICList.usNumOfUICs;
     const uint32_t n = UicCount(ud);
     const uint64_t listBase = base + DesppdSize(layout) + ud.des.stUIList.usBlockListSize;
-    Expect(n == stored, Severity::Error, listBase + uint64_t{kUicRecordSize} * n, "stUICList.usNumOfUICs",
+    // The record that the block cuts, where it holds a part of it; else the
+    // last whole one, else the count.
+    const uint64_t cut = listBase + uint64_t{kUicRecordSize} * n;
+    const uint64_t stop = cut < base + block.size ? cut
+                          : n > 0                 ? cut - kUicRecordSize
+                                                  : FieldOffset(DesField::usNumOfUICs);
+    Expect(n == stored, Severity::Error, stop, "stUICList.usNumOfUICs",
            [&] { return Num(stored) + " constraint records, of which " + Num(n) + " lie in the block"; },
            [&] { return Num(stored) + " records of 12 bytes inside the block"; });
     for (uint32_t i = 0; i < n; ++i) {
@@ -362,8 +397,11 @@ struct BlockChecker {
         const UiBlock* b = ConstraintBlock(blocks, e.ofsUIBlock);
         if (!Expect(b != nullptr, Severity::Error, at + kSide[s].ofsUIBlock, rec(".ofsUIBlock"),
                     [&] { return "block index " + Num(e.ofsUIBlock) + ", which the walk does not reach"; },
-                    [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); }))
+                    [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); })) {
+          // A block the descriptor counts but the walk, cut short, never reached.
+          if (walkCut >= 0 && out != nullptr && e.ofsUIBlock < ud.des.stUIList.usNumOfBlocks) out->back().cause = walkCut;
           continue;
+        }
         const uint32_t named = b->SelectableEntries() >= 32 ? 0xFFFFFFFFu : (1u << b->SelectableEntries()) - 1;
         Expect(e.bOption != 0 && (e.bOption & ~named) == 0, Severity::Warning, at + kSide[s].bOption, rec(".bOption"),
                [&] { return Hex(e.bOption) + (e.bOption == 0 ? ": no entry" : ": bits past the block's entries"); },
@@ -388,11 +426,38 @@ void Add(std::vector<Finding>* out, Severity sev, Who who, uint64_t offset, std:
   out->push_back(Finding{sev, who.name, static_cast<int32_t>(who.index), offset, std::move(record), std::move(found),
                          std::move(fits)});
 }
+// A finding on the printer's name, not on its block.
+void AddOnName(std::vector<Finding>* out, Severity sev, Who who, uint64_t offset, std::string found, std::string fits) {
+  Add(out, sev, who, offset, "directory[" + Num(static_cast<int64_t>(who.index)) + "].szPrinterName", std::move(found),
+      std::move(fits));
+  out->back().aboutName = true;
+}
+
+// The name of printer i; firstOfName holds the names before it, folded.
+void CheckName(const PakInput& in, size_t i, std::unordered_map<std::string, size_t>* firstOfName,
+               std::vector<Finding>* out) {
+  const PakInputPrinter& p = in.printers[i];
+  const Who who{p.name, i};
+  if (p.name.size() == 40)
+    AddOnName(out, Severity::Error, who, p.entryOffset, "40 bytes without a NUL", "a name of at most 39 bytes and its NUL");
+  if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    AddOnName(out, Severity::Error, who, p.entryOffset, "control bytes in " + ShownText(p.name), "a name of printable characters");
+  else if (!p.name.empty() && p.name.back() == ' ')
+    AddOnName(out, Severity::Warning, who, p.entryOffset, "trailing blanks in " + ShownText(p.name),
+              "a name that ends in a printable character");
+  if (p.name.empty()) AddOnName(out, Severity::Warning, who, p.entryOffset, "an empty name", "a printer name");
+  auto [it, fresh] = firstOfName->emplace(AsciiFolded(p.name), i);
+  if (!fresh)
+    AddOnName(out, Severity::Error, who, p.entryOffset,
+              ShownText(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
+                  ShownText(in.printers[it->second].name) + " when case is folded: only the first can be shown",
+              "a name that no other printer has, whatever its case");
+}
 
 void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
-  const uint64_t size = in.bytes.size();
+  const uint64_t size = in.fileSize;
   if (!in.headerComplete) {
-    Add(out, Severity::Error, "", size, "header", "the file ends after " + Num(static_cast<int64_t>(size)) + " bytes",
+    Add(out, Severity::Error, "", 0, "header", "the file ends after " + Num(static_cast<int64_t>(size)) + " bytes",
         "a header of 52 bytes");
     return;
   }
@@ -400,11 +465,16 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
     Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters", Num(in.sNumOfPrinters), "a count from 0 to 32767");
   const uint64_t want = in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
   const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
-  if (in.printers.size() < want)
-    Add(out, Severity::Error, "", kPakHeaderSize + kPrinterEntrySize * in.printers.size(),
-        "directory[" + Num(static_cast<int64_t>(in.printers.size())) + "]",
+  if (in.printers.size() < want) {
+    // The record the file cuts, where it holds a part of it; else the count
+    // that names records past the file's end.
+    const uint64_t cut = kPakHeaderSize + kPrinterEntrySize * in.printers.size();
+    const bool partOfIt = cut < size;
+    Add(out, Severity::Error, "", partOfIt ? cut : FieldAt<PakHeader>("sNumOfPrinters"),
+        partOfIt ? "directory[" + Num(static_cast<int64_t>(in.printers.size())) + "]" : std::string("sNumOfPrinters"),
         "the file ends at " + Hex(size) + ", inside the directory of " + Num(in.sNumOfPrinters) + " records",
         "a directory that ends by " + Hex(dirEnd));
+  }
 
   std::unordered_map<std::string, size_t> firstOfName;
   struct Span {
@@ -415,24 +485,7 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
   for (size_t i = 0; i < in.printers.size(); ++i) {
     const PakInputPrinter& p = in.printers[i];
     const std::string rec = "directory[" + Num(static_cast<int64_t>(i)) + "]";
-    // The name.
-    if (p.name.size() == 40)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "40 bytes without a NUL",
-          "a name of at most 39 bytes and its NUL");
-    if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "control bytes in " + ShownText(p.name),
-          "a name of printable characters");
-    else if (!p.name.empty() && p.name.back() == ' ')
-      Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "trailing blanks in " + ShownText(p.name),
-          "a name that ends in a printable character");
-    if (p.name.empty())
-      Add(out, Severity::Warning, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName", "an empty name", "a printer name");
-    auto [it, fresh] = firstOfName.emplace(AsciiFolded(p.name), i);
-    if (!fresh)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset, rec + ".szPrinterName",
-          ShownText(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
-              ShownText(in.printers[it->second].name) + " when case is folded: only the first can be shown",
-          "a name that no other printer has, whatever its case");
+    CheckName(in, i, &firstOfName, out);
 
     // The block.
     const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
@@ -494,6 +547,24 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 
+size_t ErrorCount(const std::vector<Finding>& findings) {
+  return static_cast<size_t>(
+      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; }));
+}
+
+int DamageVerdict(const std::string& path, size_t errors) {
+  if (errors == 0) return kExitOk;
+  Message(path, "damaged (" + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+                    "); 'paktool check' lists them");
+  return kExitDamage;
+}
+
+const Finding* FirstBlockError(const std::vector<Finding>& findings, size_t index) {
+  for (const Finding& f : findings)
+    if (f.index == static_cast<int32_t>(index) && f.severity == Severity::Error && !f.aboutName) return &f;
+  return nullptr;
+}
+
 bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount) {
   return std::any_of(findings.begin(), findings.end(),
                      [&](const Finding& f) { return warningsCount || f.severity == Severity::Error; });
@@ -505,7 +576,10 @@ BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const s
   c.ud = UnpackDescriptor(block, layout);
   c.info = c.ud.infoSegment;
   c.infoBase = base + c.ud.cbDescriptorSegment;
-  c.Descriptor();
+  // In a block shorter than its descriptor the other checks read only what
+  // the block does not hold: they are counted for layout detection, not
+  // reported.
+  if (!c.Descriptor()) c.out = nullptr;
   c.UiList();
   c.Constraints();
   c.DescriptorStrings();
@@ -526,15 +600,22 @@ std::vector<Finding> CheckPak(const PakInput& in) {
   std::vector<std::vector<Finding>> perPrinter(in.printers.size());
   ParallelFor(in.printers.size(), [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
-    if (p.ulDataSize == 0 || p.block.size < p.ulDataSize) return;  // the directory's findings say why
+    if (p.ulDataSize == 0 || p.heldSize < p.ulDataSize) return;  // the directory's findings say why
+    const PakBlock block = LoadBlock(in, p);
+    if (!block.ok) return;  // the command says the file could not be read
     std::vector<Finding>& mine = perPrinter[i];
     if (in.layout && p.detected && *p.detected != *in.layout)
       Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
           std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
           std::string("a block of the file's layout, ") + LayoutName(*in.layout));
-    CheckBlock(p.block, *in.layout, p.ulDataOffset, p.name, &mine);
+    CheckBlock(block.bytes, *in.layout, p.ulDataOffset, p.name, &mine);
     for (Finding& f : mine) f.index = static_cast<int32_t>(i);
   });
-  for (std::vector<Finding>& v : perPrinter) out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  for (std::vector<Finding>& v : perPrinter) {
+    const int32_t at = static_cast<int32_t>(out.size());
+    for (Finding& f : v)
+      if (f.cause >= 0) f.cause += at;
+    out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  }
   return out;
 }

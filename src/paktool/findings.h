@@ -19,6 +19,11 @@ struct Finding {
   std::string record;    // the record or field ("directory[2].ulDataSize", "UI block 3", ...)
   std::string found;     // what was found
   std::string fits;      // what would fit
+  bool aboutName = false;  // the printer's name in the directory, not where its block lies or what it holds
+  // The finding this one only follows from (an index into the same list),
+  // or -1: a walk cut short makes every record that names what lies past
+  // the cut a finding too, and these are summed up after their cause.
+  int32_t cause = -1;
 };
 
 // Every finding of the file, in file order of the printers.
@@ -26,6 +31,19 @@ std::vector<Finding> CheckPak(const PakInput& input);
 
 // Whether any finding is an error (with warningsCount, any finding at all).
 bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
+
+// The errors among the findings.
+size_t ErrorCount(const std::vector<Finding>& findings);
+
+// How a reading command that wrote its whole output ends on a file with
+// `errors` errors: with none kExitOk; else "paktool: FILE: damaged (N
+// errors); 'paktool check' lists them" on standard error and kExitDamage.
+int DamageVerdict(const std::string& path, size_t errors);
+
+// The first error of printer `index` that speaks of its block (where the
+// block lies or what it holds, not the printer's name); nullptr when the
+// block is sound.
+const Finding* FirstBlockError(const std::vector<Finding>& findings, size_t index);
 
 // The checks of one block read with one layout. `base` is the block's offset
 // in the file, so that findings carry absolute offsets; they are appended to

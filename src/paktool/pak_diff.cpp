@@ -68,6 +68,7 @@ struct Side {
   const PakInputPrinter& p;
   Layout layout;
   std::string pointer;  // "/printers/N"
+  ByteSpan block;       // as LoadBlock read it; held by the caller
   UnpackedDescriptor ud;
   DESPPD stored{};
   ByteSpan info;
@@ -77,10 +78,10 @@ struct Side {
   const UiBlock* pageSize = nullptr;  // the first block named PageSize
   mutable std::string scratch;
 
-  Side(const DiffSide& s)
+  Side(const DiffSide& s, ByteSpan bytes)
       : p(s.in.printers[s.index]), layout(*s.in.layout), pointer("/printers/" + std::to_string(s.index)),
-        ud(UnpackDescriptor(p.block, layout)) {
-    ReadDesppd(p.block, layout, &stored);
+        block(bytes), ud(UnpackDescriptor(block, layout)) {
+    ReadDesppd(block, layout, &stored);
     info = ud.infoSegment;
     infoBase = p.ulDataOffset + ud.cbDescriptorSegment;
     listBase = p.ulDataOffset + DesppdSize(layout);
@@ -496,11 +497,12 @@ std::vector<Difference> DiffPrinters(const DiffSide& da, const DiffSide& db, con
   const PakInputPrinter& pb = db.in.printers[db.index];
   // Equal bytes read with one layout mean the same: only the directory
   // records can differ.
-  const bool same = *da.in.layout == *db.in.layout && pa.block.size == pb.block.size &&
-                    (pa.block.size == 0 || std::memcmp(pa.block.data, pb.block.data, pa.block.size) == 0);
+  const PakBlock ba = LoadBlock(da.in, pa), bb = LoadBlock(db.in, pb);
+  const bool same = *da.in.layout == *db.in.layout && ba.bytes.size == bb.bytes.size &&
+                    (ba.bytes.size == 0 || std::memcmp(ba.bytes.data, bb.bytes.data, ba.bytes.size) == 0);
   Directory(pa, pb, "/printers/" + std::to_string(da.index), options, out);
   if (same) return out;
-  const Side a(da), b(db);
+  const Side a(da, ba.bytes), b(db, bb.bytes);
   Collector c{a, b, out, options.bytes};
   Fields(c, options.bytes);
   UiBlocks(c);

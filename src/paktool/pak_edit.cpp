@@ -105,6 +105,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
     return kExitFormat;
   }
   const std::vector<Finding> findings = CheckPak(*in);
+  if (in->ReadFailed()) return kExitInput;
   if (AnyDamage(findings, false)) {
     size_t errors = 0;
     for (const Finding& f : findings) errors += f.severity == Severity::Error;
@@ -135,7 +136,14 @@ std::vector<PakImagePrinter> Untouched(const PakInput& in) {
   for (const PakInputPrinter& p : in.printers) {
     PakImagePrinter q;
     q.name = p.name;
-    q.data = p.block;
+    // The part of the block that the file holds: where it is in memory, or
+    // where it lies in the file, to be copied from there.
+    const uint8_t* memory = p.heldSize == 0 ? nullptr : in.source->Memory(p.ulDataOffset);
+    q.data = ByteSpan{memory, static_cast<size_t>(p.heldSize)};
+    if (memory == nullptr && p.heldSize != 0) {
+      q.sourceFd = in.source->fd();
+      q.sourceOffset = in.source->base() + p.ulDataOffset;
+    }
     q.ulFlags = p.ulFlags;
     out.push_back(q);
   }
@@ -205,6 +213,22 @@ int WriteEdited(const std::string& target, const LockedTarget& lock, const std::
                 printers.size() == 1 ? "" : "s", total);
     return kExitOk;
   }
-  if (target == "-") return WriteToStandardOutput(WritePak(image));
-  return ReplaceLockedTarget(lock, WritePak(image));
+  // The blocks the edit leaves are copied from the files they come from.
+  PakWriteFailure f;
+  auto readFailure = [&] {
+    return f.error == 0 ? std::string("not written: a file its blocks come from shrank while they were copied")
+                        : std::string("not written: cannot read a file its blocks come from: ") + std::strerror(f.error);
+  };
+  if (target == "-") {
+    // A failed write is kept by the checked stream: the run ends with status 5.
+    auto sink = [](const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, Output()) == n; };
+    if (WritePakTo(sink, image, &f) || !f.reading) return kExitOk;
+    Message("-", readFailure());
+    return kExitInput;
+  }
+  return ReplaceLockedTarget(lock, [&](int fd, std::string* reason) {
+    if (WritePakToFile(fd, image, &f)) return static_cast<int>(kExitOk);
+    *reason = f.reading ? readFailure() : std::string("cannot write: ") + std::strerror(f.error);
+    return static_cast<int>(f.reading ? kExitInput : kExitOutput);
+  });
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,23 +20,12 @@
 
 namespace {
 
-bool ReadFileBytes(const char* path, FileBytes* out) {
-  if (std::strcmp(path, "-") == 0) return out->ReadAll(STDIN_FILENO);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = out->ReadAll(fd);
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  return ok;
-}
-
 // The signature of a known generation that the file starts with, its NUL
 // included; nullptr for any other start.
-const BuildProfile* KnownSignature(const FileBytes& bytes) {
+const BuildProfile* KnownSignature(ByteSpan head) {
   for (const BuildProfile* p : kAllProfiles) {
     const size_t n = std::strlen(p->szSignature) + 1;
-    if (bytes.size() >= n && std::memcmp(bytes.data(), p->szSignature, n) == 0) return p;
+    if (head.size >= n && std::memcmp(head.data, p->szSignature, n) == 0) return p;
   }
   return nullptr;
 }
@@ -49,11 +39,19 @@ std::string Describe(Layout layout, const BlockCheckCount& c) {
   return s + ", " + std::to_string(c.hints - c.hintsMissed) + " of " + std::to_string(c.hints) + " texts look right";
 }
 
+// Each block's layout, the blocks read one at a time on each core.
+void DetectBlockLayouts(PakInput* in) {
+  ParallelFor(in->printers.size(), [&](size_t i) {
+    PakInputPrinter& p = in->printers[i];
+    const PakBlock block = LoadBlock(*in, p);
+    if (block.ok) p.detected = DetectBlockLayout(block.bytes, &p.evidence);
+  });
+}
+
 // The V1.0 file as a whole: the layout its blocks read consistently with.
 void DetectFileLayout(PakInput* in) {
   size_t plover = 0, bittern = 0, undecided = 0;
-  ParallelFor(in->printers.size(),
-              [&](size_t i) { in->printers[i].detected = DetectBlockLayout(in->printers[i].block, &in->printers[i].evidence); });
+  DetectBlockLayouts(in);
   for (const PakInputPrinter& p : in->printers) {
     if (!p.detected)
       ++undecided;
@@ -115,16 +113,96 @@ bool FileBytes::ReadAll(int fd) {
 }
 
 bool FileBytes::Assign(const uint8_t* data, size_t size) {
+  uint8_t* p = Allocate(size);
+  if (p == nullptr) return false;
+  if (size != 0) std::memcpy(p, data, size);
+  return true;
+}
+
+uint8_t* FileBytes::Allocate(size_t size) {
   // Memory even for no bytes, as ReadAll leaves it: data() is never null.
   *this = FileBytes();
   const size_t room = std::max<size_t>(size, 1);
   void* p = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return false;
-  if (size != 0) std::memcpy(p, data, size);
+  if (p == MAP_FAILED) return nullptr;
   data_ = static_cast<uint8_t*>(p);
   size_ = size;
   room_ = room;
+  return data_;
+}
+
+PakSource::PakSource(std::string path, int fd, bool owned, uint64_t base, uint64_t size)
+    : path_(std::move(path)), fd_(fd), owned_(owned), base_(base), size_(size) {}
+
+PakSource::PakSource(std::string path, FileBytes bytes)
+    : path_(std::move(path)), size_(bytes.size()), bytes_(std::move(bytes)) {}
+
+PakSource::~PakSource() {
+  if (owned_ && fd_ >= 0) close(fd_);
+}
+
+bool PakSource::Failed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failed_;
+}
+
+void PakSource::Fail(const std::string& reason) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (failed_) return;
+  failed_ = true;
+  Message(path_, reason);
+}
+
+bool PakSource::Read(uint64_t pos, size_t n, uint8_t* dest) const {
+  if (Failed()) return false;
+  if (fd_ < 0) {
+    if (n != 0) std::memcpy(dest, bytes_.data() + pos, n);
+    return true;
+  }
+  while (n != 0) {
+    const ssize_t got = pread(fd_, dest, std::min<size_t>(n, size_t{1} << 30), static_cast<off_t>(base_ + pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Fail(std::strerror(errno));
+      return false;
+    }
+    if (got == 0) {
+      struct stat st {};
+      const uint64_t now = fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : base_ + pos;
+      Fail("the file shrank while it was read: it had " + std::to_string(base_ + size_) + " bytes, now " +
+           std::to_string(now));
+      return false;
+    }
+    dest += got;
+    pos += static_cast<uint64_t>(got);
+    n -= static_cast<size_t>(got);
+  }
   return true;
+}
+
+PakBlock LoadBlock(const PakInput& in, const PakInputPrinter& p) {
+  PakBlock b;
+  const size_t n = static_cast<size_t>(p.heldSize);
+  b.ok = !in.source->Failed();
+  if (n == 0 || !b.ok) return b;
+  if (const uint8_t* memory = in.source->Memory(p.ulDataOffset); memory != nullptr) {
+    b.bytes = ByteSpan{memory, n};
+    return b;
+  }
+  b.ok = false;
+  // A small block from the heap; a large one in a mapping of its own, so
+  // that the heap keeps none of it once it is let go.
+  constexpr size_t kLargeBlock = size_t{1} << 17;
+  if (n < kLargeBlock) b.small.reset(new (std::nothrow) uint8_t[n]);
+  uint8_t* const memory = n < kLargeBlock ? b.small.get() : b.large.Allocate(n);
+  if (memory == nullptr) {
+    in.source->Fail("a block of " + std::to_string(n) + " bytes: " + std::strerror(ENOMEM));
+    return b;
+  }
+  if (!in.source->Read(p.ulDataOffset, n, memory)) return PakBlock{};
+  b.bytes = ByteSpan{memory, n};
+  b.ok = true;
+  return b;
 }
 
 std::string QuotedName(std::string_view name) { return "\"" + Cp850ToLocale(name) + "\""; }
@@ -185,40 +263,76 @@ std::optional<Layout> DetectBlockLayout(ByteSpan block, std::string* evidence) {
   return pick;
 }
 
-int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) {
-  FileBytes bytes;
-  if (!ReadFileBytes(path, &bytes)) {
+namespace {
+
+// Opens the path (standard input for "-") as a source: a regular file to
+// read at positions, anything else read whole into memory.
+int OpenSource(const char* path, std::unique_ptr<PakSource>* out) {
+  const bool stdinput = std::strcmp(path, "-") == 0;
+  const int fd = stdinput ? STDIN_FILENO : open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     Message(path, std::strerror(errno));
     return kExitInput;
   }
-  return PakInputFromBytes(path, std::move(bytes), forced, out);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    Message(path, std::strerror(errno));
+    if (!stdinput) close(fd);
+    return kExitInput;
+  }
+  if (S_ISREG(st.st_mode)) {
+    // Standard input may stand past the start of the file: it starts there.
+    const off_t at = stdinput ? lseek(fd, 0, SEEK_CUR) : 0;
+    const uint64_t base = at > 0 && at <= st.st_size ? static_cast<uint64_t>(at) : 0;
+    *out = std::make_unique<PakSource>(path, fd, !stdinput, base, static_cast<uint64_t>(st.st_size) - base);
+    return kExitOk;
+  }
+  FileBytes bytes;
+  const bool read = bytes.ReadAll(fd);
+  const int saved = errno;
+  if (!stdinput) close(fd);
+  if (!read) {
+    Message(path, std::strerror(saved));
+    return kExitInput;
+  }
+  *out = std::make_unique<PakSource>(path, std::move(bytes));
+  return kExitOk;
 }
 
-int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out) {
-  PakInput in;
-  in.path = path;
-  in.bytes = std::move(bytes);
-  const BuildProfile* known = KnownSignature(in.bytes);
-  if (known == nullptr) {
+// The header and the directory records that the file holds whole.
+int ReadDirectory(PakInput* in, const BuildProfile** known) {
+  // The header, and the directory that its count promises (the part of it
+  // that the file holds), read at once.
+  const uint64_t headSize = std::min<uint64_t>(in->fileSize, kPakHeaderSize);
+  std::vector<uint8_t> head(headSize);
+  if (!in->source->Read(0, head.size(), head.data())) return kExitInput;
+  const ByteSpan headSpan{head.data(), head.size()};
+  *known = KnownSignature(headSpan);
+  if (*known == nullptr) {
     constexpr size_t kSignatureWidth = sizeof PakHeader{}.szSignature;
-    const size_t n = in.bytes.size() < kSignatureWidth ? in.bytes.size() : kSignatureWidth;
-    const size_t len = strnlen(reinterpret_cast<const char*>(in.bytes.data()), n);
-    const std::string found(reinterpret_cast<const char*>(in.bytes.data()), len);
+    const size_t n = head.size() < kSignatureWidth ? head.size() : kSignatureWidth;
+    const std::string found(head.begin(), std::find(head.begin(), head.begin() + static_cast<ptrdiff_t>(n), 0));
     bool printable = !found.empty();
     for (unsigned char c : found) printable = printable && c >= 0x20 && c < 0x7F;
-    Message(path, printable ? "not a PAK file of a known generation (signature \"" + found + "\")"
-                            : std::string("not a PAK file of a known generation"));
+    Message(in->path, printable ? "not a PAK file of a known generation (signature \"" + found + "\")"
+                                : std::string("not a PAK file of a known generation"));
     return kExitFormat;
   }
-  in.signature = known->szSignature;
-  const ByteSpan file = in.FileSpan();
+  in->signature = (*known)->szSignature;
   PakHeader header{};
-  in.headerComplete = ReadRecord(file, 0, &header);
+  in->headerComplete = ReadRecord(headSpan, 0, &header);
   // A header cut short still tells its printer count when the file holds it.
-  if (!in.headerComplete) ReadS16(file, FieldAt<PakHeader>("sNumOfPrinters"), &in.sNumOfPrinters);
-  else in.sNumOfPrinters = header.sNumOfPrinters;
-  for (int32_t i = 0; i < in.sNumOfPrinters; ++i) {
-    const int64_t at = kPakHeaderSize + int64_t{i} * kPrinterEntrySize;
+  if (!in->headerComplete) ReadS16(headSpan, FieldAt<PakHeader>("sNumOfPrinters"), &in->sNumOfPrinters);
+  else in->sNumOfPrinters = header.sNumOfPrinters;
+  const uint64_t records = in->sNumOfPrinters > 0 ? static_cast<uint64_t>(in->sNumOfPrinters) : 0;
+  const uint64_t dirEnd = std::min<uint64_t>(in->fileSize, kPakHeaderSize + records * kPrinterEntrySize);
+  if (dirEnd > headSize) {
+    head.resize(dirEnd);
+    if (!in->source->Read(headSize, dirEnd - headSize, head.data() + headSize)) return kExitInput;
+  }
+  const ByteSpan file{head.data(), head.size()};
+  for (uint64_t i = 0; i < records; ++i) {
+    const int64_t at = static_cast<int64_t>(kPakHeaderSize + i * kPrinterEntrySize);
     PrinterEntry entry;
     if (!ReadRecord(file, at, &entry)) break;
     PakInputPrinter p;
@@ -227,23 +341,68 @@ int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> f
     p.ulDataOffset = entry.ulDataOffset;
     p.ulDataSize = entry.ulDataSize;
     p.ulFlags = entry.ulFlags;
-    p.block = file.Sub(p.ulDataOffset, p.ulDataSize);
-    in.printers.push_back(std::move(p));
+    // As much of the block as the file holds.
+    p.heldSize = p.ulDataOffset >= in->fileSize ? 0 : std::min<uint64_t>(p.ulDataSize, in->fileSize - p.ulDataOffset);
+    in->printers.push_back(std::move(p));
   }
+  return kExitOk;
+}
+
+// How the blocks are read: as --layout says, as the signature tells, or as
+// the blocks of a V1.0 file show.
+void DecideLayout(const BuildProfile& known, std::optional<Layout> forced, PakInput* in) {
   if (forced) {
-    in.layout = forced;
-    in.layoutForced = true;
-    in.layoutEvidence = std::string("given by --layout ") + LayoutName(*forced);
-    if (known->layout != Layout::Kestrel)
-      ParallelFor(in.printers.size(), [&](size_t i) {
-        in.printers[i].detected = DetectBlockLayout(in.printers[i].block, &in.printers[i].evidence);
-      });
-  } else if (known->layout == Layout::Kestrel) {
-    in.layout = Layout::Kestrel;
-    in.layoutEvidence = "told by the signature";
+    in->layout = forced;
+    in->layoutForced = true;
+    in->layoutEvidence = std::string("given by --layout ") + LayoutName(*forced);
+    if (known.layout != Layout::Kestrel) DetectBlockLayouts(in);
+  } else if (known.layout == Layout::Kestrel) {
+    in->layout = Layout::Kestrel;
+    in->layoutEvidence = "told by the signature";
   } else {
-    DetectFileLayout(&in);
+    DetectFileLayout(in);
   }
+}
+
+int OpenFromSource(const char* path, std::unique_ptr<PakSource> source, bool withLayout,
+                   std::optional<Layout> forced, PakInput* out) {
+  PakInput in;
+  in.path = path;
+  in.fileSize = source->size();
+  in.source = std::move(source);
+  const BuildProfile* known = nullptr;
+  if (const int rc = ReadDirectory(&in, &known); rc != kExitOk) return rc;
+  if (withLayout) DecideLayout(*known, forced, &in);
+  if (in.ReadFailed()) return kExitInput;
   *out = std::move(in);
   return kExitOk;
+}
+
+}  // namespace
+
+int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) {
+  std::unique_ptr<PakSource> source;
+  if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
+  return OpenFromSource(path, std::move(source), true, forced, out);
+}
+
+int OpenPakFile(const char* path, PakInput* out) {
+  std::unique_ptr<PakSource> source;
+  if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
+  return OpenFromSource(path, std::move(source), false, std::nullopt, out);
+}
+
+int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out) {
+  return OpenFromSource(path, std::make_unique<PakSource>(path, std::move(bytes)), true, forced, out);
+}
+
+int PakInputFromDescriptor(const char* path, int fd, std::optional<Layout> forced, PakInput* out) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Message(path, std::strerror(errno != 0 ? errno : EINVAL));
+    close(fd);
+    return kExitInput;
+  }
+  return OpenFromSource(path, std::make_unique<PakSource>(path, fd, true, 0, static_cast<uint64_t>(st.st_size)), true,
+                        forced, out);
 }

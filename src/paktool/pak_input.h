@@ -1,9 +1,14 @@
-// Opening a PAK file of any generation: the whole file in memory, its
-// signature, the layout its blocks are read with (told by the signature, or
-// detected for IBM DDPAK V1.0, or forced by --layout), and its directory.
+// Opening a PAK file of any generation: its signature, its directory, the
+// layout its blocks are read with (told by the signature, or detected for
+// IBM DDPAK V1.0, or forced by --layout), and each block read when it is
+// needed. Only the header and the directory are read at once; a block is
+// read by positioned reads into memory of its own and let go when its user
+// is done, so that memory follows the block, not the file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <string>
@@ -13,7 +18,8 @@
 #include "format/byte_reader.h"
 #include "format/layout.h"
 
-// The bytes of a whole file, in memory of their own (mapped anonymous
+// The bytes of a whole file (standard input that is not a regular file,
+// bytes handed over as such), in memory of their own (mapped anonymous
 // memory, in large pages where the host has them: a file of tens of
 // megabytes then costs a few faults instead of one per 4 KiB page).
 class FileBytes {
@@ -31,6 +37,9 @@ class FileBytes {
   // A copy of bytes already in memory. On failure returns false with
   // errno set.
   bool Assign(const uint8_t* data, size_t size);
+  // Room for size bytes, to be filled through the pointer it returns;
+  // nullptr with errno set on failure.
+  uint8_t* Allocate(size_t size);
 
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
@@ -42,13 +51,54 @@ class FileBytes {
   size_t room_ = 0;  // the length of the mapping
 };
 
+// Where the bytes of a PAK file are read from: an open regular file, read
+// at positions (its size is the one it had when it was opened), or bytes in
+// memory. A read that finds the file shorter than it was is a failure: the
+// first failure is kept, said once on standard error, and every read after
+// it fails too.
+class PakSource {
+ public:
+  // A regular file open on fd whose bytes start at `base` (the position
+  // standard input stood at); fd is closed at the end when `owned`.
+  PakSource(std::string path, int fd, bool owned, uint64_t base, uint64_t size);
+  PakSource(std::string path, FileBytes bytes);
+  PakSource(const PakSource&) = delete;
+  PakSource& operator=(const PakSource&) = delete;
+  ~PakSource();
+
+  uint64_t size() const { return size_; }
+  // The bytes from pos on when the source is memory; nullptr for a file.
+  const uint8_t* Memory(uint64_t pos) const { return fd_ < 0 ? bytes_.data() + pos : nullptr; }
+  // Reads n bytes at pos (pos + n at most size()) into dest; false when the
+  // file could not be read or ended before them (the failure is kept).
+  bool Read(uint64_t pos, size_t n, uint8_t* dest) const;
+  // The descriptor and the file position of byte 0, for copies in the
+  // kernel; -1 for memory.
+  int fd() const { return fd_; }
+  uint64_t base() const { return base_; }
+  // Whether a read has failed.
+  bool Failed() const;
+  // Keeps a failure found while copying from the source and says it once.
+  void Fail(const std::string& reason) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool owned_ = false;
+  uint64_t base_ = 0;
+  uint64_t size_ = 0;
+  FileBytes bytes_;
+  mutable std::mutex mutex_;
+  mutable bool failed_ = false;
+};
+
 struct PakInputPrinter {
   std::string name;       // szPrinterName up to its NUL (all 40 bytes without one)
   uint64_t entryOffset;   // of its directory record, from the start of the file
   uint32_t ulDataOffset;
   uint32_t ulDataSize;
   uint32_t ulFlags;
-  ByteSpan block;         // the bytes of its block that the file holds (may be cut)
+  uint64_t heldSize;      // the bytes of its block that the file holds (fewer than ulDataSize when cut)
   // For an IBM DDPAK V1.0 file: the layout that alone reads this block
   // consistently (nullopt when the block cannot tell), and why.
   std::optional<Layout> detected;
@@ -57,7 +107,8 @@ struct PakInputPrinter {
 
 struct PakInput {
   std::string path;                // as given; "-" is standard input
-  FileBytes bytes;                 // the whole file
+  std::unique_ptr<PakSource> source;  // where its bytes are read from
+  uint64_t fileSize = 0;           // its size in bytes when it was opened
   std::string signature;           // up to its NUL, at most 46 bytes
   int16_t sNumOfPrinters = 0;      // as stored (0 when the header is cut short)
   bool headerComplete = false;     // all 52 bytes of the header are there
@@ -66,16 +117,37 @@ struct PakInput {
   std::string layoutEvidence;      // one line for people: how the layout was decided
   std::vector<PakInputPrinter> printers;  // the directory records that the file holds whole
 
-  ByteSpan FileSpan() const { return ByteSpan{bytes.data(), bytes.size()}; }
+  // Whether a read of the file failed (it was said on standard error): the
+  // command ends with kExitInput.
+  bool ReadFailed() const { return source != nullptr && source->Failed(); }
 };
 
-// Reads the file (path "-" reads standard input). On failure prints
-// "paktool: FILE: reason" and returns kExitInput (cannot open or read) or
-// kExitFormat (not a PAK file of a known generation); kExitOk otherwise.
+// One printer's block as the file holds it (cut where the file ends), in
+// memory of its own (or in the source's memory) for as long as it is held.
+struct PakBlock {
+  ByteSpan bytes;  // empty when it could not be read
+  bool ok = false; // false: the file could not be read (said on standard error)
+  // Its memory: a large block in a mapping of its own, which goes back to
+  // the system when the block is let go.
+  std::unique_ptr<uint8_t[]> small;
+  FileBytes large;
+};
+PakBlock LoadBlock(const PakInput& in, const PakInputPrinter& p);
+
+// Opens the file (path "-" is standard input: a regular file is read at
+// positions like any other, anything else read whole) and reads its
+// header, its directory and, to tell the layout of an IBM DDPAK V1.0 file,
+// its blocks one by one. On failure prints "paktool: FILE: reason" and
+// returns kExitInput (cannot open or read) or kExitFormat (not a PAK file
+// of a known generation); kExitOk otherwise.
 int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out);
-// The same for a file already read: bytes become out->bytes, and path is
-// only what messages and the listings show.
+// The header and the directory alone: the layout is not looked for.
+int OpenPakFile(const char* path, PakInput* out);
+// The same as OpenPakInput for a file already read, or for an open regular
+// file (fd, which becomes the input's and is closed with it); path is only
+// what messages and the listings show.
 int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out);
+int PakInputFromDescriptor(const char* path, int fd, std::optional<Layout> forced, PakInput* out);
 
 // The layout named on the command line ("kestrel", "plover", "bittern").
 std::optional<Layout> LayoutByName(const char* name);

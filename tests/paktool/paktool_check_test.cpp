@@ -89,7 +89,7 @@ Bytes WithRaw(DesField field, const std::string& raw, uint16_t* at) {
 const std::vector<Damage>& Damages() {
   static const std::vector<Damage> kDamages = {
       {"HeaderCutShort", [] { return FirstBytes(OnePrinter(Sound()), 30); },
-       [] { return std::vector<Expected>{{"error", "(file)", 30, "header", "the file ends after 30 bytes", "a header of 52 bytes"}}; },
+       [] { return std::vector<Expected>{{"error", "(file)", 0, "header", "the file ends after 30 bytes", "a header of 52 bytes"}}; },
        4},
       {"DirectoryCutShort", [] { return FirstBytes(OnePrinter(Sound()), 82); },
        [] {

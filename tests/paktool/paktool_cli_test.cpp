@@ -96,14 +96,42 @@ TEST(Dump, TheHeaderAsATable) {
   const testkit::RunResult r = RunPaktool({"dump", "--header", "--length", "20", f.path()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "     +------------------------------------------------+----------------+\n"
-            "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
-            "+----+------------------------------------------------+----------------+\n"
-            "|0000|49 42 4D 20 44 44 50 41 4B 20 56 31 2E 32 00 00 |IBM DDPAK V1.2  |\n"
-            "|0010|00 00 00 00                                     |                |\n"
-            "+----+------------------------------------------------+----------------+\n"
-            "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
-            "     +------------------------------------------------+----------------+\n");
+            "         +------------------------------------------------+----------------+\n"
+            "         |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "+--------+------------------------------------------------+----------------+\n"
+            "|00000000|49 42 4D 20 44 44 50 41 4B 20 56 31 2E 32 00 00 |IBM DDPAK V1.2..|\n"
+            "|00000010|00 00 00 00                                     |....            |\n"
+            "+--------+------------------------------------------------+----------------+\n"
+            "         |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "         +------------------------------------------------+----------------+\n");
+}
+
+// A file over 64 KiB: the labels keep their eight digits past 0xFFFF and the
+// frame stays whole; every byte outside 0x20 to 0x7E is '.'.
+TEST(Dump, TheFrameHoldsAcross0x10000AndOnlyPrintableAsciiIsShown) {
+  Bytes block = SoundBlock(Layout::Kestrel).Build();
+  block.resize(0x11000, 0);  // the information segment runs on
+  Bytes file = PakOf(Layout::Kestrel, {block});
+  for (int i = 0; i < 32; ++i) file[0xFFF0 + i] = static_cast<uint8_t>(0x70 + i);
+  testkit::TempFile f(file);
+  const testkit::RunResult r = RunPaktool({"dump", "-s", "0xFFF0", "-n", "32", f.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "         +------------------------------------------------+----------------+\n"
+            "         |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "+--------+------------------------------------------------+----------------+\n"
+            "|0000FFF0|70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F |pqrstuvwxyz{|}~.|\n"
+            "|00010000|80 81 82 83 84 85 86 87 88 89 8A 8B 8C 8D 8E 8F |................|\n"
+            "+--------+------------------------------------------------+----------------+\n"
+            "         |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"
+            "         +------------------------------------------------+----------------+\n");
+  // The whole file: every line as wide as the frame.
+  const testkit::RunResult whole = RunPaktool({"dump", f.path()});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  size_t lines = 0;
+  for (size_t at = 0, nl; (nl = whole.out.find('\n', at)) != std::string::npos; at = nl + 1, ++lines)
+    ASSERT_EQ(nl - at, 76u) << whole.out.substr(at, nl - at);
+  EXPECT_EQ(lines, 6 + (file.size() + 15) / 16);
 }
 
 TEST(Dump, APrintersBlockIsLabelledFromTheFilesStart) {
@@ -111,7 +139,7 @@ TEST(Dump, APrintersBlockIsLabelledFromTheFilesStart) {
   // The block starts at 52 + 56 = 0x6C; from offset 2 on, 3 bytes of iPpm and lFreeVM (all 0).
   const testkit::RunResult r = RunPaktool({"dump", "-p", "printer 0", "-s", "2", "-n", "3", f.path()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("|006E|00 00 00                                        |                |\n"), std::string::npos)
+  EXPECT_NE(r.out.find("|0000006E|00 00 00                                        |...             |\n"), std::string::npos)
       << r.out;
   const testkit::RunResult x = RunPaktool({"dump", "--directory", "-n", "6", "--format", "hex", f.path()});
   EXPECT_EQ(x.out, "50 72 69 6E 74 65 ");  // "Printe"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@ struct Hostile {
   std::string printer;
   std::optional<std::string> pcFileName;
   std::string expected;  // the file name the rules give
+  std::string listed = {};  // the name in the listing, where it differs from printer
 };
 
 TEST(Extract, HostileNamesNeverLeaveTheFolder) {
@@ -41,7 +43,7 @@ TEST(Extract, HostileNamesNeverLeaveTheFolder) {
       {"/etc/passwd", "/etc/x", "etc_passwd.ppd"},
       {".", ".", "printer.ppd"},
       {"..", "..", "printer-2.ppd"},
-      {"Tab\there", "a\x01" "b.ppd", "Tab_here.ppd"},
+      {"Tab\there", "a\x01" "b.ppd", "Tab_here.ppd", "Tab<09>here"},
       {"Shared A", "SAME.PPD", "Shared_A.ppd"},
       {"Shared B", "same.ppd", "Shared_B.ppd"},
       {"-rf", "-rf", "rf.ppd"},
@@ -57,7 +59,7 @@ TEST(Extract, HostileNamesNeverLeaveTheFolder) {
   std::string listed;
   std::set<std::string> expected;
   for (const Hostile& h : cases) {
-    listed += out.string() + "/" + h.expected + "\t" + h.printer + "\n";
+    listed += out.string() + "/" + h.expected + "\t" + (h.listed.empty() ? h.printer : h.listed) + "\n";
     expected.insert(h.expected);
   }
   EXPECT_EQ(r.out, listed);
@@ -156,6 +158,90 @@ TEST(Extract, Latin1ConvertsTheTextsAndSaysWhatItLacks) {
   EXPECT_NE(text.find("*LanguageEncoding:      ISOLatin1\n"), std::string::npos);
   EXPECT_EQ(text.find("OS2-850"), std::string::npos);
   EXPECT_NE(text.find("*ModelName:             \"Caf\xE9 ?\"\n"), std::string::npos);
+}
+
+std::string Hex(uint64_t v) {
+  char s[32];
+  std::snprintf(s, sizeof s, "0x%llX", static_cast<unsigned long long>(v));
+  return s;
+}
+
+// A file of a sound printer "Alpha" (A.PPD) and a printer "Beta" (B.PPD)
+// whose block runs 100 bytes past the end of the file.
+struct HalfDamaged {
+  Bytes file;
+  std::string refusal;  // what extract says of Beta, up to the hint
+};
+HalfDamaged AlphaSoundBetaCut() {
+  const Bytes a = BlockWithPcFileName(Layout::Kestrel, "A.PPD"), b = BlockWithPcFileName(Layout::Kestrel, "B.PPD");
+  testkit::PakSpec spec;
+  spec.printers.push_back({"Alpha", a});
+  spec.printers.push_back({"Beta", b, 0, std::nullopt, static_cast<uint32_t>(b.size() + 100)});
+  const uint64_t betaAt = 52 + 2 * 56 + a.size(), end = betaAt + b.size();
+  return {testkit::BuildPak(spec), "\"Beta\": damaged (directory[1].ulDataSize: a block from " + Hex(betaAt) + " to " +
+                                       Hex(end + 100) + ", past the end of the file at " + Hex(end) + "); "};
+}
+
+// A printer whose block check finds damaged is not written: one line says
+// why, the sound ones are written, and the run ends with status 4.
+TEST(Extract, DamagedPrintersAreRefused) {
+  const HalfDamaged h = AlphaSoundBetaCut();
+  testkit::TempFile pak(h.file);
+  const std::string dir = pak.dir() + "/ppds";
+  const testkit::RunResult r = RunPaktool({"extract", "-d", dir, pak.path()});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, dir + "/A.PPD\tAlpha\n");
+  EXPECT_EQ(r.err, "paktool: " + pak.path() + ": " + h.refusal + "--force writes it anyway\n");
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"A.PPD"}));
+}
+
+// --force writes it as far as the file holds it, and the run still ends
+// with status 4.
+TEST(Extract, ForceWritesDamagedPrintersAndStillSaysSo) {
+  const HalfDamaged h = AlphaSoundBetaCut();
+  testkit::TempFile pak(h.file);
+  const std::string dir = pak.dir() + "/ppds";
+  const testkit::RunResult r = RunPaktool({"extract", "--force", "-d", dir, pak.path()});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.out, dir + "/A.PPD\tAlpha\n" + dir + "/B.PPD\tBeta\n");
+  EXPECT_EQ(r.err, "paktool: " + pak.path() + ": " + h.refusal + "written as --force asks\n");
+  const testkit::RunResult p = testkit::RunProgram(testkit::ProgramFor(Layout::Kestrel), {pak.path(), "P", "Alpha"});
+  EXPECT_EQ(ReadFile(dir + "/A.PPD"), p.out);
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"A.PPD", "B.PPD"}));
+}
+
+// The listing is one line per file written, whatever a name holds.
+TEST(Extract, ListingIsOneLineAFileWhateverTheNameHolds) {
+  testkit::PakSpec spec;
+  spec.printers.push_back({"Line\nFeed", BlockWithPcFileName(Layout::Kestrel, "LF.PPD")});
+  spec.printers.push_back({"Tab\tand \"<\x7F>\"", BlockWithPcFileName(Layout::Kestrel, "TAB.PPD")});
+  testkit::TempFile pak(testkit::BuildPak(spec));
+  const testkit::RunResult r = RunPaktool({"extract", "-d", pak.dir(), pak.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, pak.dir() + "/LF.PPD\tLine<0A>Feed\n" + pak.dir() + "/TAB.PPD\tTab<09>and \"<3C><7F>>\"\n");
+}
+
+// info says which printers share a PC file name (case folded), whose files
+// extract then names by printer name.
+TEST(Extract, InfoSaysWhichPrintersShareAPcFileName) {
+  testkit::PakSpec spec;
+  spec.printers.push_back({"Shared A", BlockWithPcFileName(Layout::Kestrel, "SAME.PPD")});
+  spec.printers.push_back({"Own", BlockWithPcFileName(Layout::Kestrel, "OWN.PPD")});
+  spec.printers.push_back({"Shared B", BlockWithPcFileName(Layout::Kestrel, "same.ppd")});
+  testkit::TempFile pak(testkit::BuildPak(spec));
+  const testkit::RunResult info = RunPaktool({"info", pak.path()});
+  EXPECT_EQ(info.status, 0) << info.err;
+  const std::string said =
+      "\n\n  PC file name SAME.PPD is shared by 0 \"Shared A\", 2 \"Shared B\": extract names their files by printer name\n";
+  ASSERT_GE(info.out.size(), said.size());
+  EXPECT_EQ(info.out.substr(info.out.size() - said.size()), said) << info.out;
+  const testkit::RunResult x = RunPaktool({"extract", "-d", pak.dir(), pak.path()});
+  EXPECT_EQ(x.out, pak.dir() + "/Shared_A.ppd\tShared A\n" + pak.dir() + "/OWN.PPD\tOwn\n" + pak.dir() +
+                       "/Shared_B.ppd\tShared B\n");
+
+  // Without a shared name, nothing is said.
+  testkit::TempFile own(PakOf(Layout::Kestrel, {BlockWithPcFileName(Layout::Kestrel, "ONE.PPD")}));
+  EXPECT_EQ(RunPaktool({"info", own.path()}).out.find("PC file name"), std::string::npos);
 }
 
 }  // namespace

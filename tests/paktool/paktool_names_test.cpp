@@ -139,7 +139,10 @@ TEST(ShownName, InfosColumnsStayInLine) {
             "  # NAME          OFFSET SIZE FLAGS PCFILENAME UI ENTRIES UICS CHECK MODEL\n"
             "  0 Plain Printer   0xDC  463   0x0 ALPHA.PPD   2       4    1 ok    Plain Printer\n"
             "  1 Caf\xC3\xA9 T\xC3\xBCr       0x2AB  458   0x0 ALPHA.PPD   2       4    1 ok    Caf\xC3\xA9 T\xC3\xBCr\n"
-            "  2 Yaz\xC4\xB1" "c\xC4\xB1 \xC3\x87" "ift    0x475  461   0x0 ALPHA.PPD   2       4    1 ok    Yaz\xC4\xB1" "c\xC4\xB1 \xC3\x87" "ift\n");
+            "  2 Yaz\xC4\xB1" "c\xC4\xB1 \xC3\x87" "ift    0x475  461   0x0 ALPHA.PPD   2       4    1 ok    Yaz\xC4\xB1" "c\xC4\xB1 \xC3\x87" "ift\n"
+            "\n"
+            "  PC file name ALPHA.PPD is shared by 0 \"Plain Printer\", 1 \"Caf\xC3\xA9 T\xC3\xBCr\", 2 \"Yaz\xC4\xB1" "c\xC4\xB1 "
+            "\xC3\x87" "ift\": extract names their files by printer name\n");
 }
 
 // The new name of rename is taken in the locale's encoding and stored in
