@@ -7,8 +7,10 @@
 #
 # BUILD_DIR (default build/corpus) is configured and built here. OUT_DIR
 # (default corpus-report, under the build folder) receives one full report
-# per profile (every difference, every skipped PPD with its reasons) and the
-# cupstestppd summary of the kestrel listings. The totals are printed.
+# per profile (every difference, every skipped PPD with its reasons), one of
+# the kestrel round trip with --lossy (what each loss names taken from the
+# PPD first, so that everything else must come back) and the cupstestppd
+# summary of the kestrel listings. The totals are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/corpus}
@@ -33,6 +35,11 @@ for profile in kestrel plover bittern; do
   grep -e '^compared apart' -e '^skipped for ' "$out/roundtrip-$profile.txt"
   tail -n 1 "$out/roundtrip-$profile.txt"
 done
+
+"$build/paktool" roundtrip --lossy --program "$build/kestrel" -j "$(nproc)" -v --from "$work/list.txt" |
+  sed "s|$work/ppds/||g" > "$out/roundtrip-kestrel-lossy.txt" || true
+echo "== kestrel --lossy"
+tail -n 1 "$out/roundtrip-kestrel-lossy.txt"
 
 if command -v cupstestppd >/dev/null; then
   bash ci/cupstestppd_summary.sh "$work/listings" | sed "s|$work/ppds/||g" | tee "$out/cupstestppd.txt"

@@ -14,8 +14,8 @@ _paktool_options() {
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= $common" ;;
-    compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
-    roundtrip) echo "-l= --layout= --profile= --program= -j= --jobs= --from= --keep= -v --verbose $common" ;;
+    compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= $common" ;;
+    roundtrip) echo "-l= --layout= --profile= --program= --lossy -j= --jobs= --from= --keep= -v --verbose $common" ;;
     add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
     remove | rename | merge) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
   esac

@@ -1,11 +1,14 @@
 // paktool compile: PPD files into a new PAK file, one printer per PPD.
 //
-// Every loss (what the device data cannot hold) goes to standard error with
-// the PPD it comes from. Without --lossy a loss stops the compilation and
-// nothing is written; with it the item is left out and the file is written.
-// A PPD that cannot be read, is not a PPD or gives a printer name already
-// taken stops the compilation either way. Notes (numbers stored rounded,
-// items that the profile has no field for) never stop it; -q leaves them out.
+// Each PPD gets an account on standard error (compile_ppds.h): a verdict
+// line when it has anything to say, its first items and a count of the rest.
+// Without --lossy a loss (what the device data cannot hold) refuses the PPD
+// and nothing is written; with it the item is left out and the file is
+// written. A PPD that cannot be read or is not a PPD stops the compilation
+// either way; a printer name already taken stops it as a loss does (with
+// --lossy the later printer is left out). Notes (numbers stored rounded,
+// items that the profile has no field for) never stop it; -q leaves them
+// out. A closing line says what was written, or that nothing was.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 #include "paktool/options.h"
+#include "format/pak_writer.h"
 #include "paktool/pak_edit.h"
 #include "ppd/ppd_compile.h"
 
@@ -31,11 +35,25 @@ constexpr const char* kUsage =
     "      --profile=NAME  the same as --layout\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
+    "  -v, --verbose       every item of each PPD's account, not the first five\n"
     "      --wait=SECONDS  wait at most SECONDS for another edit of FILE (default 10)\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n";
 
 enum { kOptLossy = 0x200, kOptWait };  // past the values ParseOptions keeps
+
+// The closing line when nothing is written: how many of the PPDs were
+// refused, and why.
+void NotWritten(const std::string& output, size_t ppds, const CompileStop& stop) {
+  std::string why;
+  if (stop.refused > 0)
+    why = std::to_string(stop.refused) + " of " + std::to_string(ppds) + " PPDs hold what the format cannot";
+  if (stop.namesTaken > 0)
+    why += (why.empty() ? std::to_string(stop.namesTaken) + " of " + std::to_string(ppds) + " PPDs"
+                        : ", " + std::to_string(stop.namesTaken)) +
+           " give a printer name already taken";
+  Message(output, why.empty() ? std::string("not written") : "not written: " + why + " (--lossy leaves it out)");
+}
 
 }  // namespace
 
@@ -44,20 +62,23 @@ int CmdCompile(int argc, char** argv) {
   std::optional<Layout> layout = Layout::Kestrel;
   CompileSettings settings;
   settings.lossyLeavesOutTakenNames = true;  // of a corpus that repeats a model name, the first is kept
+  settings.verboseOption = "-v";
   double wait = kDefaultWaitSeconds;
   int first = 0;
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"lossy", no_argument, nullptr, kOptLossy},
                                {"quiet", no_argument, nullptr, 'q'},
+                               {"verbose", no_argument, nullptr, 'v'},
                                {"wait", required_argument, nullptr, kOptWait}};
   for (const option& o : LayoutOptions()) longs.push_back(o);
   const int parsed = ParseOptions(
-      argc, argv, "o:ql:", longs, kUsage,
+      argc, argv, "o:qvl:", longs, kUsage,
       [&](int c, const char* arg) {
         if (c == 'o') output = arg;
         if (c == 'l') return LayoutOption("compile", arg, &layout);
         if (c == kOptLossy) settings.lossy = true;
         if (c == 'q') settings.quiet = true;
+        if (c == 'v') settings.verbose = true;
         if (c == kOptWait) return WaitOption("compile", arg, &wait);
         return 0;
       },
@@ -82,16 +103,28 @@ int CmdCompile(int argc, char** argv) {
     return kExitRefused;
   }
   if (status != kExitOk) {
-    Message(output, std::string("not written") + (stop.loss || stop.nameTaken ? " (--lossy leaves out what the format cannot hold)" : ""));
+    NotWritten(output, inputs.size(), stop);
     return status;
   }
-  std::vector<ppdtool::PakPrinter> pak;
-  for (CompiledPpd& p : printers) pak.push_back(ppdtool::PakPrinter{p.name, std::move(p.block)});
-  const std::vector<uint8_t> bytes = ppdtool::BuildPakFile(*profile, pak);
-  if (output == "-") return WriteToStandardOutput(bytes);
-  // Nothing of the target is read: the lock is held while it is written,
-  // not while the PPDs compile.
-  LockedTarget lock;
-  if (const int rc = LockTarget(output, wait, &lock); rc != kExitOk) return rc;
-  return ReplaceLockedTarget(lock, bytes);
+  PakImage pak{.signature = profile->szSignature};
+  for (const CompiledPpd& p : printers)
+    pak.printers.push_back({.name = p.name, .data = ByteSpan{p.block.data(), p.block.size()}});
+  const std::vector<uint8_t> bytes = WritePak(pak);
+  int rc = kExitOk;
+  if (output == "-") {
+    rc = WriteToStandardOutput(bytes);
+  } else {
+    // Nothing of the target is read: the lock is held while it is written,
+    // not while the PPDs compile.
+    LockedTarget lock;
+    rc = LockTarget(output, wait, &lock);
+    if (rc == kExitOk) rc = ReplaceLockedTarget(lock, bytes);
+  }
+  // Standard output is checked when the run ends ("paktool: write error"),
+  // so only a file gets the closing line.
+  if (rc != kExitOk || output == "-") return rc;
+  const size_t n = printers.size();
+  Message(output, std::to_string(n) + (n == 1 ? " printer" : " printers") + " written" +
+                      (stop.leftOut > 0 ? ", " + std::to_string(stop.leftOut) + " of them with things left out" : ""));
+  return kExitOk;
 }

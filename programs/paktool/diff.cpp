@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "format/ascii.h"
+#include "format/pak_writer.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "format/build_profile.h"
+#include "format/pak_writer.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 #include "paktool/ppd_program.h"
-#include "ppd/ppd_compile.h"
 
 bool LinksPpdLibrary() { return true; }
 
@@ -19,6 +19,8 @@ bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file
   std::vector<CompiledPpd> compiled;
   CompileStop stop;
   if (CompilePpds({path}, settings, {}, &compiled, &stop) != kExitOk || compiled.empty()) return false;
-  *file = ppdtool::BuildPakFile(*kAllProfiles[static_cast<int>(layout)], {{compiled.front().name, compiled.front().block}});
+  const CompiledPpd& one = compiled.front();
+  *file = WritePak({.signature = kAllProfiles[static_cast<int>(layout)]->szSignature,
+                    .printers = {{.name = one.name, .data = ByteSpan{one.block.data(), one.block.size()}}}});
   return true;
 }

@@ -1,6 +1,7 @@
 // Compiling PPD files into printers, as compile, add and replace do it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ struct CompiledPpd {
 
 struct CompileSettings {
   Layout layout = Layout::Kestrel;
-  bool lossy = false;  // leave out what the format cannot hold, and say so
-  bool quiet = false;  // leave the notes out
+  bool lossy = false;    // leave out what the format cannot hold, and say so
+  bool quiet = false;    // leave the notes out
+  bool verbose = false;  // every item of each PPD's account, not the first five
+  const char* verboseOption = nullptr;  // the option that sets verbose, when the command has one
   // Whether --lossy leaves out a printer whose name is taken, as it leaves
   // out what the format cannot hold (compile: of a corpus that repeats a
   // model name the first is kept). A taken name is no limit of the format:
@@ -25,22 +28,29 @@ struct CompileSettings {
   bool lossyLeavesOutTakenNames = false;
 };
 
-// Why a compilation stopped, beside the status.
+// Why a compilation stopped, beside the status, and how many PPDs came to what.
 struct CompileStop {
   bool loss = false;       // something the format cannot hold, without --lossy
   bool nameTaken = false;  // a printer name that is taken
+  size_t refused = 0;      // PPDs that hold what the format cannot (without --lossy)
+  size_t namesTaken = 0;   // PPDs refused for a printer name that is taken
+  size_t leftOut = 0;      // printers compiled with things left out (with --lossy)
 };
 
-// Compiles each PPD in turn. Losses and notes go to standard error as
-// "paktool: PPD: ...". A printer name that a search by name could not tell
-// apart (ASCII case folded) from one of `taken` or from an earlier PPD's is
-// refused; with --lossy and lossyLeavesOutTakenNames it is left out. Every
+// Compiles each PPD in turn, and gives an account of each on standard error:
+// one verdict line for a PPD with anything to say ("paktool: PPD: refused: N
+// things the format cannot hold, the first: ...", with --lossy "paktool: PPD:
+// N things left out"), then at most five items, each with its severity word
+// ("error:", "left out:", "note:"), and a count of the rest (-v: every item).
+// A printer name that a search by name could not tell apart (ASCII case
+// folded) from one of `taken` or from an earlier PPD's is refused; with
+// --lossy and lossyLeavesOutTakenNames it is left out. Every
 // PPD is tried, so that all faults are reported; the status is that of the
 // first that failed: kExitInput (cannot be opened or read, also with
 // --lossy), kExitFormat (not a PPD, or nothing but the header line),
 // kExitRefused (a loss without --lossy, a name taken); kExitOk when all
 // compiled or were left out. *stop tells which refusals were among the
-// reasons.
+// reasons, and counts them.
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
                 const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, CompileStop* stop);
 

@@ -7,15 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <span>
 #include <tuple>
 
 #include "format/block_writer.h"
+#include "format/decode.h"
 #include "format/encode.h"
-#include "format/ui_codes.h"
 #include "format/pak_records.h"
-#include "format/pak_writer.h"
 #include "format/shown_text.h"
+#include "format/ui_codes.h"
 
 namespace ppdtool {
 
@@ -109,23 +110,84 @@ uint16_t CodeOf(const std::pair<Enum, const char*> (&keywords)[N], std::span<con
 uint16_t LocationCode(int section, bool* known) { return CodeOf(kSectionKeywords, kUiLocationWords, section, 0, known); }
 uint16_t SelectCode(int ui, bool* known) { return CodeOf(kUiTypeKeywords, kUiSelectTypeWords, ui, 1, known); }
 
+// An option (choice -1) or a choice of the model, by index.
+struct ModelItem {
+  int option, choice;
+  bool operator<(const ModelItem& o) const { return std::tie(option, choice) < std::tie(o.option, o.choice); }
+};
+
+std::string ChoiceName(const Model& m, int option, int choice) {
+  const Option& o = m.options[static_cast<size_t>(option)];
+  return "*" + o.keyword + " " + o.choices[static_cast<size_t>(choice)].keyword;
+}
+
+Taken OptionTaken(const std::string& option, int index = -1) {
+  return Taken{.what = Taken::What::Option, .option = option, .index = index};
+}
+Taken ChoiceTaken(const std::string& option, const std::string& choice) {
+  return Taken{.what = Taken::What::Choice, .option = option, .choice = choice};
+}
+Taken FeatureTaken(const std::string& feature) { return Taken{.what = Taken::What::Absent, .option = feature}; }
+
+// One UI block as it is being built.
+struct Block {
+  int option;  // in the model
+  uint16_t location, select;
+  int32_t order;
+  uint16_t defaultEntry;
+};
+
+// One constraint record: two blocks and a mask of choices on each side.
+struct Record {
+  uint16_t block1, block2;
+  uint32_t mask1, mask2;
+};
+
+// Where the texts of one UI entry start in the information segment.
+struct EntryOffsets {
+  uint32_t option, trans, value;
+};
+
+// Whether PostScript code cannot come back from the listing: the listing
+// writes code outside the JCL section as it is between double quotes, and a
+// PPD reader takes the value up to the last double quote of the line on
+// which the quotes balance, so code with an odd number of them cannot.
+bool HasOddQuotes(const std::string& code) { return std::count(code.begin(), code.end(), '"') % 2 != 0; }
+
+// The compilation of one model, phase by phase (CompileModel runs them in
+// order): the printer's name, the options as UI blocks, their order
+// dependencies, the resolution and the defaults, the constraints, the
+// descriptor, the tables, the UI strings and the assembly of the block.
 struct Compiler {
-  const Model& m;
+  const Model& m;         // as the block holds it (texts in code page 850)
+  const Model& original;  // as read (texts in UTF-8, for the messages)
   Layout layout;
-  bool lossy;
   CompiledPrinter& out;
+  std::vector<ModelItem>* beyondReach;  // keywords past the reach of a UI block offset
   DESPPD des{};
   InfoSegment info;
   size_t sizeBuffer = 16;
 
-  void Lose(const char* kind, const std::string& s) { out.losses.push_back(Loss{kind, s}); }
+  std::vector<Block> blocks;
+  std::vector<int> blockOf;  // for each option of the model, its block or -1
+  std::vector<Record> records;
+  int64_t resDpi = 0;
+  int pageSizeBlock = -1;  // the first block named "PageSize", which gives the default page name
+  std::string defaultPage = "Letter";
+  std::vector<uint32_t> blockName, blockTrans;
+  std::vector<std::vector<EntryOffsets>> entries;
+
+  void Lose(const char* kind, const std::string& s, std::vector<Taken> taken = {}) {
+    out.losses.push_back(Loss{kind, s, std::move(taken)});
+  }
   void Note(const std::string& s) { out.notes.push_back(s); }
 
   bool Has(DesField field) const { return HasDesField(layout, field); }
 
   // Stores v in a DESPPD field, or reports that it is wider than the field
-  // (and, when lossy, stores the nearest value that fits).
-  void Set(DesField field, int64_t v, const std::string& what) {
+  // (and, when lossy, stores the nearest value that fits). `feature` names
+  // what the listing then gives back otherwise, when it gives it back.
+  void Set(DesField field, int64_t v, const std::string& what, const char* feature = nullptr) {
     if (!Has(field)) return;
     const DesFieldInfo& f = Des(field);
     int64_t lo = INT32_MIN, hi = INT32_MAX;
@@ -133,9 +195,15 @@ struct Compiler {
     if (f.type == DesType::U16) lo = 0, hi = 65535;
     if (f.type == DesType::A32) lo = 0, hi = UINT32_MAX;
     if (v < lo || v > hi) {
-      Lose("value wider than its field", what + " is " + std::to_string(v) + ", wider than " + f.name + " (" +
-                                             std::to_string(lo) + " to " + std::to_string(hi) + ")");
-      v = std::clamp(v, lo, hi);
+      const int64_t kept = std::clamp(v, lo, hi);
+      std::vector<Taken> taken;
+      if (feature != nullptr)
+        taken.push_back(Taken{.what = Taken::What::Value, .option = feature, .value = std::to_string(kept)});
+      Lose("value wider than its field",
+           what + " is " + std::to_string(v) + ", wider than " + f.name + " (" + std::to_string(lo) + " to " +
+               std::to_string(hi) + "); " + std::to_string(kept) + " is stored",
+           std::move(taken));
+      v = kept;
     }
     f.set(des, v);
   }
@@ -163,9 +231,9 @@ struct Compiler {
     if (stored < static_cast<double>(lowest) || stored > static_cast<double>(hi)) {
       // The range in the PPD's unit, exactly: the field holds hundredths
       // where scale is 100.
-      auto exact = [&](int64_t bound) {
+      auto exact = [&](int64_t limit) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(bound) / scale);
+        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(limit) / scale);
         std::string t = buf;
         while (t.back() == '0') t.pop_back();
         if (t.back() == '.') t.pop_back();
@@ -178,42 +246,83 @@ struct Compiler {
     f.set(des, static_cast<int64_t>(stored));
   }
 
-  // A DESPPD offset to an item of the segment; its reach is 32767.
-  void SetOffset(DesField field, uint32_t at, const std::string& what) {
+  // A DESPPD offset to an item of the segment; its reach is 32767. What
+  // the listing then lacks is `taken`.
+  void SetOffset(DesField field, uint32_t at, const std::string& what, std::vector<Taken> taken = {}) {
     if (!Has(field)) return;
     if (at > kS16Max) {
       Lose("offset past its reach",
            what + " starts at byte " + std::to_string(at) + " of the information segment, past the reach of " +
-               Des(field).name);
+               Des(field).name + "; it is left out",
+           std::move(taken));
       return;  // left absent
     }
     Des(field).set(des, at);
   }
-  void SetPlain(DesField field, const std::optional<std::string>& text, const std::string& what) {
-    if (text && Has(field)) SetOffset(field, info.PutString(*text), what);
+  void SetPlain(DesField field, const std::optional<std::string>& text, const std::string& what,
+                std::vector<Taken> taken = {}) {
+    if (text && Has(field)) SetOffset(field, info.PutString(*text), what, std::move(taken));
   }
   uint32_t PutEncoded(const std::string& plain, bool escaped = false) {
     sizeBuffer = std::max(sizeBuffer, escaped ? 4 * plain.size() + 1 : plain.size() + 3);
     return info.PutString(EncodeString(plain));
   }
-  void SetEncoded(DesField field, const std::optional<std::string>& plain, const std::string& what) {
-    if (plain && !plain->empty() && Has(field)) SetOffset(field, PutEncoded(*plain), what);
+  void SetEncoded(DesField field, const std::optional<std::string>& plain, const std::string& what,
+                  std::vector<Taken> taken = {}) {
+    if (plain && !plain->empty() && Has(field)) SetOffset(field, PutEncoded(*plain), what, std::move(taken));
+  }
+
+  // PostScript code that the listing writes between double quotes: code
+  // with an odd number of them could not come back, and is left out.
+  void SetQuotedCode(DesField field, const std::optional<std::string>& code, const std::string& what,
+                     std::vector<Taken> taken = {}) {
+    if (!code || code->empty() || !Has(field)) return;
+    if (HasOddQuotes(*code)) {
+      Lose("code with an odd number of double quotes",
+           what + ": its code holds an odd number of double quotes, which the listing's quoted value cannot give "
+                  "back; it is left out",
+           std::move(taken));
+      return;
+    }
+    SetEncoded(field, code, what, std::move(taken));
   }
 
   std::optional<std::string> AttrValue(const char* name, const char* qualifier = "") const {
     const Attribute* a = m.FindAttribute(name, qualifier);
     return a != nullptr ? std::optional<std::string>(a->value) : std::nullopt;
   }
+  const Option& OptionOf(const Block& b) const { return m.options[static_cast<size_t>(b.option)]; }
+  // The option of that keyword exactly, when it has a block.
+  const Option* OptionNamed(const char* keyword) const;
+  const Option* PageSizeOption() const {
+    return pageSizeBlock >= 0 ? &OptionOf(blocks[static_cast<size_t>(pageSizeBlock)]) : nullptr;
+  }
+
+  void Name(const std::string& fallbackName);
+  void OptionsToBlocks();
+  void OrderDependencies();
+  void ResolutionAndDefaults();
+  void PageSizeDefault();
+  void Constraints();
+  void ConstraintRecords(const std::map<std::tuple<int, int, int>, uint32_t>& second,
+                         const std::vector<std::tuple<int, int, int>>& secondOrder);
+  void Descriptor();
+  void JclStrings();
+  void DescriptorFeatures();
+  void CustomPageSize();
+  void Tables();
+  void ResolutionTable();
+  void FormIndex();
+  void PageSizeRecords();
+  void FontList();
+  void UiStrings();
+  void UiStringsInReach();
+  void Assemble();
 };
 
-std::string ChoiceName(const Model& m, int option, int choice) {
-  const Option& o = m.options[static_cast<size_t>(option)];
-  return "*" + o.keyword + " " + o.choices[static_cast<size_t>(choice)].keyword;
-}
-
-// Texts in the driver's code page. libcups hands every translation over as
-// UTF-8, whatever the PPD's *LanguageEncoding; the driver reads the texts of
-// its PAK files in code page 850. One converter per compilation: an iconv
+// Texts in the driver's code page. The model holds its texts in UTF-8,
+// whatever the PPD's *LanguageEncoding; the driver reads the texts of its
+// PAK files in code page 850. One converter per compilation: an iconv
 // descriptor keeps state and is not shared between threads.
 class Cp850Converter {
  public:
@@ -227,22 +336,78 @@ class Cp850Converter {
   // The text in code page 850; nullopt when it holds a character that code
   // page 850 lacks (or is no UTF-8, or the C library has no such converter).
   std::optional<std::string> Convert(const std::string& utf8) {
+    std::string kept;
+    std::string out = WithQuestionMarks(utf8, &kept);
+    if (kept != utf8) return std::nullopt;
+    return out;
+  }
+
+  // The text in code page 850 with "?" for each character that code page
+  // 850 lacks (and for each byte that is no UTF-8); *kept is the same text
+  // in UTF-8.
+  std::string WithQuestionMarks(const std::string& utf8, std::string* kept) {
+    *kept = utf8;
     if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<uint8_t>(ch) < 0x80; })) return utf8;
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out(utf8.size(), '\0');  // never longer than its UTF-8 form
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* to = out.data();
-    size_t toLeft = out.size();
-    if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
-    out.resize(out.size() - toLeft);
+    kept->clear();
+    std::string out;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+      const size_t n = SequenceLength(utf8, i);
+      char buf[8];
+      char* in = const_cast<char*>(utf8.data() + i);
+      size_t inLeft = n;
+      char* to = buf;
+      size_t toLeft = sizeof buf;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+        out += '?';
+        *kept += '?';
+      } else {
+        out.append(buf, static_cast<size_t>(to - buf));
+        kept->append(utf8, i, n);
+      }
+      i += n;
+    }
     return out;
   }
 
  private:
+  // The length of the UTF-8 sequence at i (1 for a byte that starts none).
+  static size_t SequenceLength(const std::string& s, size_t i) {
+    const auto lead = static_cast<uint8_t>(s[i]);
+    const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + n > s.size()) return 1;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+  }
+
   iconv_t cd_;
 };
+
+// The printer's texts in code page 850; one with a character that the code
+// page lacks is stored with "?" for it.
+void NamesAsTheBlockHoldsThem(Model& m, Cp850Converter& cp850, std::vector<Loss>* losses) {
+  const std::pair<const char*, std::optional<std::string>*> names[] = {
+      {"*ModelName", &m.modelName}, {"*ShortNickName", &m.shortNickName}, {"*NickName", &m.nickName},
+      {"*Product", &m.product},     {"*PCFileName", &m.pcFileName}};
+  for (const auto& [keyword, text] : names) {
+    if (!*text) continue;
+    std::string kept;
+    std::string stored = cp850.WithQuestionMarks(**text, &kept);
+    if (kept != **text) {
+      std::vector<Taken> taken;
+      if (std::string_view(keyword) == "*PCFileName")
+        taken.push_back(Taken{.what = Taken::What::Value, .option = keyword, .value = kept});
+      losses->push_back(Loss{"text that code page 850 cannot hold",
+                             std::string(keyword) + " \"" + **text +
+                                 "\" holds a character that code page 850 lacks; it is stored as \"" + kept + "\"",
+                             std::move(taken)});
+    }
+    **text = std::move(stored);
+  }
+}
 
 // The model as the block can hold it, with the losses that this takes:
 //  - libcups gives an option with *Custom<Option> and *ParamCustom<Option>
@@ -250,36 +415,54 @@ class Cp850Converter {
 //    places; the block has no field for the parameters, so a driver would
 //    send the template unfilled. The choice is left out. (A choice that the
 //    PPD itself names Custom comes from libcups as "_Custom" and stays.)
-//  - every translation goes into code page 850; one with a character that
-//    the code page lacks is left out (the keyword stands for it, as in a PPD
-//    without a translation).
+//  - a choice outside the JCL section whose code holds an odd number of
+//    double quotes is left out (the listing could not give it back).
+//  - every stored text goes into code page 850; a translation with a
+//    character that the code page lacks is left out (the keyword stands for
+//    it, as in a PPD without a translation).
 // Command texts are bytes for the printer and are never converted.
 Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
   Model m = original;
   Cp850Converter cp850;
-  auto translate = [&](std::string& text, const std::string& keyword, const std::string& what) {
+  NamesAsTheBlockHoldsThem(m, cp850, losses);
+  auto translate = [&](std::string& text, const std::string& keyword, const std::string& what, Taken taken) {
     if (auto converted = cp850.Convert(text)) {
       text = std::move(*converted);
       return;
     }
     losses->push_back(Loss{"translation that code page 850 cannot hold",
                            "the translation \"" + text + "\" of " + what +
-                               " holds a character that code page 850 lacks; the translation is left out"});
+                               " holds a character that code page 850 lacks; the translation is left out",
+                           {std::move(taken)}});
     text = keyword;
   };
   for (Option& o : m.options) {
     if (o.customParams) {
       for (auto it = o.choices.begin(); it != o.choices.end(); ++it)
         if (it->keyword == "Custom") {
-          losses->push_back(Loss{"custom option", "*" + o.keyword +
-                                                      " Custom is the choice of a custom option, whose parameters "
-                                                      "the block has no field for; the choice is left out"});
+          losses->push_back(Loss{"custom option",
+                                 "*" + o.keyword +
+                                     " Custom is the choice of a custom option, whose parameters "
+                                     "the block has no field for; the choice is left out",
+                                 {ChoiceTaken(o.keyword, "Custom")}});
           o.choices.erase(it);
           break;
         }
     }
-    translate(o.text, o.keyword, "*" + o.keyword);
-    for (Choice& ch : o.choices) translate(ch.text, ch.keyword, "*" + o.keyword + " " + ch.keyword);
+    if (o.section != static_cast<int>(Section::Jcl))
+      std::erase_if(o.choices, [&](const Choice& ch) {
+        if (!HasOddQuotes(ch.code)) return false;
+        losses->push_back(Loss{"code with an odd number of double quotes",
+                               "the choice *" + o.keyword + " " + ch.keyword +
+                                   ": its code holds an odd number of double quotes, which the listing's quoted "
+                                   "value cannot give back; the choice is left out",
+                               {ChoiceTaken(o.keyword, ch.keyword)}});
+        return true;
+      });
+    translate(o.text, o.keyword, "*" + o.keyword, Taken{.what = Taken::What::Text, .option = o.keyword});
+    for (Choice& ch : o.choices)
+      translate(ch.text, ch.keyword, "*" + o.keyword + " " + ch.keyword,
+                Taken{.what = Taken::What::Text, .option = o.keyword, .choice = ch.keyword});
   }
   return m;
 }
@@ -298,141 +481,132 @@ int32_t StoredDimension(float points) {
   return static_cast<int32_t>(std::clamp(r, -1e9, 1e9));
 }
 
-const BuildProfile* ProfileByName(const std::string& name) {
-  for (const BuildProfile* p : kAllProfiles)
-    if (name == p->name) return p;
-  return nullptr;
-}
-
 namespace {
 
-// An option (choice -1) or a choice of the model, by index.
-struct ModelItem {
-  int option, choice;
-  bool operator<(const ModelItem& o) const { return std::tie(option, choice) < std::tie(o.option, o.choice); }
-};
+const Option* Compiler::OptionNamed(const char* keyword) const {
+  const int i = m.FindOption(keyword);
+  return i >= 0 && blockOf[static_cast<size_t>(i)] >= 0 && m.options[static_cast<size_t>(i)].keyword == keyword
+             ? &m.options[static_cast<size_t>(i)]
+             : nullptr;
+}
 
-// Compiles the model as it is; the options and choices whose keyword would
-// start past the reach of a UI block offset go to *beyondReach.
-CompiledPrinter CompileModel(const Model& original, Layout layout, bool lossy, const std::string& fallbackName,
-                             std::vector<ModelItem>* beyondReach) {
-  CompiledPrinter out;
-  const Model m = AsTheBlockHoldsIt(original, &out.losses);
-  Compiler c{m, layout, lossy, out};
-
-  // ---- The printer's name in the directory ----------------------------------
+// ---- The printer's name in the directory ------------------------------------
+void Compiler::Name(const std::string& fallbackName) {
   out.name = m.shortNickName.value_or(m.modelName.value_or(m.nickName.value_or(fallbackName)));
   if (out.name.size() >= kNameField) {
-    c.Lose("value wider than its field", "the printer name \"" + out.name + "\" is " + std::to_string(out.name.size()) +
-                                             " bytes, wider than szPrinterName (39 and a NUL)");
+    const std::string shown =
+        original.shortNickName.value_or(original.modelName.value_or(original.nickName.value_or(fallbackName)));
+    Lose("value wider than its field", "the printer name \"" + shown + "\" is " + std::to_string(out.name.size()) +
+                                           " characters, wider than szPrinterName (39 and a NUL); its first 39 are "
+                                           "stored");
     out.name.resize(kNameField - 1);
   }
+}
 
-  // ---- Options: one UI block each ------------------------------------------
-  struct Block {
-    int option;  // in the model
-    uint16_t location, select;
-    int32_t order;
-    uint16_t defaultEntry;
-  };
-  std::vector<Block> blocks;
-  std::vector<int> blockOf(m.options.size(), -1);
+// ---- Options: one UI block each ----------------------------------------------
+void Compiler::OptionsToBlocks() {
+  blockOf.assign(m.options.size(), -1);
   uint32_t listSize = 0;
+  std::map<std::string, int> definitions;
   for (size_t i = 0; i < m.options.size(); ++i) {
     const Option& o = m.options[i];
+    const int definition = definitions[o.keyword]++;
     bool knownLocation = false, knownSelect = false;
     Block b{static_cast<int>(i), LocationCode(o.section, &knownLocation), SelectCode(o.ui, &knownSelect), 0, 0};
     if (!knownLocation || !knownSelect) {
-      c.Lose("option type or section without code",
-             "*" + o.keyword + " has " +
-                 (knownSelect ? "section " + std::to_string(o.section) : "UI type " + std::to_string(o.ui)) +
-                 ", which the UI block has no code for; the option is left out");
+      Lose("option type or section without code",
+           "*" + o.keyword + " has " +
+               (knownSelect ? "section " + std::to_string(o.section) : "UI type " + std::to_string(o.ui)) +
+               ", which the UI block has no code for; the option is left out",
+           {OptionTaken(o.keyword, definition)});
       continue;
     }
     if (m.FindOption(o.keyword) != static_cast<int>(i)) {
-      c.Lose("option defined twice", "*" + o.keyword + " is defined twice; its second definition is left out");
+      Lose("option defined twice", "*" + o.keyword + " is defined twice; its second definition is left out",
+           {OptionTaken(o.keyword, definition)});
       continue;
     }
     const uint32_t size = kUiBlockHeadSize + kUiEntrySize * static_cast<uint32_t>(o.choices.size());
     if (listSize + size > kU16Max) {
-      c.Lose("offset past its reach", "the UI block of *" + o.keyword +
-                                          " would end past byte 65535 of the UI block list; the option is left out");
+      Lose("offset past its reach",
+           "the UI block of *" + o.keyword + " would end past byte 65535 of the UI block list; the option is left out",
+           {OptionTaken(o.keyword, definition)});
       continue;
     }
     listSize += size;
     blockOf[i] = static_cast<int>(blocks.size());
     blocks.push_back(b);
   }
+  for (size_t bi = 0; bi < blocks.size(); ++bi)
+    if (OptionOf(blocks[bi]).keyword == "PageSize") {
+      pageSizeBlock = static_cast<int>(bi);
+      break;
+    }
+}
 
-  // ---- Order dependencies: whole numbers from 1 ------------------------------
-  // Rounding must keep the order in which a consumer sends the code: within
-  // the options sent together (the document and page setup take the AnySetup
-  // options in as well; JCL, prolog and exit-server code go apart), two
-  // different order dependencies must stay different.
-  {
-    int below = 0, fractional = 0;
-    std::vector<std::tuple<int, float, int32_t>> orders;  // sent with, original, stored
-    for (Block& b : blocks) {
-      const Option& o = m.options[static_cast<size_t>(b.option)];
-      if (!std::isfinite(o.order)) {
-        c.Lose("value that is no finite number",
-               "*OrderDependency " + Num(o.order) + " of *" + o.keyword + " is no finite number");
-        b.order = 1;
-      } else {
-        b.order = StoredOrder(o.order);
-      }
-      if (o.order < 1)
-        ++below;
-      else if (o.order != std::floor(o.order))
-        ++fractional;
-      if (b.order - 1 > kU16Max) {
-        c.Lose("value wider than its field",
-               "*OrderDependency " + Num(o.order) + " of *" + o.keyword + " is wider than usOrderDep (1 to 65536)");
-        b.order = static_cast<int32_t>(kU16Max + 1);
-      }
-      const auto section = static_cast<Section>(o.section);
-      const int sentWith = section == Section::Any || section == Section::Document || section == Section::Page
-                               ? static_cast<int>(Section::Any)
-                               : o.section;
-      orders.emplace_back(sentWith, o.order, b.order);
+// ---- Order dependencies: whole numbers from 1 --------------------------------
+// Rounding must keep the order in which a consumer sends the code: within
+// the options sent together (the document and page setup take the AnySetup
+// options in as well; JCL, prolog and exit-server code go apart), two
+// different order dependencies must stay different.
+void Compiler::OrderDependencies() {
+  int below = 0, fractional = 0;
+  std::vector<std::tuple<int, float, int32_t>> orders;  // sent with, original, stored
+  for (Block& b : blocks) {
+    const Option& o = OptionOf(b);
+    if (!std::isfinite(o.order)) {
+      Lose("value that is no finite number",
+           "*OrderDependency " + Num(o.order) + " of *" + o.keyword + " is no finite number; 1 is stored");
+      b.order = 1;
+    } else {
+      b.order = StoredOrder(o.order);
     }
-    std::sort(orders.begin(), orders.end());
-    for (size_t i = 1; i < orders.size(); ++i) {
-      const auto& [g0, o0, s0] = orders[i - 1];
-      const auto& [g1, o1, s1] = orders[i];
-      if (g0 == g1 && o0 != o1 && s0 == s1) {
-        c.Lose("order dependencies that whole numbers cannot tell apart",
-               "the order dependencies " + Num(o0) + " and " + Num(o1) + " both become " + std::to_string(s1) +
-                   " as whole numbers from 1");
-        break;
-      }
+    if (o.order < 1)
+      ++below;
+    else if (o.order != std::floor(o.order))
+      ++fractional;
+    if (b.order - 1 > kU16Max) {
+      Lose("value wider than its field", "*OrderDependency " + Num(o.order) + " of *" + o.keyword +
+                                             " is wider than usOrderDep (1 to 65536); 65536 is stored");
+      b.order = static_cast<int32_t>(kU16Max + 1);
     }
-    if (below > 0) c.Note(std::to_string(below) + " order dependencies below 1 are stored as 1");
-    if (fractional > 0) c.Note(std::to_string(fractional) + " fractional order dependencies are stored rounded");
+    const auto section = static_cast<Section>(o.section);
+    const int sentWith = section == Section::Any || section == Section::Document || section == Section::Page
+                             ? static_cast<int>(Section::Any)
+                             : o.section;
+    orders.emplace_back(sentWith, o.order, b.order);
   }
+  std::sort(orders.begin(), orders.end());
+  for (size_t i = 1; i < orders.size(); ++i) {
+    const auto& [g0, o0, s0] = orders[i - 1];
+    const auto& [g1, o1, s1] = orders[i];
+    if (g0 == g1 && o0 != o1 && s0 == s1) {
+      Lose("order dependencies that whole numbers cannot tell apart",
+           "the order dependencies " + Num(o0) + " and " + Num(o1) + " both become " + std::to_string(s1) +
+               " as whole numbers from 1");
+      break;
+    }
+  }
+  if (below > 0) Note(std::to_string(below) + " order dependencies below 1 are stored as 1");
+  if (fractional > 0) Note(std::to_string(fractional) + " fractional order dependencies are stored rounded");
+}
 
-  // ---- Resolution, and the defaults the listing can name back ---------------
+// ---- Resolution, and the defaults the listing can name back -------------------
+void Compiler::ResolutionAndDefaults() {
   const int resolution = m.FindOption("Resolution");
-  int64_t resDpi = 0;
   if (resolution >= 0) {
     const Option& r = m.options[static_cast<size_t>(resolution)];
     if (const int k = r.FindChoice(r.defchoice); k >= 0 && r.choices[static_cast<size_t>(k)].keyword == r.defchoice)
       resDpi = DpiOf(r.defchoice).value_or(0);
     else
       resDpi = PlainDpi(r.defchoice).value_or(0);
-  } else if (auto d = c.AttrValue("DefaultResolution")) {
+  } else if (auto d = AttrValue("DefaultResolution")) {
     resDpi = DpiOf(*d).value_or(0);
   }
-  c.Set(DesField::iResDpi, resDpi, "the default resolution");
+  Set(DesField::iResDpi, resDpi, "the default resolution");
 
-  int pageSizeBlock = -1;  // the first block named "PageSize", which gives the default page name
-  for (size_t bi = 0; bi < blocks.size(); ++bi)
-    if (m.options[static_cast<size_t>(blocks[bi].option)].keyword == "PageSize") {
-      pageSizeBlock = static_cast<int>(bi);
-      break;
-    }
   for (Block& b : blocks) {
-    const Option& o = m.options[static_cast<size_t>(b.option)];
+    const Option& o = OptionOf(b);
     b.defaultEntry = static_cast<uint16_t>(o.choices.size());
     for (size_t k = 0; k < o.choices.size(); ++k)
       if (o.choices[k].keyword == o.defchoice) {
@@ -440,20 +614,13 @@ CompiledPrinter CompileModel(const Model& original, Layout layout, bool lossy, c
         break;
       }
   }
-  // The listing's default page name, as its readers find it.
-  std::string defaultPage = "Letter";
-  if (pageSizeBlock >= 0) {
-    const Block& b = blocks[static_cast<size_t>(pageSizeBlock)];
-    const Option& o = m.options[static_cast<size_t>(b.option)];
-    if (b.defaultEntry < o.choices.size()) defaultPage = o.choices[b.defaultEntry].keyword;
-  }
+  PageSizeDefault();
   for (const Block& b : blocks) {
     // What the listing writes as the default of this block.
-    const Option& o = m.options[static_cast<size_t>(b.option)];
+    const Option& o = OptionOf(b);
+    if (o.keyword == "PageSize") continue;  // reported above
     std::string listed;
-    if (o.keyword == "PageSize")
-      listed = defaultPage;
-    else if (b.defaultEntry < o.choices.size())
+    if (b.defaultEntry < o.choices.size())
       listed = o.choices[b.defaultEntry].keyword;
     else if (o.keyword == "Resolution" && resDpi > 0)
       listed = std::to_string(resDpi) + "dpi";
@@ -462,344 +629,437 @@ CompiledPrinter CompileModel(const Model& original, Layout layout, bool lossy, c
     else
       listed = o.choices[0].keyword;
     if (listed != o.defchoice)
-      c.Lose("default that names no entry", "*Default" + o.keyword + ": \"" + o.defchoice +
-                                                "\" names no entry of its UI block; the listing would give " + listed);
+      Lose("default that names no entry",
+           "*Default" + o.keyword + ": \"" + o.defchoice + "\" names no entry of its UI block; the listing gives " +
+               listed,
+           {Taken{.what = Taken::What::Default, .option = o.keyword, .value = listed}});
   }
+}
 
-  // ---- Constraints: records of two blocks and two masks ----------------------
-  struct Record {
-    uint16_t block1, block2;
-    uint32_t mask1, mask2;
-  };
-  std::vector<Record> records;
-  {
-    // First every (block, choice, block) with the mask of the second side,
-    // then rows with equal second sides share one record.
-    std::map<std::tuple<int, int, int>, uint32_t> second;
-    std::vector<std::tuple<int, int, int>> secondOrder;
-    for (const Constraint& k : m.constraints) {
-      const ResolvedConstraint r = ResolveConstraint(m, k);
-      const std::string line = "*UIConstraints: *" + k.option1 + (k.choice1.empty() ? "" : " " + k.choice1) + " *" +
-                               k.option2 + (k.choice2.empty() ? "" : " " + k.choice2);
-      if (!r.problem.empty()) {
-        c.Lose(r.problemKind.c_str(), line + ": " + r.problem);
-        continue;
-      }
-      const int b1 = blockOf[static_cast<size_t>(r.option1)], b2 = blockOf[static_cast<size_t>(r.option2)];
-      if (b1 < 0 || b2 < 0) {
-        c.Lose("constraint on an option left out", line + ": its option has no UI block");
-        continue;
-      }
-      bool reported = false;
-      for (int x : r.choices1)
-        for (int y : r.choices2) {
-          if (x > 31 || y > 31) {
-            const bool first = x > 31;
-            if (!reported)
-              c.Lose("constraint on a choice above 31",
-                     line + ": " + ChoiceName(m, first ? r.option1 : r.option2, first ? x : y) + " is choice " +
-                         std::to_string(first ? x : y) +
-                         " of its option; a constraint mask names choices 0 to 31 only");
-            reported = true;
-            continue;
-          }
+// The listing's default page is the default entry of the first PageSize
+// block, Letter when it names none (and then it writes no page geometry, which
+// it gives only with that entry). A default that names no entry is stored as
+// the Letter entry, or the first when PageSize lists no Letter, so that the
+// geometry stays.
+void Compiler::PageSizeDefault() {
+  if (pageSizeBlock < 0) return;
+  Block& b = blocks[static_cast<size_t>(pageSizeBlock)];
+  const Option& o = OptionOf(b);
+  if (b.defaultEntry >= o.choices.size() && !o.choices.empty()) {
+    const int letter = o.FindChoice("Letter");
+    b.defaultEntry = static_cast<uint16_t>(letter >= 0 && o.choices[static_cast<size_t>(letter)].keyword == "Letter"
+                                               ? letter
+                                               : 0);
+  }
+  if (b.defaultEntry < o.choices.size()) defaultPage = o.choices[b.defaultEntry].keyword;
+  if (defaultPage != o.defchoice)
+    Lose("default that names no entry",
+         "*DefaultPageSize: \"" + o.defchoice + "\" names no entry of its UI block; " + defaultPage +
+             " is stored as the default",
+         {Taken{.what = Taken::What::Default, .option = o.keyword, .value = defaultPage}});
+}
+
+// ---- Constraints: records of two blocks and two masks ---------------------------
+// First every (block, choice, block) with the mask of the second side, then
+// rows with equal second sides share one record.
+void Compiler::Constraints() {
+  std::map<std::tuple<int, int, int>, uint32_t> second;
+  std::vector<std::tuple<int, int, int>> secondOrder;
+  for (const Constraint& k : m.constraints) {
+    const ResolvedConstraint r = ResolveConstraint(m, k);
+    const std::string line = "*UIConstraints: *" + k.option1 + (k.choice1.empty() ? "" : " " + k.choice1) + " *" +
+                             k.option2 + (k.choice2.empty() ? "" : " " + k.choice2);
+    if (!r.problem.empty()) {
+      Lose(r.problemKind.c_str(), line + ": " + r.problem);
+      continue;
+    }
+    const int b1 = blockOf[static_cast<size_t>(r.option1)], b2 = blockOf[static_cast<size_t>(r.option2)];
+    if (b1 < 0 || b2 < 0) {
+      Lose("constraint on an option left out", line + ": its option has no UI block");
+      continue;
+    }
+    const Option& o1 = m.options[static_cast<size_t>(r.option1)];
+    const Option& o2 = m.options[static_cast<size_t>(r.option2)];
+    std::vector<Taken> taken;
+    std::vector<std::string> far;  // the choices past 31 that this line names, each once
+    for (int x : r.choices1)
+      for (int y : r.choices2) {
+        if (x <= 31 && y <= 31) {
           const auto key = std::make_tuple(b1, x, b2);
           if (!second.count(key)) secondOrder.push_back(key);
           second[key] |= 1u << y;
+          continue;
         }
-    }
-    std::map<std::tuple<int, int, uint32_t>, size_t> byRow;
-    for (const auto& key : secondOrder) {
-      const auto [b1, x, b2] = key;
-      const uint32_t mask2 = second[key];
-      const auto row = std::make_tuple(b1, b2, mask2);
-      if (auto it = byRow.find(row); it != byRow.end()) {
-        records[it->second].mask1 |= 1u << x;
-      } else {
-        byRow.emplace(row, records.size());
-        records.push_back(Record{static_cast<uint16_t>(b1), static_cast<uint16_t>(b2), 1u << x, mask2});
+        for (const auto& [option, choice] : {std::pair{r.option1, x}, std::pair{r.option2, y}}) {
+          const std::string name = ChoiceName(m, option, choice) + " (choice " + std::to_string(choice) + ")";
+          if (choice > 31 && std::find(far.begin(), far.end(), name) == far.end()) far.push_back(name);
+        }
+        taken.push_back(Taken{.what = Taken::What::Pair,
+                              .option = o1.keyword,
+                              .choice = o1.choices[static_cast<size_t>(x)].keyword,
+                              .option2 = o2.keyword,
+                              .choice2 = o2.choices[static_cast<size_t>(y)].keyword});
       }
+    if (far.empty()) continue;
+    std::string names;
+    for (const std::string& n : far) names += (names.empty() ? "" : ", ") + n;
+    Lose("constraint on a choice above 31",
+         line + ": a constraint mask names choices 0 to 31 only; the pairs with " + names + " are left out",
+         std::move(taken));
+  }
+  ConstraintRecords(second, secondOrder);
+}
+
+void Compiler::ConstraintRecords(const std::map<std::tuple<int, int, int>, uint32_t>& second,
+                                 const std::vector<std::tuple<int, int, int>>& secondOrder) {
+  std::map<std::tuple<int, int, uint32_t>, size_t> byRow;
+  for (const auto& key : secondOrder) {
+    const auto [b1, x, b2] = key;
+    const uint32_t mask2 = second.at(key);
+    const auto row = std::make_tuple(b1, b2, mask2);
+    if (auto it = byRow.find(row); it != byRow.end()) {
+      records[it->second].mask1 |= 1u << x;
+    } else {
+      byRow.emplace(row, records.size());
+      records.push_back(Record{static_cast<uint16_t>(b1), static_cast<uint16_t>(b2), 1u << x, mask2});
     }
   }
+}
 
-  // ---- The descriptor and the items it points to (offsets up to 32767) -----
-  c.SetPlain(DesField::ofsPrName, m.modelName ? m.modelName : std::optional<std::string>(out.name), "the model name");
+// ---- The descriptor and the items it points to (offsets up to 32767) ---------
+void Compiler::Descriptor() {
+
+  SetPlain(DesField::ofsPrName, m.modelName ? m.modelName : std::optional<std::string>(out.name), "the model name");
   if (m.product) {
     std::string type = *m.product;
     if (type.size() >= 2 && type.front() == '(' && type.back() == ')') type = type.substr(1, type.size() - 2);
-    c.SetPlain(DesField::ofsPrType, type, "the product name");
+    SetPlain(DesField::ofsPrType, type, "the product name");
   }
-  c.Set(DesField::ofsPCFileName, -1, "");
-  c.SetPlain(DesField::ofsPCFileName, m.pcFileName, "*PCFileName");
-  c.SetPlain(DesField::ofsPswrd, c.AttrValue("Password"), "*Password");
-  c.Set(DesField::iPpm, m.throughput, "*Throughput");
-  if (auto v = c.AttrValue("FreeVM")) c.SetNumber(DesField::lFreeVM, *v, 1, 0, "*FreeVM");
-  c.Set(DesField::usLanguageLevel, m.languageLevel, "*LanguageLevel");
-  c.Set(DesField::fIsColorDevice, m.colorDevice ? 1 : 0, "");
-  if (auto v = c.AttrValue("FileSystem")) c.Set(DesField::fIsFileSystem, *v == "True" ? 1 : 0, "");
-  if (auto v = c.AttrValue("ScreenFreq")) c.SetNumber(DesField::lScrFreq, *v, 100, 0, "*ScreenFreq");
-  if (auto v = c.AttrValue("ScreenAngle")) c.SetNumber(DesField::iScreenAngle, *v, 100, INT32_MIN, "*ScreenAngle");
+  Set(DesField::ofsPCFileName, -1, "");
+  SetPlain(DesField::ofsPCFileName, m.pcFileName, "*PCFileName", {FeatureTaken("*PCFileName")});
+  SetPlain(DesField::ofsPswrd, AttrValue("Password"), "*Password");
+  Set(DesField::iPpm, m.throughput, "*Throughput", "*Throughput");
+  if (auto v = AttrValue("FreeVM")) SetNumber(DesField::lFreeVM, *v, 1, 0, "*FreeVM");
+  Set(DesField::usLanguageLevel, m.languageLevel, "*LanguageLevel");
+  Set(DesField::fIsColorDevice, m.colorDevice ? 1 : 0, "");
+  if (auto v = AttrValue("FileSystem")) Set(DesField::fIsFileSystem, *v == "True" ? 1 : 0, "");
+  if (auto v = AttrValue("ScreenFreq")) SetNumber(DesField::lScrFreq, *v, 100, 0, "*ScreenFreq");
+  if (auto v = AttrValue("ScreenAngle")) SetNumber(DesField::iScreenAngle, *v, 100, INT32_MIN, "*ScreenAngle");
   if (m.ttRasterizer && *m.ttRasterizer == "Type42") {
-    if (c.Has(DesField::fTTSupport))
-      c.Set(DesField::fTTSupport, 1, "");
+    if (Has(DesField::fTTSupport))
+      Set(DesField::fTTSupport, 1, "");
     else
-      c.Note("*TTRasterizer: Type42 has no field in this profile");
+      Note("*TTRasterizer: Type42 has no field in this profile");
   }
-  c.SetEncoded(DesField::ofsReset, c.AttrValue("Reset"), "*Reset");
-  c.SetEncoded(DesField::ofsExitserver, c.AttrValue("ExitServer"), "*ExitServer");
-  c.SetEncoded(DesField::ofsTransferNor, c.AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
-  c.SetEncoded(DesField::ofsTransferInv, c.AttrValue("Transfer", "Normalized.Inverse"),
-               "*Transfer Normalized.Inverse");
-  // The JCL strings are present at offset 0 as well; -1 marks them absent.
-  const std::pair<DesField, const std::optional<std::string>*> jcl[] = {
-      {DesField::ofsInitString, &m.jclBegin}, {DesField::ofsJCLToPS, &m.jclToPs}, {DesField::ofsTermString, &m.jclEnd}};
-  for (const auto& [field, text] : jcl) {
-    c.Set(field, -1, "");
-    if (*text) c.SetOffset(field, c.PutEncoded(**text, true), std::string("the JCL string of ") + Des(field).name);
-  }
+  SetQuotedCode(DesField::ofsReset, AttrValue("Reset"), "*Reset");
+  SetQuotedCode(DesField::ofsExitserver, AttrValue("ExitServer"), "*ExitServer");
+  SetQuotedCode(DesField::ofsTransferNor, AttrValue("Transfer", "Normalized"), "*Transfer Normalized");
+  SetQuotedCode(DesField::ofsTransferInv, AttrValue("Transfer", "Normalized.Inverse"), "*Transfer Normalized.Inverse");
+  JclStrings();
+  DescriptorFeatures();
+}
 
-  const Option* pageSize =
-      pageSizeBlock >= 0 ? &m.options[static_cast<size_t>(blocks[static_cast<size_t>(pageSizeBlock)].option)] : nullptr;
-  auto optionNamed = [&](const char* keyword) -> const Option* {
-    const int i = m.FindOption(keyword);
-    return i >= 0 && blockOf[static_cast<size_t>(i)] >= 0 && m.options[static_cast<size_t>(i)].keyword == keyword
-               ? &m.options[static_cast<size_t>(i)]
-               : nullptr;
-  };
+// A PPD reader refuses a line longer than kPpdLineLimit; the listing
+// writes each JCL string on one line, as `*JCLBegin:` and the others padded
+// to 24 characters, the string between double quotes with the bytes a
+// quoted value cannot hold as <XX>.
+size_t JclListingLineLength(const std::string& jcl) {
+  std::string escaped = jcl;
+  EscapeBytes(escaped, EscapeSet::PpdQuoted);
+  return 24 + 2 + escaped.size();
+}
+
+// The JCL strings are present at offset 0 as well; -1 marks them absent.
+void Compiler::JclStrings() {
+  const std::tuple<DesField, const std::optional<std::string>*, const char*> jcl[] = {
+      {DesField::ofsInitString, &m.jclBegin, "*JCLBegin"},
+      {DesField::ofsJCLToPS, &m.jclToPs, "*JCLToPSInterpreter"},
+      {DesField::ofsTermString, &m.jclEnd, "*JCLEnd"}};
+  for (const auto& [field, text, keyword] : jcl) {
+    Set(field, -1, "");
+    if (!*text) continue;
+    if (const size_t length = JclListingLineLength(**text); length > kPpdLineLimit) {
+      Lose("listing line longer than a PPD reader takes",
+           std::string(keyword) + " would be a listing line of " + std::to_string(length) +
+               " characters, longer than the 255 a PPD reader takes; it is left out",
+           {FeatureTaken(keyword)});
+      continue;
+    }
+    SetOffset(field, PutEncoded(**text, true), std::string("the JCL string of ") + Des(field).name,
+              {FeatureTaken(keyword)});
+  }
+}
+
+void Compiler::DescriptorFeatures() {
   auto codeOf = [](const Option* o, const char* choice) -> std::optional<std::string> {
     if (o == nullptr) return std::nullopt;
     const int k = o->FindChoice(choice);
     return k >= 0 ? std::optional<std::string>(o->choices[static_cast<size_t>(k)].code) : std::nullopt;
   };
-
-  if (const Option* duplex = optionNamed("Duplex")) {
+  if (const Option* duplex = OptionNamed("Duplex")) {
     static const char* const kModes[] = {"None", "DuplexNoTumble", "DuplexTumble"};
     static const DesField kFields[] = {DesField::ofsDuplexFalse, DesField::ofsDuplexNoTumble,
                                        DesField::ofsDuplexTumble};
     for (int i = 0; i < 3; ++i) {
-      if (duplex->defchoice == kModes[i]) c.Set(DesField::sDefaultDuplex, i, "");
+      if (duplex->defchoice == kModes[i]) Set(DesField::sDefaultDuplex, i, "");
       if (auto code = codeOf(duplex, kModes[i]); code && !code->empty()) {
-        const uint32_t at = c.PutEncoded(*code);
-        if (at <= kS16Max) c.Set(kFields[i], at, "");
+        const uint32_t at = PutEncoded(*code);
+        if (at <= kS16Max) Set(kFields[i], at, "");
       }
     }
   }
-
-  c.Set(DesField::fIsVariablePaper, m.variableSizes ? 1 : 0, "");
-  if (m.variableSizes) {
-    if (!m.customPageSizeCode || m.customPageSizeCode->empty())
-      c.Lose("custom page size without code",
-             "*CustomPageSize True has no code; the listing writes the custom page size only with one");
-    c.SetEncoded(DesField::ofsCustomPageSize, m.customPageSizeCode, "*CustomPageSize True");
-    const DesField kLimits[] = {DesField::iCustomPageSizeMinWidth, DesField::iCustomPageSizeMinHeight,
-                                DesField::iCustomPageSizeMaxWidth, DesField::iCustomPageSizeMaxHeight};
-    const float values[] = {m.customMin[0], m.customMin[1], m.customMax[0], m.customMax[1]};
-    bool fractional = false;
-    for (int i = 0; i < 4; ++i) {
-      if (!std::isfinite(values[i])) {
-        c.Lose("value that is no finite number", std::string("the custom page size limit ") + Des(kLimits[i]).name +
-                                                     " is " + Num(values[i]) + ", no finite number");
-        continue;
-      }
-      c.Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name);
-      fractional |= values[i] != std::floor(values[i]);
-    }
-    if (fractional) c.Note("fractional custom page size limits are stored rounded");
-  }
-  if (pageSize != nullptr) {
+  CustomPageSize();
+  if (const Option* pageSize = PageSizeOption()) {
     const std::string& def = pageSize->defchoice;
-    c.SetPlain(DesField::ofsDfpgsz, defaultPage, "the default page size");
-    c.SetPlain(DesField::ofsDefimagearea, c.AttrValue("DefaultImageableArea").value_or(def), "*DefaultImageableArea");
-    c.SetPlain(DesField::ofsDefpaperdim, c.AttrValue("DefaultPaperDimension").value_or(def), "*DefaultPaperDimension");
-    c.Set(DesField::iNumOfPageSizes, static_cast<int64_t>(pageSize->choices.size()), "the number of page sizes");
+    SetPlain(DesField::ofsDfpgsz, defaultPage, "the default page size");
+    SetPlain(DesField::ofsDefimagearea, AttrValue("DefaultImageableArea").value_or(def), "*DefaultImageableArea");
+    SetPlain(DesField::ofsDefpaperdim, AttrValue("DefaultPaperDimension").value_or(def), "*DefaultPaperDimension");
+    Set(DesField::iNumOfPageSizes, static_cast<int64_t>(pageSize->choices.size()), "the number of page sizes");
   }
+  if (const Option* manual = OptionNamed("ManualFeed")) {
+    Set(DesField::iManualfeed, manual->defchoice == "True" ? 1 : 0, "");
+    SetEncoded(DesField::ofsManualtrue, codeOf(manual, "True"), "*ManualFeed True");
+    SetEncoded(DesField::ofsManualfalse, codeOf(manual, "False"), "*ManualFeed False");
+  }
+  if (const Option* slot = OptionNamed("InputSlot")) {
+    SetPlain(DesField::ofsDefinputslot, slot->defchoice, "*DefaultInputSlot");
+    Set(DesField::iInpbinpairs, static_cast<int64_t>(slot->choices.size()), "the number of input trays");
+  }
+  if (auto order = AttrValue("DefaultOutputOrder")) Set(DesField::fIsDefoutorder, *order == "Reverse" ? 1 : 0, "");
+  SetQuotedCode(DesField::ofsOrdernormal, AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
+  SetQuotedCode(DesField::ofsOrderreverse, AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
+  if (const Option* bin = OptionNamed("OutputBin")) {
+    SetPlain(DesField::ofsDefoutputbin, bin->defchoice, "*DefaultOutputBin");
+    Set(DesField::iOutbinpairs, static_cast<int64_t>(bin->choices.size()), "the number of output trays");
+  }
+  SetPlain(DesField::ofsDeffont, AttrValue("DefaultFont"), "*DefaultFont");
+}
 
-  if (const Option* manual = optionNamed("ManualFeed")) {
-    c.Set(DesField::iManualfeed, manual->defchoice == "True" ? 1 : 0, "");
-    c.SetEncoded(DesField::ofsManualtrue, codeOf(manual, "True"), "*ManualFeed True");
-    c.SetEncoded(DesField::ofsManualfalse, codeOf(manual, "False"), "*ManualFeed False");
+void Compiler::CustomPageSize() {
+  Set(DesField::fIsVariablePaper, m.variableSizes ? 1 : 0, "");
+  if (!m.variableSizes) return;
+  // The listing writes the custom page size only with its code.
+  if (!m.customPageSizeCode || m.customPageSizeCode->empty())
+    Lose("custom page size without code",
+         "*CustomPageSize True has no code; the listing writes the custom page size only with one, so it is left out",
+         {FeatureTaken("*CustomPageSize")});
+  SetQuotedCode(DesField::ofsCustomPageSize, m.customPageSizeCode, "*CustomPageSize True",
+                {FeatureTaken("*CustomPageSize")});
+  const DesField kLimits[] = {DesField::iCustomPageSizeMinWidth, DesField::iCustomPageSizeMinHeight,
+                              DesField::iCustomPageSizeMaxWidth, DesField::iCustomPageSizeMaxHeight};
+  const float values[] = {m.customMin[0], m.customMin[1], m.customMax[0], m.customMax[1]};
+  bool fractional = false;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(values[i])) {
+      Lose("value that is no finite number", std::string("the custom page size limit ") + Des(kLimits[i]).name +
+                                                 " is " + Num(values[i]) + ", no finite number");
+      continue;
+    }
+    Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name,
+        Des(kLimits[i]).name);
+    fractional |= values[i] != std::floor(values[i]);
   }
-  if (const Option* slot = optionNamed("InputSlot")) {
-    c.SetPlain(DesField::ofsDefinputslot, slot->defchoice, "*DefaultInputSlot");
-    c.Set(DesField::iInpbinpairs, static_cast<int64_t>(slot->choices.size()), "the number of input trays");
-  }
-  if (auto order = c.AttrValue("DefaultOutputOrder")) c.Set(DesField::fIsDefoutorder, *order == "Reverse" ? 1 : 0, "");
-  c.SetEncoded(DesField::ofsOrdernormal, c.AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
-  c.SetEncoded(DesField::ofsOrderreverse, c.AttrValue("OutputOrder", "Reverse"), "*OutputOrder Reverse");
-  if (const Option* bin = optionNamed("OutputBin")) {
-    c.SetPlain(DesField::ofsDefoutputbin, bin->defchoice, "*DefaultOutputBin");
-    c.Set(DesField::iOutbinpairs, static_cast<int64_t>(bin->choices.size()), "the number of output trays");
-  }
-  c.SetPlain(DesField::ofsDeffont, c.AttrValue("DefaultFont"), "*DefaultFont");
+  if (fractional) Note("fractional custom page size limits are stored rounded");
+}
 
-  // Tables. Names the form index points to go in first.
-  {
-    const Option* res = optionNamed("Resolution");
-    bool jclResolution = false;
-    if (res == nullptr) {
-      res = optionNamed("JCLResolution");
-      jclResolution = res != nullptr;
-    }
-    if (res != nullptr) {
-      std::vector<uint8_t> table;
-      int64_t count = 0;
-      for (const Choice& ch : res->choices)
-        if (auto dpi = DpiOf(ch.keyword); dpi && *dpi <= kS16Max) {
-          PutU16(table, static_cast<uint32_t>(*dpi));
-          ++count;
-        }
-      jclResolution |= res->section == static_cast<int>(Section::Jcl);
-      if (count > 0) {
-        c.Set(DesField::ResList_uNumOfRes, count, "the number of resolutions");
-        c.SetOffset(DesField::ResList_uResOffset, c.info.PutTable(table), "the resolution list");
-      }
-      c.Set(DesField::ResList_bIsJCLResolution, jclResolution ? 1 : 0, "");
-    }
+// ---- Tables: names the form index points to go in first -----------------------
+void Compiler::Tables() {
+  ResolutionTable();
+  FormIndex();
+  PageSizeRecords();
+  FontList();
+}
+
+void Compiler::ResolutionTable() {
+  const Option* res = OptionNamed("Resolution");
+  bool jclResolution = false;
+  if (res == nullptr) {
+    res = OptionNamed("JCLResolution");
+    jclResolution = res != nullptr;
   }
-  if (pageSize != nullptr) {
-    std::vector<uint32_t> names;
-    for (const Choice& ch : pageSize->choices) names.push_back(c.PutEncoded(ch.text));
-    std::vector<uint8_t> index;
-    bool fits = true;
-    for (size_t k = 0; k < names.size(); ++k) {
-      fits &= names[k] <= kS16Max;
-      PutU16(index, names[k] <= kS16Max ? names[k] : 0);
-      PutU16(index, static_cast<uint32_t>(k));
-    }
-    if (!fits) c.Lose("offset past its reach", "a form name starts past byte 32767 of the information segment");
-    c.Set(DesField::usFormCount, static_cast<int64_t>(names.size()), "the number of forms");
-    if (!names.empty()) c.SetOffset(DesField::ofsFormIndex, c.info.PutTable(index), "the form index");
-  }
-  {
-    // Page sizes: the records refer to the entries of the PageSize block.
-    std::vector<uint8_t> dims, areas;
-    int64_t nDims = 0, nAreas = 0;
-    bool fractional = false;
-    for (const PageSize& s : m.sizes) {
-      if (s.name == "Custom" && m.variableSizes) continue;  // the reader makes it from *CustomPageSize
-      const bool hasDim = s.width != 0 || s.length != 0;
-      const bool hasArea = s.left != 0 || s.bottom != 0 || s.right != 0 || s.top != 0;
-      if (!hasDim && !hasArea) continue;
-      int entry = -1;
-      if (pageSize != nullptr)
-        for (size_t k = 0; k < pageSize->choices.size(); ++k)
-          if (pageSize->choices[k].keyword == s.name) {
-            entry = static_cast<int>(k);
-            break;
-          }
-      if (entry < 0) {
-        c.Lose("page size that PageSize does not list",
-               "page size " + s.name + " is no entry of the PageSize UI block, which its records refer to");
-        continue;
-      }
-      auto whole = [&](float v) {
-        if (!std::isfinite(v)) {
-          c.Lose("value that is no finite number",
-                 "a dimension of page size " + s.name + " is " + Num(v) + ", no finite number");
-          return 0u;
-        }
-        fractional |= v != std::floor(v);
-        const int32_t w = StoredDimension(v);
-        if (w < -32768 || w > kS16Max) {
-          c.Lose("value wider than its field",
-                 "a dimension of page size " + s.name + " is " + Num(v) + ", wider than its 16-bit field");
-          return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp<int32_t>(w, -32768, 32767)));
-        }
-        return static_cast<uint32_t>(static_cast<uint16_t>(w));
-      };
-      if (hasDim) {
-        PutU16(dims, static_cast<uint32_t>(entry));
-        PutU16(dims, whole(s.width));
-        PutU16(dims, whole(s.length));
-        ++nDims;
-      }
-      if (hasArea) {
-        PutU16(areas, static_cast<uint32_t>(entry));
-        for (float v : {s.left, s.bottom, s.right, s.top}) PutU16(areas, whole(v));
-        // The reader keeps no translation of *ImageableArea; the page
-        // size's own serves (empty when it is the keyword again).
-        const Choice& ch = pageSize->choices[static_cast<size_t>(entry)];
-        const std::string text = ch.text != ch.keyword ? ch.text : std::string();
-        areas.insert(areas.end(), text.begin(), text.end());
-        areas.push_back(0);
-        ++nAreas;
-      }
-    }
-    if (fractional) c.Note("fractional page dimensions are stored rounded to whole points");
-    if (nDims > 0) {
-      c.Set(DesField::iDmpgpairs, nDims, "the number of paper dimensions");
-      c.SetOffset(DesField::ofsDimxyPgsz, c.info.PutTable(dims), "the paper-dimension records");
-    }
-    if (nAreas > 0) {
-      c.Set(DesField::iImgpgpairs, nAreas, "the number of imageable areas");
-      c.SetOffset(DesField::ofsImgblPgsz, c.info.PutTable(areas), "the imageable-area records");
-    }
-  }
-  if (!m.fonts.empty()) {
-    std::vector<uint8_t> names;
-    int64_t count = 0;
-    for (const std::string& f : m.fonts) {
-      if (f.empty()) continue;  // an empty name would end the list
-      names.insert(names.end(), f.begin(), f.end());
-      names.push_back(0);
+  if (res == nullptr) return;
+  std::vector<uint8_t> table;
+  int64_t count = 0;
+  for (const Choice& ch : res->choices)
+    if (auto dpi = DpiOf(ch.keyword); dpi && *dpi <= kS16Max) {
+      PutU16(table, static_cast<uint32_t>(*dpi));
       ++count;
     }
-    c.Set(DesField::iFonts, count, "the number of fonts");
-    c.SetOffset(DesField::ofsFontnames, c.info.PutTable(names), "the font-name list");
+  jclResolution |= res->section == static_cast<int>(Section::Jcl);
+  if (count > 0) {
+    Set(DesField::ResList_uNumOfRes, count, "the number of resolutions");
+    SetOffset(DesField::ResList_uResOffset, info.PutTable(table), "the resolution list");
   }
+  Set(DesField::ResList_bIsJCLResolution, jclResolution ? 1 : 0, "");
+}
 
-  // ---- UI strings (offsets up to 65535): names first, then the code --------
-  struct EntryOffsets {
-    uint32_t option, trans, value;
-  };
-  std::vector<uint32_t> blockName(blocks.size()), blockTrans(blocks.size());
-  std::vector<std::vector<EntryOffsets>> entries(blocks.size());
+void Compiler::FormIndex() {
+  const Option* pageSize = PageSizeOption();
+  if (pageSize == nullptr) return;
+  std::vector<uint32_t> names;
+  for (const Choice& ch : pageSize->choices) names.push_back(PutEncoded(ch.text));
+  std::vector<uint8_t> index;
+  std::string far;
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (names[k] > kS16Max) far += (far.empty() ? "" : ", ") + pageSize->choices[k].keyword;
+    PutU16(index, names[k] <= kS16Max ? names[k] : 0);
+    PutU16(index, static_cast<uint32_t>(k));
+  }
+  if (!far.empty())
+    Lose("offset past its reach",
+         "the form names of " + far + " start past byte 32767 of the information segment; they are left out");
+  Set(DesField::usFormCount, static_cast<int64_t>(names.size()), "the number of forms");
+  if (!names.empty()) SetOffset(DesField::ofsFormIndex, info.PutTable(index), "the form index");
+}
+
+// Page sizes: the records refer to the entries of the PageSize block.
+void Compiler::PageSizeRecords() {
+  const Option* pageSize = PageSizeOption();
+  std::vector<uint8_t> dims, areas;
+  int64_t nDims = 0, nAreas = 0;
+  bool fractional = false;
+  std::vector<Taken> every;  // what the records take when they are past their reach
+  for (const PageSize& s : m.sizes) {
+    if (s.name == "Custom" && m.variableSizes) continue;  // the reader makes it from *CustomPageSize
+    const bool hasDim = s.width != 0 || s.length != 0;
+    const bool hasArea = s.left != 0 || s.bottom != 0 || s.right != 0 || s.top != 0;
+    if (!hasDim && !hasArea) continue;
+    const int entry = pageSize != nullptr ? pageSize->FindChoice(s.name) : -1;
+    if (entry < 0 || pageSize->choices[static_cast<size_t>(entry)].keyword != s.name) {
+      Lose("page size that PageSize does not list",
+           "page size " + s.name + " is no entry of the PageSize UI block, which its records refer to; its "
+                                   "dimensions and imageable area are left out",
+           {Taken{.what = Taken::What::PageSize, .option = s.name}});
+      continue;
+    }
+    every.push_back(Taken{.what = Taken::What::PageSize, .option = s.name});
+    auto whole = [&](float v) {
+      if (!std::isfinite(v)) {
+        Lose("value that is no finite number",
+             "a dimension of page size " + s.name + " is " + Num(v) + ", no finite number; 0 is stored");
+        return 0u;
+      }
+      fractional |= v != std::floor(v);
+      const int32_t w = StoredDimension(v);
+      if (w < -32768 || w > kS16Max) {
+        Lose("value wider than its field",
+             "a dimension of page size " + s.name + " is " + Num(v) + ", wider than its 16-bit field");
+        return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp<int32_t>(w, -32768, 32767)));
+      }
+      return static_cast<uint32_t>(static_cast<uint16_t>(w));
+    };
+    if (hasDim) {
+      PutU16(dims, static_cast<uint32_t>(entry));
+      PutU16(dims, whole(s.width));
+      PutU16(dims, whole(s.length));
+      ++nDims;
+    }
+    if (hasArea) {
+      PutU16(areas, static_cast<uint32_t>(entry));
+      for (float v : {s.left, s.bottom, s.right, s.top}) PutU16(areas, whole(v));
+      // The reader keeps no translation of *ImageableArea; the page
+      // size's own serves (empty when it is the keyword again).
+      const Choice& ch = pageSize->choices[static_cast<size_t>(entry)];
+      const std::string text = ch.text != ch.keyword ? ch.text : std::string();
+      areas.insert(areas.end(), text.begin(), text.end());
+      areas.push_back(0);
+      ++nAreas;
+    }
+  }
+  if (fractional) Note("fractional page dimensions are stored rounded to whole points");
+  if (nDims > 0) {
+    Set(DesField::iDmpgpairs, nDims, "the number of paper dimensions");
+    SetOffset(DesField::ofsDimxyPgsz, info.PutTable(dims), "the paper-dimension records", every);
+  }
+  if (nAreas > 0) {
+    Set(DesField::iImgpgpairs, nAreas, "the number of imageable areas");
+    SetOffset(DesField::ofsImgblPgsz, info.PutTable(areas), "the imageable-area records", every);
+  }
+}
+
+void Compiler::FontList() {
+  if (m.fonts.empty()) return;
+  std::vector<uint8_t> names;
+  int64_t count = 0;
+  for (const std::string& f : m.fonts) {
+    if (f.empty()) continue;  // an empty name would end the list
+    names.insert(names.end(), f.begin(), f.end());
+    names.push_back(0);
+    ++count;
+  }
+  Set(DesField::iFonts, count, "the number of fonts");
+  SetOffset(DesField::ofsFontnames, info.PutTable(names), "the font-name list",
+            {Taken{.what = Taken::What::Fonts}});
+}
+
+// ---- UI strings (offsets up to 65535): names first, then the code -------------
+void Compiler::UiStrings() {
+  blockName.resize(blocks.size());
+  blockTrans.resize(blocks.size());
+  entries.resize(blocks.size());
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
-    const Option& o = m.options[static_cast<size_t>(blocks[bi].option)];
-    blockName[bi] = c.info.PutString(o.keyword);
-    blockTrans[bi] = c.info.PutString(o.text);
+    const Option& o = OptionOf(blocks[bi]);
+    blockName[bi] = info.PutString(o.keyword);
+    blockTrans[bi] = info.PutString(o.text);
     for (const Choice& ch : o.choices)
       entries[bi].push_back(
-          EntryOffsets{c.info.PutString(ch.keyword), ch.text != ch.keyword ? c.info.PutString(ch.text) : 0, 0});
+          EntryOffsets{info.PutString(ch.keyword), ch.text != ch.keyword ? info.PutString(ch.text) : 0, 0});
   }
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
-    const Option& o = m.options[static_cast<size_t>(blocks[bi].option)];
+    const Option& o = OptionOf(blocks[bi]);
     for (size_t k = 0; k < o.choices.size(); ++k)
-      if (!o.choices[k].code.empty()) entries[bi][k].value = c.PutEncoded(o.choices[k].code);
+      if (!o.choices[k].code.empty()) entries[bi][k].value = PutEncoded(o.choices[k].code);
   }
-  {
-    int far = 0;
-    std::string first;
-    auto check = [&](uint32_t& at, const std::string& what) {
-      if (at <= kU16Max) return true;
-      if (far++ == 0) first = what;
-      at = 0;
-      return false;
-    };
-    for (size_t bi = 0; bi < blocks.size(); ++bi) {
-      const Option& o = m.options[static_cast<size_t>(blocks[bi].option)];
-      if (!check(blockName[bi], "the keyword of *" + o.keyword)) beyondReach->push_back({blocks[bi].option, -1});
-      check(blockTrans[bi], "the translation of *" + o.keyword);
-      for (size_t k = 0; k < entries[bi].size(); ++k) {
-        const std::string name = ChoiceName(m, blocks[bi].option, static_cast<int>(k));
-        if (!check(entries[bi][k].option, "the keyword of " + name))
-          beyondReach->push_back({blocks[bi].option, static_cast<int>(k)});
-        check(entries[bi][k].trans, "the translation of " + name);
-        check(entries[bi][k].value, "the code of " + name);
+  UiStringsInReach();
+}
+
+// Each text past the reach of a UI block offset is a loss of its own; a
+// keyword there goes to beyondReach (a lossy compile leaves its option or
+// choice out whole and compiles again).
+void Compiler::UiStringsInReach() {
+  const char* const kKind = "offset past its reach";
+  const std::string reach = " starts past byte 65535 of the information segment, the reach of a UI block offset";
+  for (size_t bi = 0; bi < blocks.size(); ++bi) {
+    const Option& o = OptionOf(blocks[bi]);
+    if (blockName[bi] > kU16Max) {
+      Lose(kKind, "the keyword of *" + o.keyword + reach, {OptionTaken(o.keyword)});
+      beyondReach->push_back({blocks[bi].option, -1});
+      blockName[bi] = 0;
+    }
+    if (blockTrans[bi] > kU16Max) {
+      Lose(kKind, "the translation of *" + o.keyword + reach + "; the translation is left out",
+           {Taken{.what = Taken::What::Text, .option = o.keyword}});
+      blockTrans[bi] = 0;
+    }
+    for (size_t k = 0; k < entries[bi].size(); ++k) {
+      const std::string name = ChoiceName(m, blocks[bi].option, static_cast<int>(k));
+      const std::string& choice = o.choices[k].keyword;
+      EntryOffsets& e = entries[bi][k];
+      if (e.option > kU16Max) {
+        Lose(kKind, "the keyword of " + name + reach, {ChoiceTaken(o.keyword, choice)});
+        beyondReach->push_back({blocks[bi].option, static_cast<int>(k)});
+        e.option = 0;
+      }
+      if (e.trans > kU16Max) {
+        Lose(kKind, "the translation of " + name + reach + "; the translation is left out",
+             {Taken{.what = Taken::What::Text, .option = o.keyword, .choice = choice}});
+        e.trans = 0;
+      }
+      if (e.value > kU16Max) {
+        Lose(kKind, "the code of " + name + reach + "; the code is left out",
+             {Taken{.what = Taken::What::Code, .option = o.keyword, .choice = choice}});
+        e.value = 0;
       }
     }
-    if (far > 0)
-      c.Lose("offset past its reach",
-             std::to_string(far) + " text(s) start past byte 65535 of the information segment, the reach of a UI " +
-                 "block offset (the first: " + first + "); the information segment would be " +
-                 std::to_string(c.info.Size()) + " bytes");
   }
+}
 
-  // ---- Assemble -------------------------------------------------------------
+// ---- Assembly ---------------------------------------------------------------------
+void Compiler::Assemble() {
   std::vector<uint8_t> blockList;
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
     const Block& b = blocks[bi];
-    const Option& o = m.options[static_cast<size_t>(b.option)];
+    const Option& o = OptionOf(b);
     UiBlock head{};
     head.ofsUIName = static_cast<uint16_t>(blockName[bi]);
     head.ofsUITransString = static_cast<uint16_t>(blockTrans[bi]);
@@ -819,13 +1079,30 @@ CompiledPrinter CompileModel(const Model& original, Layout layout, bool lossy, c
   }
   std::vector<uint8_t> uics;
   for (const Record& r : records) AppendRecord(uics, UIC{{r.block1, r.mask1}, {r.block2, r.mask2}});
-  c.Set(DesField::usNumOfBlocks, static_cast<int64_t>(blocks.size()), "the number of UI blocks");
-  c.Set(DesField::usBlockListSize, static_cast<int64_t>(blockList.size()), "the size of the UI block list");
-  c.Set(DesField::usNumOfUICs, static_cast<int64_t>(records.size()), "the number of constraint records");
-  c.Set(DesField::iSizeBuffer, static_cast<int64_t>(c.sizeBuffer), "the scratch buffer that the longest text needs");
+  Set(DesField::usNumOfBlocks, static_cast<int64_t>(blocks.size()), "the number of UI blocks");
+  Set(DesField::usBlockListSize, static_cast<int64_t>(blockList.size()), "the size of the UI block list");
+  Set(DesField::usNumOfUICs, static_cast<int64_t>(records.size()), "the number of constraint records");
+  Set(DesField::iSizeBuffer, static_cast<int64_t>(sizeBuffer), "the scratch buffer that the longest text needs");
+  out.block = WriteDeviceData(des, layout, ByteSpan{blockList.data(), blockList.size()},
+                              ByteSpan{uics.data(), uics.size()}, ByteSpan{info.Bytes().data(), info.Size()});
+}
 
-  out.block = WriteDeviceData(c.des, layout, ByteSpan{blockList.data(), blockList.size()},
-                              ByteSpan{uics.data(), uics.size()}, ByteSpan{c.info.Bytes().data(), c.info.Size()});
+// Compiles the model as it is; the options and choices whose keyword would
+// start past the reach of a UI block offset go to *beyondReach.
+CompiledPrinter CompileModel(const Model& original, Layout layout, bool lossy, const std::string& fallbackName,
+                             std::vector<ModelItem>* beyondReach) {
+  CompiledPrinter out;
+  const Model m = AsTheBlockHoldsIt(original, &out.losses);
+  Compiler c{.m = m, .original = original, .layout = layout, .out = out, .beyondReach = beyondReach};
+  c.Name(fallbackName);
+  c.OptionsToBlocks();
+  c.OrderDependencies();
+  c.ResolutionAndDefaults();
+  c.Constraints();
+  c.Descriptor();
+  c.Tables();
+  c.UiStrings();
+  c.Assemble();
   out.compiled = lossy || out.losses.empty();
   if (!out.compiled) out.block.clear();
   return out;
@@ -879,8 +1156,10 @@ Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
     for (size_t k = 0; k < m.options[i].choices.size(); ++k)
       if (cut(m.options[i].choices[k].code)) {
         choices.push_back({static_cast<int>(i), static_cast<int>(k)});
-        losses->push_back({kKind, "the choice " + ChoiceName(m, static_cast<int>(i), static_cast<int>(k)) +
-                                      ": its code holds a NUL byte, where libcups cuts it"});
+        losses->push_back({kKind,
+                           "the choice " + ChoiceName(m, static_cast<int>(i), static_cast<int>(k)) +
+                               ": its code holds a NUL byte, where libcups cuts it; the choice is left out",
+                           {ChoiceTaken(m.options[i].keyword, m.options[i].choices[k].keyword)}});
       }
   Model out = Without(m, choices);
   std::vector<Attribute> attributes;
@@ -890,20 +1169,23 @@ Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
       continue;
     }
     losses->push_back({kKind, "the value of *" + a.name + (a.qualifier.empty() ? "" : " " + a.qualifier) +
-                                  " holds a NUL byte, where libcups cuts it"});
+                                  " holds a NUL byte, where libcups cuts it; it is left out"});
   }
   out.attributes = std::move(attributes);
   for (auto [keyword, value] : {std::pair{"*JCLBegin", &out.jclBegin}, std::pair{"*JCLToPSInterpreter", &out.jclToPs},
                                 std::pair{"*JCLEnd", &out.jclEnd}, std::pair{"*CustomPageSize True", &out.customPageSizeCode}})
     if (*value && cut(**value)) {
       if (std::string(keyword) != "*CustomPageSize True")  // reported with the attributes above
-        losses->push_back({kKind, std::string("the value of ") + keyword + " holds a NUL byte, where libcups cuts it"});
+        losses->push_back({kKind,
+                           std::string("the value of ") + keyword + " holds a NUL byte, where libcups cuts it; it is left out",
+                           {FeatureTaken(keyword)}});
       value->reset();
     }
   return out;
 }
 
 }  // namespace
+
 
 CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, const std::string& fallbackName) {
   std::vector<Loss> cutLosses;
@@ -927,11 +1209,14 @@ CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, co
       });
       if (item.choice >= 0 && optionGoes) continue;
       drop.push_back(item);
-      dropped.push_back({"keyword past its reach",
-                         (item.choice < 0 ? "the whole option *" + m.options[static_cast<size_t>(item.option)].keyword
-                                          : "the choice " + ChoiceName(m, item.option, item.choice)) +
-                             ": its keyword would start past byte 65535 of the information segment, the reach of a "
-                             "UI block offset"});
+      const Option& o = m.options[static_cast<size_t>(item.option)];
+      dropped.push_back(
+          {"keyword past its reach",
+           (item.choice < 0 ? "the whole option *" + o.keyword : "the choice " + ChoiceName(m, item.option, item.choice)) +
+               ": its keyword would start past byte 65535 of the information segment, the reach of a "
+               "UI block offset",
+           {item.choice < 0 ? OptionTaken(o.keyword)
+                            : ChoiceTaken(o.keyword, o.choices[static_cast<size_t>(item.choice)].keyword)}});
     }
     Model next = Without(m, drop);
     changed = std::move(next);
@@ -943,12 +1228,139 @@ CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, co
   return out;
 }
 
-std::vector<uint8_t> BuildPakFile(const BuildProfile& profile, const std::vector<PakPrinter>& printers) {
-  PakImage image;
-  image.signature = profile.szSignature;
-  for (const PakPrinter& p : printers)
-    image.printers.push_back({.name = p.name.substr(0, kNameField - 1), .data = ByteSpan{p.block.data(), p.block.size()}});
-  return WritePak(image);
+namespace {
+
+// The constraints with the taken pairs left out: a constraint that loses a
+// pair is replaced by its other pairs, each a constraint of its own.
+void TakePairs(Model& m, const std::set<std::tuple<std::string, std::string, std::string, std::string>>& pairs) {
+  if (pairs.empty()) return;
+  std::vector<Constraint> kept;
+  for (const Constraint& c : m.constraints) {
+    const ResolvedConstraint r = ResolveConstraint(m, c);
+    if (!r.problem.empty()) {
+      kept.push_back(c);
+      continue;
+    }
+    const Option& a = m.options[static_cast<size_t>(r.option1)];
+    const Option& b = m.options[static_cast<size_t>(r.option2)];
+    std::vector<Constraint> each;
+    bool lost = false;
+    for (int x : r.choices1)
+      for (int y : r.choices2) {
+        Constraint one{a.keyword, a.choices[static_cast<size_t>(x)].keyword, b.keyword,
+                       b.choices[static_cast<size_t>(y)].keyword};
+        if (pairs.count({one.option1, one.choice1, one.option2, one.choice2}))
+          lost = true;
+        else
+          each.push_back(std::move(one));
+      }
+    if (!lost)
+      kept.push_back(c);
+    else
+      kept.insert(kept.end(), each.begin(), each.end());
+  }
+  m.constraints = std::move(kept);
+}
+
+Option* ExactOption(Model& m, const std::string& keyword) {
+  for (Option& o : m.options)
+    if (o.keyword == keyword) return &o;
+  return nullptr;
+}
+
+Choice* ExactChoice(Model& m, const std::string& option, const std::string& choice) {
+  Option* o = ExactOption(m, option);
+  if (o == nullptr) return nullptr;
+  for (Choice& ch : o->choices)
+    if (ch.keyword == choice) return &ch;
+  return nullptr;
+}
+
+// A feature of the model by the keyword a loss names it with.
+void SetFeature(Model& m, const std::string& feature, const std::optional<std::string>& value) {
+  if (feature == "*PCFileName") m.pcFileName = value;
+  if (feature == "*JCLBegin") m.jclBegin = value;
+  if (feature == "*JCLToPSInterpreter") m.jclToPs = value;
+  if (feature == "*JCLEnd") m.jclEnd = value;
+  if (feature == "*Throughput" && value) m.throughput = std::atoi(value->c_str());
+  const std::pair<const char*, float*> limits[] = {{"iCustomPageSizeMinWidth", &m.customMin[0]},
+                                                   {"iCustomPageSizeMinHeight", &m.customMin[1]},
+                                                   {"iCustomPageSizeMaxWidth", &m.customMax[0]},
+                                                   {"iCustomPageSizeMaxHeight", &m.customMax[1]}};
+  for (const auto& [name, limit] : limits)
+    if (feature == name && value) *limit = static_cast<float>(std::atof(value->c_str()));
+  if (feature == "*CustomPageSize" && !value) {
+    m.variableSizes = false;
+    m.customPageSizeCode.reset();
+    std::erase_if(m.sizes, [](const PageSize& s) { return s.name == "Custom"; });
+  }
+}
+
+void ApplyTaken(Model& m, const Taken& t) {
+  using W = Taken::What;
+  switch (t.what) {
+    case W::Text:
+      if (t.choice.empty()) {
+        if (Option* o = ExactOption(m, t.option)) o->text = o->keyword;
+      } else if (Choice* ch = ExactChoice(m, t.option, t.choice)) {
+        ch->text = ch->keyword;
+      }
+      break;
+    case W::Code:
+      if (Choice* ch = ExactChoice(m, t.option, t.choice)) ch->code.clear();
+      break;
+    case W::Default:
+      if (Option* o = ExactOption(m, t.option)) o->defchoice = t.value;
+      break;
+    case W::PageSize:
+      std::erase_if(m.sizes, [&](const PageSize& s) { return s.name == t.option; });
+      break;
+    case W::Value:
+      SetFeature(m, t.option, t.value);
+      break;
+    case W::Absent:
+      SetFeature(m, t.option, std::nullopt);
+      break;
+    case W::Fonts:
+      m.fonts.clear();
+      break;
+    case W::Option:
+    case W::Choice:
+    case W::Pair:
+      break;  // below
+  }
+}
+
+}  // namespace
+
+Model WithLossesApplied(const Model& model, const std::vector<Loss>& losses) {
+  Model m = model;
+  // The pairs first, while every choice they name is there; the options and
+  // choices last.
+  std::set<std::tuple<std::string, std::string, std::string, std::string>> pairs;
+  for (const Loss& l : losses)
+    for (const Taken& t : l.taken)
+      if (t.what == Taken::What::Pair) pairs.insert({t.option, t.choice, t.option2, t.choice2});
+  TakePairs(m, pairs);
+  for (const Loss& l : losses)
+    for (const Taken& t : l.taken) ApplyTaken(m, t);
+  for (const Loss& l : losses)
+    for (const Taken& t : l.taken)
+      if (t.what == Taken::What::Choice)
+        if (Option* o = ExactOption(m, t.option))
+          std::erase_if(o->choices, [&](const Choice& ch) { return ch.keyword == t.choice; });
+  for (const Loss& l : losses)
+    for (const Taken& t : l.taken) {
+      if (t.what != Taken::What::Option) continue;
+      int definition = 0;
+      const int wanted = std::max(t.index, 0);
+      for (auto it = m.options.begin(); it != m.options.end(); ++it)
+        if (it->keyword == t.option && definition++ == wanted) {
+          m.options.erase(it);
+          break;
+        }
+    }
+  return m;
 }
 
 }  // namespace ppdtool

@@ -1,5 +1,5 @@
-// Compiling one PPD model into one printer's device data block, and writing
-// a PAK file of several such blocks.
+// Compiling one PPD model into one printer's device data block. The blocks
+// go into a PAK file through the one PAK writer (format/pak_writer.h).
 //
 // What the block cannot hold is a loss: a constraint on a choice past the
 // 32 that a mask names, on an option that is no UI option or on a choice an
@@ -7,10 +7,14 @@
 // starts past the reach of its 16-bit offset; a value wider than its field;
 // a page size that PageSize does not list; the "Custom" choice of a custom
 // option (other than the custom page size), whose parameters have no field;
-// a translation with a character that code page 850, the driver's, lacks
-// (translations are stored in that code page). Without `lossy` a printer
-// with a loss is not compiled; with it the item is left out (or cut to its
-// field) and compiling goes on. Either way every loss is reported.
+// a text with a character that code page 850, the driver's, lacks (every
+// stored text is in that code page; command code is bytes for the printer
+// and is never converted); code or a line that a PPD reader could not read
+// back from the listing. Without `lossy` a printer with a loss is not
+// compiled; with it the item is left out (or cut to its field) and compiling
+// goes on. Either way every loss is reported, and each names what it takes
+// from what the listing gives back (Taken), so that a comparison can check
+// that everything else is kept.
 //
 // Notes report what the block keeps in another form than the PPD: numbers
 // that the block stores as whole numbers (page dimensions, order
@@ -27,13 +31,33 @@
 
 namespace ppdtool {
 
+// One thing a loss takes from the model, as the listing gives it back.
+struct Taken {
+  enum class What {
+    Option,       // the option `option` (its first definition, or the one defined at `index`)
+    Choice,       // the choice `choice` of `option`
+    Text,         // the translation of `option` (or of its `choice`): the keyword stands for it
+    Code,         // the code of `choice` of `option`: empty
+    Default,      // the default of `option` becomes `value`
+    Pair,         // the constraint pair `option` `choice` `option2` `choice2`
+    PageSize,     // the page size `option` (dimensions and imageable area)
+    Value,        // the feature `option` (*PCFileName, *Throughput, *JCLBegin, ...) becomes `value`
+    Absent,       // the feature `option` is absent
+    Fonts,        // the font list
+  };
+  What what = What::Option;
+  std::string option, choice, option2, choice2, value;
+  int index = -1;
+};
+
 struct Loss {
   std::string kind;  // a short class, the same for every loss of its sort
   std::string text;  // what is lost, and why
+  std::vector<Taken> taken;
 };
 
 struct CompiledPrinter {
-  std::string name;  // for the printer directory
+  std::string name;  // for the printer directory, in code page 850
   std::vector<uint8_t> block;
   std::vector<Loss> losses;
   std::vector<std::string> notes;
@@ -50,13 +74,8 @@ int32_t StoredOrder(float order);
 // Page dimensions and custom page size limits as the block stores them.
 int32_t StoredDimension(float points);
 
-struct PakPrinter {
-  std::string name;
-  std::vector<uint8_t> block;
-};
-// Header, directory and the blocks, for the signature of a profile.
-std::vector<uint8_t> BuildPakFile(const BuildProfile& profile, const std::vector<PakPrinter>& printers);
-
-const BuildProfile* ProfileByName(const std::string& name);
+// The model as a lossy compile keeps it: what each loss takes is taken from
+// it (in UTF-8, as the model holds its texts).
+Model WithLossesApplied(const Model& model, const std::vector<Loss>& losses);
 
 }  // namespace ppdtool

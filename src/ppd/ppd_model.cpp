@@ -6,9 +6,11 @@
 #include <cups/ppd.h>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,74 @@ namespace {
 
 std::string Str(const char* s) { return s != nullptr ? std::string(s) : std::string(); }
 std::optional<std::string> OptStr(const char* s) { return s != nullptr ? std::optional<std::string>(s) : std::nullopt; }
+
+// The encodings a *LanguageEncoding names, as iconv knows them. libcups
+// converts translations and *NickName from the first six (and takes any
+// other for UTF-8); code page 850 is the one the PPD listing declares.
+struct Encoding {
+  const char* ppd;
+  const char* iconv;
+  bool libcupsConverts;
+};
+constexpr Encoding kEncodings[] = {
+    {"ISOLatin1", "ISO-8859-1", true}, {"ISOLatin2", "ISO-8859-2", true},  {"ISOLatin5", "ISO-8859-5", true},
+    {"JIS83-RKSJ", "SHIFT_JISX0213", true}, {"MacStandard", "MACINTOSH", true}, {"WindowsANSI", "CP1252", true},
+    {"OS2-850", "CP850", false},
+};
+
+// Converts the texts of one PPD into UTF-8. A text that is no text of its
+// encoding is kept as its bytes (the compiler then finds it no UTF-8).
+class ToUtf8 {
+ public:
+  explicit ToUtf8(const char* from) : cd_(iconv_open("UTF-8", from)) {}
+  ~ToUtf8() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  ToUtf8(const ToUtf8&) = delete;
+  ToUtf8& operator=(const ToUtf8&) = delete;
+
+  void Convert(std::string& text) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return;
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) return;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(text.size() * 4, '\0');
+    char* in = text.data();
+    size_t inLeft = text.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) return;
+    out.resize(out.size() - toLeft);
+    text = std::move(out);
+  }
+  void Convert(std::optional<std::string>& text) {
+    if (text) Convert(*text);
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  const size_t lead = s.find_first_not_of(" \t");
+  return lead == std::string::npos ? std::string() : s.substr(lead);
+}
+
+// The model's texts in UTF-8 (see ppd_model.h).
+void TextsToUtf8(Model* m) {
+  const Encoding* e = nullptr;
+  for (const Encoding& k : kEncodings)
+    if (AsciiFoldEqual(m->encoding, k.ppd)) e = &k;
+  if (e == nullptr) return;  // taken for UTF-8, as libcups takes it
+  ToUtf8 utf8(e->iconv);
+  for (auto* text : {&m->modelName, &m->shortNickName, &m->product, &m->pcFileName}) utf8.Convert(*text);
+  if (e->libcupsConverts) return;
+  utf8.Convert(m->nickName);
+  for (Option& o : m->options) {
+    utf8.Convert(o.text);
+    for (Choice& ch : o.choices) utf8.Convert(ch.text);
+  }
+}
 
 bool IsPageSizeOption(std::string_view keyword) { return keyword == "PageSize" || keyword == "PageRegion"; }
 
@@ -146,7 +216,10 @@ bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFail
   }
   if (const ppd_attr_t* a = ppdFindAttr(ppd, "CustomPageSize", "True"); a != nullptr)
     model->customPageSizeCode = Str(a->value);
+  if (const ppd_attr_t* a = ppdFindAttr(ppd, "LanguageEncoding", nullptr); a != nullptr)
+    model->encoding = Trimmed(Str(a->value));
   ppdClose(ppd);
+  TextsToUtf8(model);
   return true;
 }
 

@@ -3,8 +3,15 @@
 // the custom page size and the main-keyword attributes. paktool compile builds
 // from this model and paktool roundtrip compares two of them, so both read a PPD the same
 // way (relaxed conformance, as every PPD consumer built on libcups does).
+//
+// Every text of the model (translations, the printer's names, *PCFileName)
+// is in UTF-8, whatever the PPD's *LanguageEncoding: libcups converts the
+// translations and *NickName of the encodings it knows and hands the other
+// attribute values over as the PPD's bytes, which LoadPpd converts. Code
+// (choices' code, the JCL strings, attribute values) stays as the PPD has it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +65,7 @@ struct Model {
   std::vector<PageSize> sizes;
   std::vector<std::string> fonts;
   std::vector<Attribute> attributes;  // main keywords that are neither options nor choices
+  std::string encoding;               // *LanguageEncoding, as the PPD spells it (empty when absent)
 
   int languageLevel = 0;
   bool colorDevice = false;
@@ -72,6 +80,9 @@ struct Model {
   int FindOption(std::string_view keyword) const;  // index, -1 when absent (ASCII case ignored)
   const Attribute* FindAttribute(std::string_view name, std::string_view qualifier = {}) const;
 };
+
+// The longest line a PPD reader takes (libcups refuses a longer one).
+constexpr size_t kPpdLineLimit = 255;
 
 // Why a PPD could not be loaded: the file could not be opened or read, or
 // libcups does not take it for a PPD.

@@ -238,20 +238,20 @@ const std::string kAddTakenHint =
 
 const Refusal kRefusals[] = {
     {"NameTakenByAnAddedPrinter", Layout::Kestrel, {"lx4200", "cx5600"}, {"add", "-q", "{FILE}", "{PPD:lx2100}", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: " + kAddTakenHint},
+     "paktool: {PPD:lx4200}: refused: " + k4200Taken + "paktool: {FILE}: " + kAddTakenHint},
     {"NameTakenAlsoWhenLossy", Layout::Kestrel, {"lx4200", "cx5600"}, {"add", "-q", "--lossy", "{FILE}", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: " + kAddTakenHint},
+     "paktool: {PPD:lx4200}: refused: " + k4200Taken + "paktool: {FILE}: " + kAddTakenHint},
     {"NameTakenTwiceAmongTheAddedAlsoWhenLossy", Layout::Plover, {"lx4200"}, {"add", "-q", "--lossy", "{FILE}", "{PPD:lx2100}", "{PPD:lx2100}"}, 4,
-     "paktool: {PPD:lx2100}: the printer name \"Fieldfare LX 2100\" is already taken by \"Fieldfare LX 2100\"; a search "
+     "paktool: {PPD:lx2100}: refused: the printer name \"Fieldfare LX 2100\" is already taken by \"Fieldfare LX 2100\"; a search "
      "by name would find only the first\npaktool: {FILE}: " + kAddTakenHint},
     {"NameTakenInAnotherCase", Layout::Kestrel, {"lx4200", "cx5600"}, {"rename", "{FILE}", "Fieldfare CX 5600", "FIELDFARE lx 4200"}, 4,
      "paktool: {FILE}: the printer name \"FIELDFARE lx 4200\" is already taken by \"Fieldfare LX 4200\"; a search by "
      "name would find only the first\n"},
     {"NameTakenByAReplacement", Layout::Plover, {"lx4200", "cx5600"}, {"replace", "-q", "{FILE}", "Fieldfare CX 5600", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (a name already taken: 'paktool rename' "
+     "paktool: {PPD:lx4200}: refused: " + k4200Taken + "paktool: {FILE}: not changed (a name already taken: 'paktool rename' "
      "gives the other printer another name first)\n"},
     {"NameTakenByAReplacementAlsoWhenLossy", Layout::Kestrel, {"lx4200", "cx5600"}, {"replace", "-q", "--lossy", "{FILE}", "Fieldfare CX 5600", "{PPD:lx4200}"}, 4,
-     "paktool: {PPD:lx4200}: " + k4200Taken + "paktool: {FILE}: not changed (a name already taken: 'paktool rename' "
+     "paktool: {PPD:lx4200}: refused: " + k4200Taken + "paktool: {FILE}: not changed (a name already taken: 'paktool rename' "
      "gives the other printer another name first)\n"},
     {"NameTakenInAMerge", Layout::Bittern, {"lx4200", "cx5600"}, {"merge", "-o", "{OUT}", "{FILE}", "{FILE}"}, 4,
      "paktool: {FILE}: " + k4200Taken + "paktool: {OUT}: not written (a name already taken: 'paktool rename' gives one "

@@ -31,7 +31,8 @@ const SkipCase kCases[] = {
      "*Tone Warm/Chaud \xE0 souhait: \"1 settone\"\n*Tone Cold/Froid: \"2 settone\"\n*CloseUI: *Tone\n",
      "1 passed, 0 failed, 0 skipped", ""},
     // The listing writes the JCL strings on one line with each control byte
-    // as <XX>: 60 escape bytes make a line past 255 characters.
+    // as <XX>: 60 escape bytes make a line past 255 characters, which the
+    // compiler knows.
     {"ListingLineLongerThanAReaderTakes", "*JCLBegin: \"<" + [] {
        std::string hex;
        for (int i = 0; i < 60; ++i) hex += "1B";
@@ -39,8 +40,8 @@ const SkipCase kCases[] = {
      }() + ">\"\n",
      "0 passed, 0 failed, 1 skipped",
      // 23 columns of keyword, a blank, two double quotes, 60 times "<1B>"
-     "skipped {PPD}: listing line longer than a PPD reader takes (line ... of the listing (*JCLBegin) is 266 "
-     "characters, longer than the 255 a PPD reader takes)"},
+     "skipped {PPD}: listing line longer than a PPD reader takes (*JCLBegin would be a listing line of 266 "
+     "characters, longer than the 255 a PPD reader takes; it is left out)"},
 };
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Layout, SkipCase>>& info) {
@@ -64,6 +65,8 @@ TEST_P(Roundtrip, SkipsOnlyWhatPpdSyntaxCannotSay) {
   if (const size_t at = skip.find("{PPD}"); at != std::string::npos) skip.replace(at, 5, ppd);
   if (skip.empty()) {
     EXPECT_EQ(r.out.find("\nskipped "), std::string::npos) << r.out;
+  } else if (skip.find("...") == std::string::npos) {
+    EXPECT_NE(r.out.find("\n" + skip + "\n"), std::string::npos) << r.out;
   } else {
     const size_t gap = skip.find("...");
     const size_t head = r.out.find("\n" + skip.substr(0, gap));
@@ -81,6 +84,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, Roundtrip,
                          testing::Combine(testing::Values(Layout::Kestrel, Layout::Plover, Layout::Bittern),
                                           testing::ValuesIn(kCases)),
                          CaseName);
+
+// A PPD with one loss of each sort a lossy compile takes from the listing:
+// the custom choice of a custom option, a translation that code page 850
+// cannot hold, code with an odd number of double quotes, a JCL string too
+// long for a listing line, constraint pairs past choice 31, a default page
+// size that names no entry (its geometry must stay) and a constraint on an
+// option that is no UI option.
+std::string EveryLoss() {
+  std::string ppd =
+      "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*LanguageVersion: English\n*LanguageEncoding: WindowsANSI\n"
+      "*ModelName: \"Lossy\"\n*ShortNickName: \"Lossy\"\n*NickName: \"Lossy\"\n*PCFileName: \"LOSSY.PPD\"\n"
+      "*LanguageLevel: \"2\"\n"
+      "*OpenUI *PageSize/Page Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: Unknown\n"
+      "*PageSize A4/A4: \"<</PageSize [595 842]>>setpagedevice\"\n"
+      "*PageSize Letter/Letter: \"<</PageSize [612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+      "*DefaultImageableArea: Letter\n*ImageableArea A4/A4: \"18 18 577 824\"\n"
+      "*ImageableArea Letter/Letter: \"18 18 594 774\"\n"
+      "*DefaultPaperDimension: Letter\n*PaperDimension A4/A4: \"595 842\"\n*PaperDimension Letter/Letter: \"612 792\"\n"
+      "*OpenUI *Tone/Tone in \x80: PickOne\n*OrderDependency: 20 AnySetup *Tone\n*DefaultTone: Warm\n"
+      "*Tone Warm/Warm: \"1 settone\"\n*Tone Odd/Odd: (x): \"2 settone\"\n*CloseUI: *Tone\n"
+      "*OpenUI *Stamp/Stamp: PickOne\n*OrderDependency: 30 AnySetup *Stamp\n*DefaultStamp: None\n"
+      "*Stamp None/No stamp: \"0 stamp\"\n*CloseUI: *Stamp\n"
+      "*CustomStamp True/Own text: \"stamptext\"\n*ParamCustomStamp Text/Text: 1 string 0 32\n"
+      "*OpenUI *Tray/Tray: PickOne\n*OrderDependency: 40 AnySetup *Tray\n*DefaultTray: T0\n";
+  for (int i = 0; i < 34; ++i) ppd += "*Tray T" + std::to_string(i) + "/Tray " + std::to_string(i) + ": \"" + std::to_string(i) + " settray\"\n";
+  ppd += "*CloseUI: *Tray\n*UIConstraints: *Tone Warm *Tray\n*UIConstraints: *Tray *Tone Warm\n"
+         "*UIConstraints: *Tone Warm *Stapler\n*JCLToPSInterpreter: \"<";
+  for (int i = 0; i < 60; ++i) ppd += "1B";
+  return ppd + ">\"\n";
+}
+
+// With --lossy, what the compiler names is taken from the original before
+// the comparison, so the PPD passes only when everything else came back.
+TEST(RoundtripLossy, ComparesWhatTheCompilerKeeps) {
+  TempDir dir;
+  const std::string ppd = dir / "lossy.ppd";
+  WriteText(ppd, EveryLoss());
+  const std::vector<std::string> args = {"roundtrip", "--program", testkit::ProgramFor(Layout::Kestrel)};
+  std::vector<std::string> lossy = args;
+  lossy.insert(lossy.end(), {"--lossy", ppd});
+  const RunResult r = Paktool(lossy);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "1 passed, 0 failed, 0 skipped\n") << r.out;
+
+  std::vector<std::string> strict = args;
+  strict.push_back(ppd);
+  const RunResult s = Paktool(strict);
+  EXPECT_NE(s.out.find("\nskipped " + ppd + ": code with an odd number of double quotes; translation that code page 850 "
+                       "cannot hold; custom option; default that names no entry; constraint on a choice above 31; "
+                       "constraint on a non-UI option; listing line longer than a PPD reader takes ("),
+            std::string::npos)
+      << s.out;
+  EXPECT_EQ(s.out.substr(s.out.rfind('\n', s.out.size() - 2) + 1), "0 passed, 0 failed, 1 skipped\n") << s.out;
+}
+
+// The compiler's account of that PPD names every thing it leaves out.
+TEST(RoundtripLossy, TheCompilerNamesEachLoss) {
+  TempDir dir;
+  const std::string ppd = dir / "lossy.ppd";
+  WriteText(ppd, EveryLoss());
+  const RunResult r = Paktool({"compile", "--lossy", "-v", "-o", dir / "out.pak", ppd});
+  EXPECT_EQ(r.status, 0);
+  const std::string p = "paktool: " + ppd + ": ";
+  EXPECT_EQ(r.err,
+            p + "8 things left out\n" +
+                p + "left out: the choice *Tone Odd: its code holds an odd number of double quotes, which the "
+                    "listing's quoted value cannot give back; the choice is left out\n" +
+                p + "left out: the translation \"Tone in \xE2\x82\xAC\" of *Tone holds a character that code page 850 "
+                    "lacks; the translation is left out\n" +
+                p + "left out: *Stamp Custom is the choice of a custom option, whose parameters the block has no field "
+                    "for; the choice is left out\n" +
+                p + "left out: *DefaultPageSize: \"Unknown\" names no entry of its UI block; Letter is stored as the "
+                    "default\n" +
+                p + "left out: *UIConstraints: *Tone Warm *Tray: a constraint mask names choices 0 to 31 only; the "
+                    "pairs with *Tray T32 (choice 32), *Tray T33 (choice 33) are left out\n" +
+                p + "left out: *UIConstraints: *Tray *Tone Warm: a constraint mask names choices 0 to 31 only; the "
+                    "pairs with *Tray T32 (choice 32), *Tray T33 (choice 33) are left out\n" +
+                p + "left out: *UIConstraints: *Tone Warm *Stapler: constrains *Stapler, which is no UI option\n" +
+                p + "left out: *JCLToPSInterpreter would be a listing line of 266 characters, longer than the 255 a "
+                    "PPD reader takes; it is left out\n" +
+                "paktool: " + dir / "out.pak" + ": 1 printer written, 1 of them with things left out\n");
+  // The geometry of the default page stays.
+  const std::string listing = Inspect(Layout::Kestrel, dir / "out.pak", "P").out;
+  EXPECT_NE(listing.find("*PaperDimension Letter"), std::string::npos) << listing;
+}
 
 }  // namespace
 }  // namespace paktoolkit

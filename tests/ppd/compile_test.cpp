@@ -174,3 +174,79 @@ TEST(Compile, ATranslationThatCodePage850CannotHoldIsALoss) {
 }
 
 }  // namespace
+
+namespace {
+
+// The printer's texts come from libcups as the PPD's bytes (*NickName
+// aside); the block holds them in code page 850 (é is 0x82 there, ü 0x81).
+struct NameCase {
+  const char* label;
+  const char* encoding;
+  std::string name;      // *ShortNickName, *ModelName and *PCFileName, as the PPD's bytes
+  std::string stored;    // the printer's name in the block
+  std::string lossText;  // the loss of *ShortNickName, empty when none
+};
+
+const NameCase kNameCases[] = {
+    {"IsoLatin1", "ISOLatin1", "Caf\xE9 T\xFCr", "Caf\x82 T\x81r", ""},
+    {"WindowsAnsi", "WindowsANSI", "Caf\xE9 T\xFCr", "Caf\x82 T\x81r", ""},
+    // The euro sign (0x80 in WindowsANSI) is no character of code page 850.
+    {"WindowsAnsiEuro", "WindowsANSI", "Caf\xE9 \x80", "Caf\x82 ?",
+     "*ShortNickName \"Caf\xC3\xA9 \xE2\x82\xAC\" holds a character that code page 850 lacks; it is stored as "
+     "\"Caf\xC3\xA9 ?\""},
+    // Shift-JIS: a half-width katakana (0xB1) has no place in code page 850.
+    {"ShiftJis", "JIS83-RKSJ", "Kana \xB1", "Kana ?",
+     "*ShortNickName \"Kana \xEF\xBD\xB1\" holds a character that code page 850 lacks; it is stored as \"Kana ?\""},
+    {"Ascii", "None", "Plain", "Plain", ""},
+};
+
+std::string NamePpd(const NameCase& c) {
+  return "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*LanguageVersion: English\n*LanguageEncoding: " +
+         std::string(c.encoding) + "\n*PCFileName: \"" + c.name + "\"\n*ModelName: \"" + c.name +
+         "\"\n*ShortNickName: \"" + c.name + "\"\n*NickName: \"" + c.name + "\"\n*PSVersion: \"(3010) 0\"\n";
+}
+
+class CompileNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(CompileNames, AreStoredInCodePage850) {
+  const NameCase& c = GetParam();
+  const ppdtool::CompiledPrinter p = Compile(NamePpd(c), true);
+  EXPECT_EQ(p.name, c.stored);
+  if (c.lossText.empty()) {
+    EXPECT_TRUE(p.losses.empty()) << p.losses.front().text;
+  } else {
+    // *ModelName, *ShortNickName, *NickName and *PCFileName lose the same character.
+    ASSERT_EQ(p.losses.size(), 4u);
+    EXPECT_EQ(p.losses[1].text, c.lossText);
+    EXPECT_EQ(Kinds(p)[1], "text that code page 850 cannot hold");
+    EXPECT_FALSE(Compile(NamePpd(c), false).compiled);
+  }
+}
+
+std::string NameCaseName(const testing::TestParamInfo<NameCase>& p) { return p.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CompileNames, testing::ValuesIn(kNameCases), NameCaseName);
+
+// The model holds every text in UTF-8: the printer's texts converted from
+// the PPD's encoding, the translations as libcups gives them; code as it is.
+TEST(CompileNames, TheModelHoldsTextsInUtf8AndCodeAsItIs) {
+  std::string ppd = Ppd("ISOLatin1",
+                        "*OpenUI *Quality/Qualit\xE9: PickOne\n"
+                        "*OrderDependency: 10 AnySetup *Quality\n"
+                        "*DefaultQuality: Thin\n"
+                        "*Quality Thin/D\xFCnn: \"(\xE9) show\"\n"
+                        "*CloseUI: *Quality\n");
+  const std::string shortName = "*ShortNickName: \"Test\"";
+  ppd.replace(ppd.find(shortName), shortName.size(), "*ShortNickName: \"T\xFCr\"");
+  const TempFile file(Bytes(ppd.begin(), ppd.end()), "test.ppd");
+  ppdtool::Model model;
+  std::string error;
+  ASSERT_TRUE(ppdtool::LoadPpd(file.path(), &model, &error)) << error;
+  EXPECT_EQ(model.encoding, "ISOLatin1");
+  EXPECT_EQ(model.shortNickName.value_or(""), "T\xC3\xBCr");
+  EXPECT_EQ(model.options[0].text, "Qualit\xC3\xA9");
+  EXPECT_EQ(model.options[0].choices[0].text, "D\xC3\xBCnn");
+  EXPECT_EQ(model.options[0].choices[0].code, "(\xE9) show");
+}
+
+}  // namespace
