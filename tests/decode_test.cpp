@@ -160,6 +160,7 @@ TEST(Presentation, EachEscapeSetWritesItsOwnBytes) {
   }
   EXPECT_EQ(ShownText(text), "\"<00><1F> <22>09:;<3C>>~<7F><80><FF>\"");
   EXPECT_EQ(HexBytes(text), "001F202230393A3B3C3E7E7F80FF");
+  EXPECT_EQ(CQuoted(text + "\\"), "\"\\x00\\x1F \\\"09:;<>~\\x7F\\x80\\xFF\\\\\"");
   EXPECT_FALSE(PrintableAscii(text));
   EXPECT_TRUE(PrintableAscii(" 09:;<>~\""));
   // GetEscapedString takes the set too; a string that decodes to nothing is

@@ -65,6 +65,23 @@ std::string EscapedText(std::string_view text) {
 
 std::string ShownText(std::string_view text) { return "\"" + EscapedText(text) + "\""; }
 
+std::string CQuoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += "\\x";
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 bool PrintableAscii(std::string_view text) {
   for (unsigned char c : text)
     if (c < 0x20 || c >= 0x7F) return false;

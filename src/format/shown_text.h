@@ -14,6 +14,10 @@
 // - ShownText: a name or text in paktool's findings and messages, "..."
 //   with every byte but printable ASCII, '"' and '<' as <XX>: one line a
 //   finding, which a script splits at ": ", whatever the file holds.
+// - CQuoted: a text in the differences of paktool roundtrip, "..." with C's
+//   escapes (\" \\ \xXX for every byte but printable ASCII): a difference of
+//   one quote or backslash in PostScript code must show, and a reader of
+//   code reads this form as it is meant.
 // - HexBytes, beside a text that is not all PrintableAscii: the json
 //   document's "...Hex" members, which give the exact bytes that the UTF-8
 //   text (converted from code page 850, or with U+FFFD for a path's bytes
@@ -51,6 +55,10 @@ void EscapeBytes(std::string& text, EscapeSet set);
 std::string ShownText(std::string_view text);
 // The same without the quotes, for a text that stands alone in a column.
 std::string EscapedText(std::string_view text);
+
+// A text in double quotes with C's escapes: '"' and '\\' after a backslash,
+// every byte but printable ASCII as \xXX (upper-case digits).
+std::string CQuoted(std::string_view text);
 
 // Whether every byte is printable ASCII (0x20 to 0x7E).
 bool PrintableAscii(std::string_view text);
