@@ -60,12 +60,6 @@ struct BlockCheckCount {
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
                            std::vector<Finding>* out);
 
-// A text as findings show it: in double quotes, every byte but printable
-// ASCII (and '"' and '<') as <XX>.
-std::string ShownText(std::string_view text);
-// The same without the quotes, for a text that stands alone in a column.
-std::string EscapedText(std::string_view text);
-
 // The descriptor's string offsets and how the views read each: plain or
 // encoded, and from which offset on it is present.
 enum class TextKind : uint8_t { Plain, Encoded };
