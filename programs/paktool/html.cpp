@@ -298,11 +298,11 @@ int CmdHtml(int argc, char** argv) {
   if (in.ReadFailed()) return kExitInput;
   const std::vector<uint8_t> bytes = Page(in, map, file);
   if (output.empty() || output == "-") {
-    if (const int rc = WriteToStandardOutput(bytes); rc != kExitOk) return rc;
+    if (const int written = WriteToStandardOutput(bytes); written != kExitOk) return written;
   } else {
     LockedTarget lock;
-    if (const int rc = LockTarget(output, kDefaultWaitSeconds, &lock); rc != kExitOk) return rc;
-    if (const int rc = ReplaceLockedTarget(lock, bytes); rc != kExitOk) return rc;
+    if (const int locked = LockTarget(output, kDefaultWaitSeconds, &lock); locked != kExitOk) return locked;
+    if (const int replaced = ReplaceLockedTarget(lock, bytes); replaced != kExitOk) return replaced;
   }
   // Like json: the verdict on what the page shows, the header, the
   // directory and the chosen printers.
