@@ -71,10 +71,18 @@ bool ParseNumber(const char* text, uint64_t* v) {
 constexpr size_t kPieceSize = size_t{1} << 17;
 
 // The errors check finds in what a part holds: those of its printer, or
-// those whose position lies in the part.
+// those whose position lies in the part. Only the blocks the part can
+// reach are read: the dump of the header, the directory or one printer
+// needs no other block.
 size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t start, uint64_t end) {
-  const std::vector<Finding> findings = CheckPak(in);
   const int32_t index = printer == nullptr ? -1 : static_cast<int32_t>(printer - in.printers.data());
+  std::vector<bool> blocks(in.printers.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const PakInputPrinter& q = in.printers[i];
+    blocks[i] = printer != nullptr ? static_cast<int32_t>(i) == index
+                                   : q.ulDataOffset < end && start < uint64_t{q.ulDataOffset} + q.ulDataSize;
+  }
+  const std::vector<Finding> findings = CheckPak(in, blocks);
   return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
     return f.severity == Severity::Error && (printer != nullptr ? f.index == index : f.offset >= start && f.offset < end);
   }));

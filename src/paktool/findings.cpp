@@ -588,6 +588,10 @@ BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const s
 }
 
 std::vector<Finding> CheckPak(const PakInput& in) {
+  return CheckPak(in, std::vector<bool>(in.printers.size(), true));
+}
+
+std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& blocks) {
   std::vector<Finding> out;
   CheckDirectory(in, &out);
   if (!in.layout && !in.printers.empty()) {
@@ -600,6 +604,7 @@ std::vector<Finding> CheckPak(const PakInput& in) {
   std::vector<std::vector<Finding>> perPrinter(in.printers.size());
   ParallelFor(in.printers.size(), [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
+    if (i >= blocks.size() || !blocks[i]) return;
     if (p.ulDataSize == 0 || p.heldSize < p.ulDataSize) return;  // the directory's findings say why
     const PakBlock block = LoadBlock(in, p);
     if (!block.ok) return;  // the command says the file could not be read

@@ -28,6 +28,10 @@ struct Finding {
 
 // Every finding of the file, in file order of the printers.
 std::vector<Finding> CheckPak(const PakInput& input);
+// The findings of the header and the directory, and of the blocks of the
+// printers whose entry in `blocks` is true (one per printer): a command
+// that reads a few blocks of a large file checks only those.
+std::vector<Finding> CheckPak(const PakInput& input, const std::vector<bool>& blocks);
 
 // Whether any finding is an error (with warningsCount, any finding at all).
 bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
