@@ -42,9 +42,15 @@ std::vector<std::string> TempDir::Names() const {
 }
 
 Bytes ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  // In one read: byte by byte, a file of megabytes costs seconds in the
+  // sanitizers' build.
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) throw std::runtime_error("cannot read " + path);
-  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  Bytes bytes(static_cast<size_t>(f.tellg()));
+  f.seekg(0);
+  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot read " + path);
+  return bytes;
 }
 
 std::string ReadText(const std::string& path) { return ReadFile(path); }
