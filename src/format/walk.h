@@ -43,10 +43,8 @@ inline const UiBlock* ConstraintBlock(const std::vector<UiBlock>& blocks, uint16
 // "(none)" when the offset does not lie inside the segment.
 std::string_view PlainText(ByteSpan info, int64_t ofs);
 
-// The offset rules of the descriptor: most string offsets are absent at 0
-// or below; ofsPCFileName and the three JCL strings only when negative.
-inline bool DesOffsetPresent(int16_t ofs) { return ofs > 0; }
-inline bool DesOffsetPresentAtZero(int16_t ofs) { return ofs >= 0; }
+// Which descriptor offsets name a string, and from which offset on, is the
+// text column of desppd_fields.def: DesStringOffset in layout.h.
 
 // A UI block or entry name: the plain text, or "(none)" for offset 0.
 inline std::string_view UiName(ByteSpan info, uint16_t ofs) { return ofs != 0 ? PlainText(info, ofs) : kNone; }

@@ -66,19 +66,5 @@ std::string ShownText(std::string_view text);
 // The same without the quotes, for a text that stands alone in a column.
 std::string EscapedText(std::string_view text);
 
-// The descriptor's string offsets and how the views read each: plain or
-// encoded, and from which offset on it is present.
-enum class TextKind : uint8_t { Plain, Encoded };
-enum class Presence : uint8_t { Positive, AtZero, Always };
-struct DesString {
-  DesField field;
-  TextKind kind;
-  Presence presence;
-};
-extern const DesString kDesStrings[];
-extern const size_t kDesStringCount;
-// Whether a descriptor string's offset names a string.
-bool DesStringPresent(const DesString& s, int16_t ofs);
-
 // "error" or "warning".
 const char* SeverityName(Severity severity);
