@@ -106,19 +106,11 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   WriteDecodedLine(out, "*Transfer Normalized.Inverse: \"%s\"\n", DesStringOffset(d, DesField::ofsTransferInv), info, scratch);
   std::fprintf(out, "\n");
 
-  // The default page size is the default entry of the first "PageSize"
-  // block; the descriptor's own default page fields are not used. Only a
-  // block whose default entry exists gives imageable-area and paper lines.
-  const UiBlock* pageSize = nullptr;
-  for (const UiBlock& b : blocks) {
-    if (UiName(info, b.ofsUIName) == "PageSize") {
-      pageSize = &b;
-      break;
-    }
-  }
-  if (pageSize != nullptr && !(pageSize->usDefaultEntry < pageSize->EntryCount())) pageSize = nullptr;
-  const std::string defaultPageName =
-      pageSize != nullptr ? Terminated(UiName(info, pageSize->Entry(pageSize->usDefaultEntry).ofsOption)) : "Letter";
+  // The default page (FindDefaultPage has the rule). Only a PageSize block
+  // whose default entry exists gives imageable-area and paper lines.
+  const DefaultPage defaultPage = FindDefaultPage(blocks, info);
+  const UiBlock* pageSize = defaultPage.fromEntry ? &blocks[defaultPage.block] : nullptr;
+  const std::string defaultPageName = Terminated(defaultPage.name);
 
   // Output order and paper.
   std::fprintf(out, "*VariablePaperSize:     %s\n", TrueFalse(page.fIsVariablePaper));
