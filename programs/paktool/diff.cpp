@@ -160,7 +160,7 @@ int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* 
   std::vector<CompiledPpd> compiled;
   CompileStop stop;
   if (CompilePpds({path}, settings, {}, &compiled, &stop) != kExitOk || compiled.empty()) return kTrouble;
-  const CompiledPpd& one = compiled.front();
+  const ppdtool::CompiledPrinter& one = compiled.front().printer;
   const std::vector<uint8_t> file =
       WritePak({.signature = kAllProfiles[static_cast<int>(layout)]->szSignature,
                 .printers = {{.name = one.name, .data = ByteSpan{one.block.data(), one.block.size()}}}});
