@@ -114,8 +114,8 @@ constexpr Cell kDesFormsCells[] = {{F::usFormCount, N, 0}, {F::ofsFormTable, O, 
 
 // The cells agree with the text column of desppd_fields.def: the offset of
 // every string that the views show is an offset cell, and the encoded codes
-// that no view reads are number cells. (The tables' offsets are offset cells
-// too, but ResList.uResOffset is a number cell.)
+// that no view reads are number cells. The offsets of tables, which the
+// column does not name, have their kind in the grid alone.
 constexpr bool CellsAgreeWithTexts(std::span<const Cell> cells) {
   for (const Cell& c : cells) {
     if (c.kind == CellKind::Blank) continue;
