@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# CI for the PPD round trip (run by .ci/run): installs libcups, the OpenPrinting PPDs
-# and cupstestppd, builds paktool, and runs its round trip for
-# each of the three deliverables on the project's own PPDs (examples/), which
-# must all come back, and on a fixed sample of the package's PPDs. Fails when
-# a PPD that the format can hold comes back with a difference, or when
-# examples/sample.pak is not what paktool compile makes of the example PPDs.
-# cupstestppd's findings on the sample's listings are printed as well; they
-# do not fail the run.
+# CI for the PPD round trip (run by .ci/run after the README's test command):
+# installs libcups, the OpenPrinting PPDs and cupstestppd, and runs paktool's
+# round trip of a fixed sample of the package's PPDs through each of the
+# three deliverables, with the build that ctest has tested (build/default, or
+# KESTREL_CI_BUILD). Fails when a PPD that the format can hold comes back with
+# a difference. cupstestppd's findings on the sample's listings are printed as
+# well; they do not fail the run. (The round trip of the project's own PPDs
+# and the check of examples/sample.pak are ctest's: roundtrip_examples_*,
+# sample_pak_is_current.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,21 +16,15 @@ if [ "$(id -u)" = 0 ]; then
   apt-get install -y --no-install-recommends libcups2-dev nlohmann-json3-dev openprinting-ppds cups-client python3 xz-utils
 fi
 
-build=build/ci-roundtrip
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BUILD_TESTS=OFF
-cmake --build "$build" --target kestrel plover bittern paktool
+build=${KESTREL_CI_BUILD:-build/default}
+for program in kestrel plover bittern paktool paktool-ppd; do
+  if [ ! -x "$build/$program" ]; then
+    echo "ci/roundtrip.sh: $build/$program is not built (paktool needs libcups2-dev and nlohmann-json3-dev)" >&2
+    exit 1
+  fi
+done
 
 status=0
-examples=(examples/fieldfare-lx4200.ppd examples/fieldfare-cx5600.ppd examples/fieldfare-lx2100.ppd)
-echo "==> the project's own PPDs"
-for profile in kestrel plover bittern; do
-  out=$("$build/paktool" roundtrip --profile "$profile" --program "$build/$profile" "${examples[@]}") || true
-  printf '%s\n' "$out" | grep -v -e '^compared apart' -e '^skipped for '
-  [ "$(printf '%s\n' "$out" | tail -n 1)" = "3 passed, 0 failed, 0 skipped" ] || status=1
-done
-cmake "-DPAKTOOL=$build/paktool" "-DOUT=$build/sample.pak" "-DSAMPLE=examples/sample.pak" \
-  "-DPPDS=$(IFS=';'; echo "${examples[*]}")" -P ci/check_sample.cmake || status=1
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Only about one PPD in seven compiles without --lossy (most have a custom

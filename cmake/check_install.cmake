@@ -2,7 +2,10 @@
 # programs.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
 #         -DEXPECTED=<program>=<version line>|... -DCOMPLETIONDIR=share/bash-completion/completions
-#         -DCOMPLETIONS=<name>|... -P check_install.cmake
+#         -DCOMPLETIONS=<name>|... [-DPPD_PROGRAM=libexec/kestrel/paktool-ppd -DPPDS=<ppd>|...
+#         -DSAMPLE=<pak>] -P check_install.cmake
+# With PPD_PROGRAM, the program that paktool runs for its PPD commands is
+# installed there, and the installed paktool compile makes SAMPLE of PPDS.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --config ${CONFIG}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
@@ -41,6 +44,25 @@ foreach(name IN LISTS completions)
     set(failed TRUE)
   endif()
 endforeach()
+if(DEFINED PPD_PROGRAM)
+  if(NOT EXISTS ${PREFIX}/${PPD_PROGRAM})
+    message(SEND_ERROR "not installed: ${PREFIX}/${PPD_PROGRAM}")
+    set(failed TRUE)
+  endif()
+  string(REPLACE "|" ";" ppds "${PPDS}")
+  execute_process(COMMAND ${PREFIX}/${BINDIR}/paktool compile -q -o ${PREFIX}/sample.pak ${ppds}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(SEND_ERROR "installed paktool compile: status ${rc}\n${out}${err}")
+    set(failed TRUE)
+  else()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PREFIX}/sample.pak ${SAMPLE} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(SEND_ERROR "installed paktool compile: ${PREFIX}/sample.pak is not ${SAMPLE}")
+      set(failed TRUE)
+    endif()
+  endif()
+endif()
 if(failed)
   message(FATAL_ERROR "installed programs do not run as built")
 endif()

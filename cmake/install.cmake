@@ -91,6 +91,10 @@ endif()
 
 install(TARGETS ${KESTREL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KESTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The program that paktool runs for its PPD commands (programs/paktool/ppd_program.cpp).
+if(TARGET paktool-ppd)
+  install(TARGETS paktool-ppd RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrel)
+endif()
 
 # Bash completion, loaded by bash-completion on first use of each command:
 # one script serves the three inspectors, one paktool.
@@ -126,9 +130,16 @@ if(KESTREL_BUILD_TESTS)
       "plover=plover 0.2 (signature \"IBM DDPAK V1.0\", 150-byte DESPPD)"
       "bittern=bittern 0.2 (signature \"IBM DDPAK V1.0\", 144-byte DESPPD)")
   set(completions kestrel plover bittern)
+  set(ppd_check "")
   if(TARGET paktool)
     list(APPEND expected "paktool=paktool ${PROJECT_VERSION}")
     list(APPEND completions paktool)
+    # The installed paktool finds its PPD program: compile makes the sample.
+    set(ppds ${PROJECT_SOURCE_DIR}/examples/fieldfare-lx4200.ppd ${PROJECT_SOURCE_DIR}/examples/fieldfare-cx5600.ppd
+             ${PROJECT_SOURCE_DIR}/examples/fieldfare-lx2100.ppd)
+    list(JOIN ppds "|" ppds)
+    set(ppd_check "-DPPD_PROGRAM=${CMAKE_INSTALL_LIBEXECDIR}/kestrel/paktool-ppd" "-DPPDS=${ppds}"
+                  "-DSAMPLE=${PROJECT_SOURCE_DIR}/examples/sample.pak")
   endif()
   list(JOIN expected "|" expected)
   list(JOIN completions "|" completions)
@@ -136,7 +147,7 @@ if(KESTREL_BUILD_TESTS)
            COMMAND ${CMAKE_COMMAND} "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DCONFIG=$<CONFIG>"
                    "-DPREFIX=${PROJECT_BINARY_DIR}/install-test" "-DEXPECTED=${expected}"
                    "-DBINDIR=${CMAKE_INSTALL_BINDIR}" "-DMANDIR=${CMAKE_INSTALL_MANDIR}"
-                   "-DCOMPLETIONDIR=${KESTREL_COMPLETION_DIR}" "-DCOMPLETIONS=${completions}"
+                   "-DCOMPLETIONDIR=${KESTREL_COMPLETION_DIR}" "-DCOMPLETIONS=${completions}" ${ppd_check}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 
   # The completions complete what the programs take.

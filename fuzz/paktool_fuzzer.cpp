@@ -3,7 +3,8 @@
 // tells or one forced, check's findings (each inside the file) and lines,
 // info's listing, json's document, diff's comparison of each printer with the
 // next, extract's file names and listings (also as --encoding ISOLatin1
-// makes them) and dump's tables. The file is held in memory (as standard
+// makes them) and dump's tables (also annotated and coloured from the
+// file's map, as html draws it). The file is held in memory (as standard
 // input that is no regular file), or is a file in memory read at positions
 // as any file is, or such a file cut short after its directory was read (a
 // file that shrinks while it is read). Everything goes to /dev/null; no
@@ -21,6 +22,7 @@
 #include "inspector/dump.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
+#include "paktool/dump_annotate.h"
 #include "paktool/findings.h"
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
@@ -43,7 +45,7 @@ void Read(const PakInput& in) {
   for (size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
     // Every finding names a byte of the file, and follows only from one before it.
-    if (f.offset >= in.bytes.size() || f.cause >= static_cast<int32_t>(i) || f.cause < -1) std::abort();
+    if (f.offset >= in.fileSize || f.cause >= static_cast<int32_t>(i) || f.cause < -1) std::abort();
     PrintFinding(Null(), in.path, f);
   }
   ShowInfo(in);
@@ -52,6 +54,7 @@ void Read(const PakInput& in) {
   WriteJson(in, all);
   DumpPart(Null(), in, 0, in.fileSize, "table");
   DumpPart(Null(), in, in.fileSize / 3, in.fileSize - in.fileSize / 3, "hex");
+  DumpTableAnnotated(Null(), in, 0, in.fileSize, true, true);
   if (!in.layout) return;  // diff and extract refuse such a file
   for (size_t i = 0; i < in.printers.size(); ++i)
     for (const Difference& d : DiffPrinters({in, i}, {in, (i + 1) % in.printers.size()}, {.bytes = true}))

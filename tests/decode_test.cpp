@@ -136,8 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
         PresentCase{"tokens", std::string("\0\xC1\0", 3), 1, "\"PageSize\"", "PageSize"}),
     [](const ::testing::TestParamInfo<PresentCase>& p) { return testkit::CaseName(p.param.what); });
 
-// The three byte sets at their edges: the readable form of a JCL text, the
-// quoted PPD value whose readers decode <XX>, and the PPD translation.
+// The four byte sets at their edges: the readable form of a JCL text, the
+// quoted PPD value whose readers decode <XX>, the PPD translation, and the
+// text of a message (ShownText, which also puts it in double quotes).
 TEST(Presentation, EachEscapeSetWritesItsOwnBytes) {
   struct Case {
     EscapeSet set;
@@ -149,6 +150,7 @@ TEST(Presentation, EachEscapeSetWritesItsOwnBytes) {
       {EscapeSet::Control, "Control", "<00><1F> \"09:;<>~\x7F<80><FF>"},
       {EscapeSet::PpdQuoted, "PpdQuoted", "<00><1F> <22>09:;<3C>>~\x7F<80><FF>"},
       {EscapeSet::PpdTranslation, "PpdTranslation", "<00><1F> \"09<3A>;<3C>>~<7F>\x80\xFF"},
+      {EscapeSet::Message, "Message", "<00><1F> <22>09:;<3C>>~<7F><80><FF>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +158,11 @@ TEST(Presentation, EachEscapeSetWritesItsOwnBytes) {
     EscapeBytes(s, c.set);
     EXPECT_EQ(s, c.escaped);
   }
+  EXPECT_EQ(ShownText(text), "\"<00><1F> <22>09:;<3C>>~<7F><80><FF>\"");
+  EXPECT_EQ(HexBytes(text), "001F202230393A3B3C3E7E7F80FF");
+  EXPECT_EQ(CQuoted(text + "\\"), "\"\\x00\\x1F \\\"09:;<>~\\x7F\\x80\\xFF\\\\\"");
+  EXPECT_FALSE(PrintableAscii(text));
+  EXPECT_TRUE(PrintableAscii(" 09:;<>~\""));
   // GetEscapedString takes the set too; a string that decodes to nothing is
   // still given as stored.
   const std::string segment = std::string("\0<22>\"<3C>\0<>\0", 14);

@@ -44,6 +44,9 @@ if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   expect _paktool $'--force' paktool extract --f
   expect _paktool $'--format' paktool dump --f
   expect _paktool $'table' paktool dump -f t
+  expect _paktool $'--color=auto\n--color=always' paktool dump --color=a
+  expect _paktool $'--output' paktool html --o
+  expect _paktool 'Fieldfare\ LX\ 2100' paktool html "$sample" "Fieldfare LX 2"
   expect _paktool $'plover' paktool check --layout p
   expect _paktool $'ISOLatin1' paktool extract --encoding I
   expect _paktool 'Fieldfare\ LX\ 2100' paktool extract "$sample" -p "Fieldfare LX 2"

@@ -2,7 +2,7 @@
 # format where an option takes one, and files; printer names where a
 # command takes them, from the file's own directory.
 
-_paktool_commands='info check json diff extract dump compile roundtrip add replace remove rename merge'
+_paktool_commands='info check json diff extract dump html compile roundtrip add replace remove rename merge'
 
 # The options of each command; '=' marks one that takes an argument.
 # check_completion.sh holds these against each command's --help.
@@ -13,7 +13,8 @@ _paktool_options() {
     diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
-    dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= $common" ;;
+    dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= -a --annotate --color $common" ;;
+    html) echo "-l= --layout= -o= --output= $common" ;;
     compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= $common" ;;
     roundtrip) echo "-l= --layout= --profile= --program= --lossy -j= --jobs= --from= --keep= -v --verbose $common" ;;
     add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
@@ -26,7 +27,7 @@ _paktool_options() {
 # after the second file.
 _paktool_printer_operands() {
   case $1 in
-    json | remove) echo '1+' ;;
+    json | html | remove) echo '1+' ;;
     diff) echo '2+' ;;
     rename | replace) echo '1' ;;
   esac
@@ -98,6 +99,10 @@ _paktool() {
     compopt -o filenames 2>/dev/null
     local IFS=$'\n'
     COMPREPLY=($(compgen -f -- "$cur"))
+    return
+  fi
+  if [[ $command == dump && $cur == --color=* ]]; then
+    COMPREPLY=($(compgen -W '--color=auto --color=always --color=never' -- "$cur"))
     return
   fi
   if [[ $cur == -* ]]; then

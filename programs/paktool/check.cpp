@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "format/shown_text.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"

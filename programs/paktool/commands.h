@@ -10,6 +10,7 @@ int CmdJson(int argc, char** argv);
 int CmdDiff(int argc, char** argv);
 int CmdExtract(int argc, char** argv);
 int CmdDump(int argc, char** argv);
+int CmdHtml(int argc, char** argv);
 
 // Writing: compile PPDs, and edit PAK files in place.
 int CmdCompile(int argc, char** argv);

@@ -20,14 +20,13 @@
 #include "format/pak_writer.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
-#include "paktool/compile_ppds.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
-#include "ppd/ppd_compile.h"
+#include "paktool/ppd_program.h"
 
 using nlohmann::ordered_json;
 
@@ -153,23 +152,27 @@ int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* 
     Message(path, std::strerror(errno));
     return kTrouble;
   }
-  CompileSettings settings;
-  settings.layout = layout;
-  settings.lossy = true;  // what the format cannot hold is said, and compared as left out
-  settings.quiet = true;
-  std::vector<CompiledPpd> compiled;
-  CompileStop stop;
-  if (CompilePpds({path}, settings, {}, &compiled, &stop) != kExitOk || compiled.empty()) return kTrouble;
-  const ppdtool::CompiledPrinter& one = compiled.front().printer;
-  const std::vector<uint8_t> file =
-      WritePak({.signature = kAllProfiles[static_cast<int>(layout)]->szSignature,
-                .printers = {{.name = one.name, .data = ByteSpan{one.block.data(), one.block.size()}}}});
+  // What the format cannot hold is said, and compared as left out.
+  std::vector<uint8_t> file;
+  if (!CompilePpdToPak(path, layout, &file)) return kTrouble;
   FileBytes made;
   if (!made.Assign(file.data(), file.size())) {
     Message(path, std::strerror(errno));
     return kTrouble;
   }
   return PakInputFromBytes(path, std::move(made), layout, b) == kExitOk ? kSame : kTrouble;
+}
+
+// Whether B may be a PPD, which only paktool-ppd compiles; asked before
+// anything is read from A. A regular file is told by its start. Standard
+// input is read whole, told by its start and made readable again from its
+// start, for this program or for paktool-ppd. Anything else (a pipe by name,
+// a device) cannot be told without taking its bytes: it may be.
+bool MayBePpd(const char* path) {
+  if (const int start = RegularFileStart(path); start >= 0) return start == 1;
+  if (std::strcmp(path, "-") != 0) return true;
+  FileBytes bytes;
+  return ReadWhole(path, &bytes) && ReplayStdin(bytes) && LooksLikePpd(bytes);
 }
 
 // A file whose layout is known, and undamaged unless --force.
@@ -221,11 +224,6 @@ struct Pair {
 };
 
 std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd) {
-  auto fold = [](const std::string& n) {
-    std::string s = n;
-    for (char& ch : s) ch = AsciiUpper(ch);
-    return s;
-  };
   std::vector<Pair> pairs;
   if (bIsPpd) {  // only A's printer of the PPD's name
     const PakInputPrinter* p = FindPrinter(a, b.printers.front().name);
@@ -233,10 +231,10 @@ std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd
     return pairs;
   }
   std::unordered_map<std::string, std::vector<long>> inB;
-  for (long j = static_cast<long>(b.printers.size()); j-- > 0;) inB[fold(b.printers[j].name)].push_back(j);
+  for (long j = static_cast<long>(b.printers.size()); j-- > 0;) inB[AsciiFolded(b.printers[j].name)].push_back(j);
   std::vector<bool> taken(b.printers.size());
   for (long i = 0; i < static_cast<long>(a.printers.size()); ++i) {
-    auto it = inB.find(fold(a.printers[i].name));
+    auto it = inB.find(AsciiFolded(a.printers[i].name));
     long j = -1;
     if (it != inB.end() && !it->second.empty()) {
       j = it->second.back();
@@ -361,6 +359,9 @@ int CmdDiff(int argc, char** argv) {
     UsageError("diff", "only one of A and B can be standard input");
     return kTrouble;
   }
+  // The PPD library is paktool-ppd's (ppd_program.h): a B that may be a
+  // PPD is compared there.
+  if (!LinksPpdLibrary() && MayBePpd(pathB)) return RunInPpdProgram(argc, argv);
   PakInput a, b;
   bool bIsPpd = false;
   if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;

@@ -13,6 +13,7 @@
 #include "inspector/show.h"
 #include "paktool/commands.h"
 #include "paktool/common.h"
+#include "paktool/dump_annotate.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
@@ -32,6 +33,11 @@ constexpr char kHelp[] =
     "  -s, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
     "  -n, --length N       at most N bytes\n"
     "  -f, --format FORM    table (the default), hex (as action X) or raw (as D)\n"
+    "  -a, --annotate       after each table row, the fields and records that start\n"
+    "                       in it, with their values (as json names them)\n"
+    "      --color[=WHEN]   colour the table's bytes by the kind of region that holds\n"
+    "                       them: auto (the default: on a terminal, unless NO_COLOR\n"
+    "                       is set), always (--color alone) or never\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -51,7 +57,7 @@ constexpr char kHelp[] =
     "whole all the same), 5 standard output could not be written.\n";
 
 enum Part { kWhole, kHeader, kDirectory, kPrinter };
-enum { kOptHeader = 0x200, kOptDirectory };
+enum { kOptHeader = 0x200, kOptDirectory, kOptColor };
 
 bool ParseNumber(const char* text, uint64_t* v) {
   if (*text == '-' || *text == '\0') return false;
@@ -65,10 +71,18 @@ bool ParseNumber(const char* text, uint64_t* v) {
 constexpr size_t kPieceSize = size_t{1} << 17;
 
 // The errors check finds in what a part holds: those of its printer, or
-// those whose position lies in the part.
+// those whose position lies in the part. Only the blocks the part can
+// reach are read: the dump of the header, the directory or one printer
+// needs no other block.
 size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t start, uint64_t end) {
-  const std::vector<Finding> findings = CheckPak(in);
   const int32_t index = printer == nullptr ? -1 : static_cast<int32_t>(printer - in.printers.data());
+  std::vector<bool> blocks(in.printers.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const PakInputPrinter& q = in.printers[i];
+    blocks[i] = printer != nullptr ? static_cast<int32_t>(i) == index
+                                   : q.ulDataOffset < end && start < uint64_t{q.ulDataOffset} + q.ulDataSize;
+  }
+  const std::vector<Finding> findings = CheckPak(in, blocks);
   return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
     return f.severity == Severity::Error && (printer != nullptr ? f.index == index : f.offset >= start && f.offset < end);
   }));
@@ -112,15 +126,19 @@ int CmdDump(int argc, char** argv) {
   const char* printer = nullptr;
   uint64_t offset = 0, length = UINT64_MAX;
   std::string format = "table";
+  bool annotate = false;
+  std::string colorWhen = "auto";
   int first = 0;
   const int rc = ParseOptions(
-      argc, argv, "p:s:n:f:",
+      argc, argv, "p:s:n:f:a",
       {{"header", no_argument, nullptr, kOptHeader},
        {"directory", no_argument, nullptr, kOptDirectory},
        {"printer", required_argument, nullptr, 'p'},
        {"offset", required_argument, nullptr, 's'},
        {"length", required_argument, nullptr, 'n'},
-       {"format", required_argument, nullptr, 'f'}},
+       {"format", required_argument, nullptr, 'f'},
+       {"annotate", no_argument, nullptr, 'a'},
+       {"color", optional_argument, nullptr, kOptColor}},
       kHelp,
       [&](int c, const char* arg) {
         switch (c) {
@@ -138,12 +156,18 @@ int CmdDump(int argc, char** argv) {
             if (format != "table" && format != "hex" && format != "raw")
               return UsageError("dump", "unknown format '" + format + "' (table, hex, raw)");
             break;
+          case 'a': annotate = true; break;
+          case kOptColor: colorWhen = arg != nullptr ? arg : "always"; break;
         }
         return 0;
       },
       &first);
   if (rc >= 0) return rc;
   if (parts > 1) return UsageError("dump", "give one of --header, --directory and --printer");
+  bool color = false;
+  if (!ColorWanted(colorWhen, stdout, &color))
+    return UsageError("dump", "unknown --color '" + colorWhen + "' (auto, always, never)");
+  if (annotate && format != "table") return UsageError("dump", "--annotate goes with the table format only");
   if (first >= argc) return UsageError("dump", "no FILE given");
   if (first + 1 < argc) return UsageError("dump", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
 
@@ -179,7 +203,10 @@ int CmdDump(int argc, char** argv) {
   if (held < size)
     Message(in.path, "the file ends at " + std::to_string(in.fileSize) + "; " + std::to_string(held) + " of " +
                          std::to_string(size) + " bytes are dumped");
-  if (!DumpPart(Output(), in, start, held, format)) return kExitInput;
+  const bool read = format == "table" && (annotate || color)
+                        ? DumpTableAnnotated(Output(), in, start, held, annotate, color)
+                        : DumpPart(Output(), in, start, held, format);
+  if (!read) return kExitInput;
   const int damage = DamageVerdict(in.path, ErrorsOfPart(in, p, partStart, partEnd));
   return held < size ? static_cast<int>(kExitDamage) : damage;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "format/ascii.h"
 #include "format/unpack.h"
 #include "format/walk.h"
 #include "paktool/atomic_file.h"
@@ -87,12 +88,6 @@ std::string SafeName(std::string_view printer) {
   return s + ".ppd";
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
 }  // namespace
 
 std::string PpdListing(ByteSpan block, const BuildProfile& profile) {
@@ -133,7 +128,7 @@ std::vector<std::vector<size_t>> SharedPcFileNames(const PakInput& in) {
   std::vector<std::vector<size_t>> shared;
   for (size_t i = 0; i < pcNames.size(); ++i) {
     if (pcNames[i].empty()) continue;
-    auto [it, fresh] = group.emplace(Lower(pcNames[i]), shared.size());
+    auto [it, fresh] = group.emplace(AsciiFolded(pcNames[i]), shared.size());
     if (fresh) shared.emplace_back();
     shared[it->second].push_back(i);
   }
@@ -148,19 +143,19 @@ std::vector<std::string> ExtractFileNames(const PakInput& in, const std::vector<
   const std::vector<std::string> pcNames = PlainPcFileNames(in, chosen);
   std::map<std::string, int> pcCount;
   for (const std::string& pc : pcNames)
-    if (!pc.empty()) ++pcCount[Lower(pc)];
+    if (!pc.empty()) ++pcCount[AsciiFolded(pc)];
   std::set<std::string> taken;
   std::vector<std::string> names(chosen.size());
   for (size_t i = 0; i < chosen.size(); ++i) {
-    std::string name = !pcNames[i].empty() && pcCount[Lower(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
-    if (taken.count(Lower(name)) != 0) {
-      const std::string stem = name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".ppd" ? name.substr(0, name.size() - 4) : name;
+    std::string name = !pcNames[i].empty() && pcCount[AsciiFolded(pcNames[i])] == 1 ? pcNames[i] : SafeName(chosen[i]->name);
+    if (taken.count(AsciiFolded(name)) != 0) {
+      const std::string stem = name.size() > 4 && AsciiFoldEqual(std::string_view(name).substr(name.size() - 4), ".ppd") ? name.substr(0, name.size() - 4) : name;
       for (int k = 2;; ++k) {
         name = stem + "-" + std::to_string(k) + ".ppd";
-        if (taken.count(Lower(name)) == 0) break;
+        if (taken.count(AsciiFolded(name)) == 0) break;
       }
     }
-    taken.insert(Lower(name));
+    taken.insert(AsciiFolded(name));
     names[i] = name;
   }
   return names;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "format/decode.h"
+#include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
 #include "paktool/commands.h"
@@ -51,17 +52,6 @@ constexpr char kHelp[] =
     "errors in the header, the directory or a printer written (the document is\n"
     "written whole all the same), 5 standard output could not be written.\n";
 
-std::string HexBytes(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(2 * bytes.size());
-  for (unsigned char c : bytes) {
-    s += kDigits[c >> 4];
-    s += kDigits[c & 15];
-  }
-  return s;
-}
-
 // A text under key; one that holds bytes outside printable ASCII also
 // carries them in hexadecimal under key + "Hex".
 void PutText(ordered_json& j, const std::string& key, std::string_view bytes) {
@@ -94,6 +84,18 @@ ordered_json FindingJson(const Finding& f) {
 // writes every key and every value, and only the brackets, colons and
 // commas between them are put here. A printer of a thousand entries is thus
 // never a tree of a thousand objects.
+//
+// The serializer is nlohmann::detail::serializer, the library's own, which
+// dump() runs on a tree and which is not part of its public interface: it
+// is used for speed, since it writes one value into a text kept from value
+// to value, where the public route needs a tree (or a value and a new text
+// for each key and value) to dump. On the 4,000-printer corpus file a tree
+// per printer and its dump() took 3 to 4 s (20 CPU-seconds); this stream,
+// with the key cache and the one reused text below, 0.87 s (5.9 CPU-seconds).
+// Being internal, it may change in any release: paktool_json_test holds it
+// to dump()'s bytes (JsonDocument.IsByteForByteWhatTheLibraryDumps) and to
+// the release it was written for
+// (JsonDocument.TheLibraryIsTheReleaseTheStreamWasWrittenFor).
 class JsonStream {
  public:
   explicit JsonStream(std::string* out)
@@ -197,7 +199,7 @@ class JsonStream {
   static constexpr size_t kKeyCache = 256;
 
   std::string& out_;
-  nlohmann::detail::serializer<ordered_json> serializer_;
+  nlohmann::detail::serializer<ordered_json> serializer_;  // the library's internal one: see above
   bool comma_ = false;
   ordered_json text_ = ordered_json::string_t();
   std::vector<CachedKey> keys_ = std::vector<CachedKey>(kKeyCache);

@@ -27,6 +27,7 @@ constexpr Command kCommands[] = {
     {"diff", CmdDiff, "say what changed between two files, field by field"},
     {"extract", CmdExtract, "write printers as PPD files"},
     {"dump", CmdDump, "dump any part of a file"},
+    {"html", CmdHtml, "write one file as an HTML page of its map, records and bytes"},
     {"compile", CmdCompile, "compile PPD files into a new PAK file"},
     {"roundtrip", CmdRoundtrip, "compile PPDs, list them back and compare"},
     {"add", CmdAdd, "add printers compiled from PPD files"},

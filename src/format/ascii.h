@@ -3,6 +3,7 @@
 // without regard to any locale, and so does everything here.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The digits of "%X".
@@ -27,4 +28,12 @@ constexpr bool AsciiFoldEqual(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
+}
+
+// The text with its ASCII letters folded to upper case: the key under which
+// the texts that AsciiFoldEqual holds equal meet (in a set or a map).
+inline std::string AsciiFolded(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) c = AsciiUpper(c);
+  return folded;
 }

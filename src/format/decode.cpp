@@ -116,56 +116,6 @@ std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratc
   return scratch;
 }
 
-namespace {
-
-struct EscapeTable {
-  bool escaped[256];
-  constexpr explicit EscapeTable(EscapeSet set) : escaped() {
-    for (int c = 0; c < 256; ++c) {
-      switch (set) {
-        case EscapeSet::Control:
-          escaped[c] = c < 0x20 || c > 0x7F;
-          break;
-        case EscapeSet::PpdQuoted:
-          escaped[c] = c < 0x20 || c > 0x7F || c == '"' || c == '<';
-          break;
-        case EscapeSet::PpdTranslation:
-          escaped[c] = c < 0x20 || c == 0x7F || c == ':' || c == '<';
-          break;
-      }
-    }
-  }
-};
-constexpr EscapeTable kEscapeTables[] = {EscapeTable(EscapeSet::Control), EscapeTable(EscapeSet::PpdQuoted),
-                                         EscapeTable(EscapeSet::PpdTranslation)};
-
-}  // namespace
-
-void EscapeBytes(std::string& text, EscapeSet set) {
-  const bool* escaped = kEscapeTables[static_cast<int>(set)].escaped;
-  const size_t n = text.size();
-  size_t count = 0;
-  for (size_t k = 0; k < n; ++k) count += escaped[static_cast<uint8_t>(text[k])];
-  if (count == 0) return;
-  // Each escaped byte becomes four characters; the text is rewritten from
-  // its end so that no byte is overwritten before it has been read.
-  text.resize(n + 3 * count);
-  static const char kHex[] = "0123456789ABCDEF";
-  size_t to = text.size();
-  for (size_t from = n; from-- > 0;) {
-    const uint8_t b = static_cast<uint8_t>(text[from]);
-    if (escaped[b]) {
-      to -= 4;
-      text[to] = '<';
-      text[to + 1] = kHex[b >> 4];
-      text[to + 2] = kHex[b & 15];
-      text[to + 3] = '>';
-    } else {
-      text[--to] = static_cast<char>(b);
-    }
-  }
-}
-
 std::string_view GetEscapedString(int32_t ofs, ByteSpan info, std::string& scratch, EscapeSet set) {
   if (info.data == nullptr || ofs < 0) return scratch.assign("");
   const ByteSpan encoded = info.Sub(ofs);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "format/byte_reader.h"
+#include "format/shown_text.h"
 
 // Where the decoder falls back on a malformed string, for the callers that
 // report damage: the first such place of a string.
@@ -36,16 +37,6 @@ size_t DecodeString(ByteSpan encoded, std::string& out, EncodingProblem* problem
 // for a non-positive offset or an empty string; the encoded bytes as they
 // stand when they decode to nothing. The result lives in `scratch`.
 std::string_view GetQuotedString(int32_t ofs, ByteSpan info, std::string& scratch);
-
-// The byte sets that an escaped text writes as "<%02X>" (upper-case digits).
-enum class EscapeSet {
-  Control,         // below 0x20 and above 0x7F: the readable form of a JCL text
-  PpdQuoted,       // those, '"' and '<': a quoted PPD value whose readers decode <XX>
-  PpdTranslation,  // below 0x20, 0x7F, ':' and '<': a PPD translation text
-};
-
-// Rewrites `text` in place, each byte of the set as "<%02X>".
-void EscapeBytes(std::string& text, EscapeSet set);
 
 // The decoded string at ofs (0 is the start of the segment) up to its first
 // NUL, with every byte of the set written as "<%02X>"; empty for a negative

@@ -39,8 +39,7 @@ bool IsHelpOption(const char* arg) {
 // The action letter of argument 2: ASCII upper case, one leading '/' or '-'
 // stepped over, the rest ignored. 'L' for anything not in the table.
 char ActionLetter(const char* arg) {
-  std::string folded(arg);
-  for (char& c : folded) c = AsciiUpper(c);
+  const std::string folded = AsciiFolded(arg);
   size_t at = (!folded.empty() && (folded[0] == '/' || folded[0] == '-')) ? 1 : 0;
   const char c = at < folded.size() ? folded[at] : '\0';
   switch (c) {

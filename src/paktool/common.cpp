@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "format/ascii.h"
+
 namespace {
 FILE* gOutput = nullptr;
 }  // namespace
@@ -23,7 +25,6 @@ void Message(std::string_view reason) {
 void PrintVersion() { std::fprintf(Output(), "paktool %s\n", KESTREL_VERSION); }
 
 size_t EditDistance(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   std::vector<size_t> row(b.size() + 1);
   std::iota(row.begin(), row.end(), size_t{0});
   for (size_t i = 1; i <= a.size(); ++i) {
@@ -31,7 +32,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (fold(a[i - 1]) == fold(b[j - 1]) ? 0 : 1)});
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (AsciiUpper(a[i - 1]) == AsciiUpper(b[j - 1]) ? 0 : 1)});
       diagonal = up;
     }
   }

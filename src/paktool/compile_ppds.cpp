@@ -49,8 +49,6 @@ void Account(const std::string& path, const ppdtool::CompiledPrinter& p, const C
 
 }  // namespace
 
-bool SameName(const std::string& a, const std::string& b) { return AsciiFoldEqual(a, b); }
-
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
                 const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, CompileStop* stop) {
   int status = kExitOk;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format/ascii.h"
 #include "format/layout.h"
 #include "ppd/ppd_compile.h"
 
@@ -56,8 +57,9 @@ struct CompileStop {
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
                 const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, CompileStop* stop);
 
-// Whether a search by name could not tell the two apart.
-bool SameName(const std::string& a, const std::string& b);
+// Whether a search by name could not tell the two apart. (Inline, so that
+// the edits that compile nothing do not link the PPD compiler for it.)
+inline bool SameName(const std::string& a, const std::string& b) { return AsciiFoldEqual(a, b); }
 
 // The largest number of printers a directory counts (sNumOfPrinters is signed 16-bit).
 constexpr size_t kMaxPrinters = 32767;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "format/shown_text.h"
+
 namespace {
 
 // The 128 upper characters of code page 850 in another encoding; an empty
@@ -39,8 +41,10 @@ const UpperHalf& Latin1() {
 
 }  // namespace
 
+// The table is made at the first byte above 0x7F, not before: making it
+// loads iconv's code page 850 module, which a run on ASCII names never needs
+// (and which would slow every command's start).
 void Cp850ToUtf8(std::string_view text, std::string* out) {
-  const UpperHalf& utf8 = Utf8();
   out->clear();
   out->reserve(text.size());
   size_t plain = 0;  // where the run of ASCII not yet copied starts
@@ -48,7 +52,7 @@ void Cp850ToUtf8(std::string_view text, std::string* out) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) continue;
     out->append(text.substr(plain, i - plain));
-    const std::string& to = utf8.to[c - 0x80];
+    const std::string& to = Utf8().to[c - 0x80];
     out->append(to.empty() ? std::string_view("\xEF\xBF\xBD") : std::string_view(to));
     plain = i + 1;
   }
@@ -75,12 +79,6 @@ std::string Cp850ToLatin1(std::string_view text, size_t* lost) {
     }
   }
   return s;
-}
-
-bool PrintableAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c >= 0x7F) return false;
-  return true;
 }
 
 namespace {

@@ -15,9 +15,6 @@ void Cp850ToUtf8(std::string_view text, std::string* out);
 // counted in *lost.
 std::string Cp850ToLatin1(std::string_view text, size_t* lost);
 
-// Whether every byte is printable ASCII.
-bool PrintableAscii(std::string_view text);
-
 // Names as people type and read them: in the locale's encoding (the program
 // sets the locale from the environment at start; nl_langinfo(CODESET) names
 // it).

@@ -11,8 +11,10 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "format/ascii.h"
 #include "format/decode.h"
 #include "format/pak_records.h"
+#include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
 #include "paktool/common.h"
@@ -28,26 +30,6 @@ std::string Hex(uint64_t v) {
   std::snprintf(text, sizeof text, "0x%" PRIX64, v);
   return text;
 }
-
-std::string Num(int64_t v) { return std::to_string(v); }
-
-// A text as it may stand in a finding: printable ASCII as it is, every other
-// byte (and '"' and '<') as <XX>; Shown puts it in double quotes.
-std::string Escaped(std::string_view text) {
-  std::string s;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '<') {
-      s += static_cast<char>(c);
-    } else {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "<%02X>", c);
-      s += esc;
-    }
-  }
-  return s;
-}
-
-std::string Shown(std::string_view text) { return "\"" + Escaped(text) + "\""; }
 
 // How a text of the information segment is checked.
 enum class TextKind : uint8_t { Plain, Encoded };
@@ -135,7 +117,7 @@ struct BlockChecker {
     if (kind == TextKind::Plain) {
       const bool clean =
           std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-      Expect(clean, Severity::Warning, at, record, [&] { return "control bytes in " + Shown(text); },
+      Expect(clean, Severity::Warning, at, record, [&] { return "control bytes in " + ShownText(text); },
              [] { return std::string("a text of printable characters"); });
     } else {
       EncodingProblem problem;
@@ -400,13 +382,6 @@ struct BlockChecker {
   }
 };
 
-std::string Folded(std::string_view s) {
-  std::string f(s);
-  for (char& c : f)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return f;
-}
-
 // The printer a finding of the directory belongs to.
 struct Who {
   const std::string& name;
@@ -437,16 +412,16 @@ void CheckName(const PakInput& in, size_t i, std::unordered_map<std::string, siz
   if (p.name.size() == 40)
     AddOnName(out, Severity::Error, who, p.entryOffset, "40 bytes without a NUL", "a name of at most 39 bytes and its NUL");
   if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-    AddOnName(out, Severity::Error, who, p.entryOffset, "control bytes in " + Shown(p.name), "a name of printable characters");
+    AddOnName(out, Severity::Error, who, p.entryOffset, "control bytes in " + ShownText(p.name), "a name of printable characters");
   else if (!p.name.empty() && p.name.back() == ' ')
-    AddOnName(out, Severity::Warning, who, p.entryOffset, "trailing blanks in " + Shown(p.name),
+    AddOnName(out, Severity::Warning, who, p.entryOffset, "trailing blanks in " + ShownText(p.name),
               "a name that ends in a printable character");
   if (p.name.empty()) AddOnName(out, Severity::Warning, who, p.entryOffset, "an empty name", "a printer name");
-  auto [it, fresh] = firstOfName->emplace(Folded(p.name), i);
+  auto [it, fresh] = firstOfName->emplace(AsciiFolded(p.name), i);
   if (!fresh)
     AddOnName(out, Severity::Error, who, p.entryOffset,
-              Shown(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
-                  Shown(in.printers[it->second].name) + " when case is folded: only the first can be shown",
+              ShownText(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
+                  ShownText(in.printers[it->second].name) + " when case is folded: only the first can be shown",
               "a name that no other printer has, whatever its case");
 }
 
@@ -521,7 +496,7 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
     const std::string rec = "directory[" + Num(static_cast<int64_t>(s.index)) + "].ulDataOffset";
     if (k > 0 && s.start < reach) {
       const Span& o = spans[reacher];
-      const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + Shown(in.printers[o.index].name);
+      const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + ShownText(in.printers[o.index].name);
       if (s.start == o.start && s.end == o.end)
         Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec, "the same block as " + other,
             "a block of its own");
@@ -540,8 +515,6 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 
 }  // namespace
 
-std::string ShownText(std::string_view text) { return Shown(text); }
-std::string EscapedText(std::string_view text) { return Escaped(text); }
 
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 
@@ -586,6 +559,10 @@ BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const s
 }
 
 std::vector<Finding> CheckPak(const PakInput& in) {
+  return CheckPak(in, std::vector<bool>(in.printers.size(), true));
+}
+
+std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& blocks) {
   std::vector<Finding> out;
   CheckDirectory(in, &out);
   if (!in.layout && !in.printers.empty()) {
@@ -598,6 +575,7 @@ std::vector<Finding> CheckPak(const PakInput& in) {
   std::vector<std::vector<Finding>> perPrinter(in.printers.size());
   ParallelFor(in.printers.size(), [&](size_t i) {
     const PakInputPrinter& p = in.printers[i];
+    if (i >= blocks.size() || !blocks[i]) return;
     if (p.ulDataSize == 0 || p.heldSize < p.ulDataSize) return;  // the directory's findings say why
     const PakBlock block = LoadBlock(in, p);
     if (!block.ok) return;  // the command says the file could not be read

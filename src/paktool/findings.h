@@ -28,6 +28,10 @@ struct Finding {
 
 // Every finding of the file, in file order of the printers.
 std::vector<Finding> CheckPak(const PakInput& input);
+// The findings of the header and the directory, and of the blocks of the
+// printers whose entry in `blocks` is true (one per printer): a command
+// that reads a few blocks of a large file checks only those.
+std::vector<Finding> CheckPak(const PakInput& input, const std::vector<bool>& blocks);
 
 // Whether any finding is an error (with warningsCount, any finding at all).
 bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
@@ -59,12 +63,6 @@ struct BlockCheckCount {
 };
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
                            std::vector<Finding>* out);
-
-// A text as findings show it: in double quotes, every byte but printable
-// ASCII (and '"' and '<') as <XX>.
-std::string ShownText(std::string_view text);
-// The same without the quotes, for a text that stands alone in a column.
-std::string EscapedText(std::string_view text);
 
 // "error" or "warning".
 const char* SeverityName(Severity severity);

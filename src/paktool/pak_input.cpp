@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "format/ascii.h"
 #include "format/pak_records.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"
@@ -226,11 +227,8 @@ const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typ
 }
 
 const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
   for (const PakInputPrinter& p : input.printers)
-    if (p.name.size() == name.size() &&
-        std::equal(p.name.begin(), p.name.end(), name.begin(), [&](char a, char b) { return fold(a) == fold(b); }))
-      return &p;
+    if (AsciiFoldEqual(p.name, name)) return &p;
   return nullptr;
 }
 

@@ -5,35 +5,12 @@
 #include <map>
 #include <set>
 
+#include "format/shown_text.h"
 #include "ppd/ppd_compile.h"
 
 namespace ppdtool {
 
 namespace {
-
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string Num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
 
 class Comparison {
  public:
@@ -72,7 +49,7 @@ class Comparison {
   }
 
   void Text(const std::string& what, const std::string& a, const std::string& b) {
-    if (a != b) Diff(what + ": " + Quote(a) + " in the PPD, " + Quote(b) + " in the listing");
+    if (a != b) Diff(what + ": " + CQuoted(a) + " in the PPD, " + CQuoted(b) + " in the listing");
   }
   void Code(const std::string& what, const std::string& a, const std::string& b) {
     if (a == b) return;
@@ -94,7 +71,7 @@ class Comparison {
   void Optional(const std::string& what, const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a && !b) return;
     if (!a || !b) {
-      Diff(what + ": " + (a ? Quote(*a) : "none") + " in the PPD, " + (b ? Quote(*b) : "none") + " in the listing");
+      Diff(what + ": " + (a ? CQuoted(*a) : "none") + " in the PPD, " + (b ? CQuoted(*b) : "none") + " in the listing");
       return;
     }
     Code(what, *a, *b);

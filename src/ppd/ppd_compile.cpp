@@ -15,6 +15,7 @@
 #include "format/decode.h"
 #include "format/encode.h"
 #include "format/pak_records.h"
+#include "format/shown_text.h"
 #include "format/ui_codes.h"
 #include "format/walk.h"
 
@@ -58,12 +59,6 @@ class InfoSegment {
   std::vector<uint8_t> bytes_;
   std::map<std::string, uint32_t> seen_;
 };
-
-std::string Num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
 
 // The leading number of a resolution name such as "600dpi" or "1200x600dpi".
 std::optional<int64_t> DpiOf(std::string_view name) {

@@ -156,22 +156,4 @@ Bytes CompiledExamples(Layout layout) {
   return Bytes(s.begin(), s.end());
 }
 
-std::string MinimalPpd(const std::string& extra, const std::string& name) {
-  return "*PPD-Adobe: \"4.3\"\n"
-         "*FormatVersion: \"4.3\"\n"
-         "*LanguageVersion: English\n"
-         "*LanguageEncoding: ISOLatin1\n"
-         "*ModelName: \"" + name + "\"\n"
-         "*ShortNickName: \"" + name + "\"\n"
-         "*NickName: \"" + name + "\"\n"
-         "*PCFileName: \"TEST.PPD\"\n"
-         "*LanguageLevel: \"2\"\n"
-         "*OpenUI *PageSize/Page Size: PickOne\n"
-         "*OrderDependency: 10 AnySetup *PageSize\n"
-         "*DefaultPageSize: Letter\n"
-         "*PageSize Letter/Letter: \"<</PageSize [612 792]>>setpagedevice\"\n"
-         "*CloseUI: *PageSize\n" +
-         extra;
-}
-
 }  // namespace paktoolkit

@@ -33,8 +33,7 @@ Bytes CompiledExamples(Layout layout);
 
 std::string ReadFile(const std::string& path);
 
-// The text of a PPD that compiles without a loss or a note: one PageSize
-// option, then the lines of extra.
-std::string MinimalPpd(const std::string& extra, const std::string& name = "Test Printer");
+// The minimal PPD text of the tests is the test kit's (testkit/test_support.h).
+using testkit::MinimalPpd;
 
 }  // namespace paktoolkit

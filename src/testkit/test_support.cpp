@@ -136,4 +136,26 @@ std::string CaseName(std::string_view phrase) {
   return name;
 }
 
+std::string PpdHead(const std::string& name, const std::string& encoding) {
+  return "*PPD-Adobe: \"4.3\"\n"
+         "*FormatVersion: \"4.3\"\n"
+         "*LanguageVersion: English\n"
+         "*LanguageEncoding: " + encoding + "\n"
+         "*ModelName: \"" + name + "\"\n"
+         "*ShortNickName: \"" + name + "\"\n"
+         "*NickName: \"" + name + "\"\n"
+         "*PCFileName: \"TEST.PPD\"\n";
+}
+
+std::string MinimalPpd(const std::string& extra, const std::string& name) {
+  return PpdHead(name) +
+         "*LanguageLevel: \"2\"\n"
+         "*OpenUI *PageSize/Page Size: PickOne\n"
+         "*OrderDependency: 10 AnySetup *PageSize\n"
+         "*DefaultPageSize: Letter\n"
+         "*PageSize Letter/Letter: \"<</PageSize [612 792]>>setpagedevice\"\n"
+         "*CloseUI: *PageSize\n" +
+         extra;
+}
+
 }  // namespace testkit

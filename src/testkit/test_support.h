@@ -76,4 +76,13 @@ std::string ReadTestData(const std::string& name);
 // starts with a capital; everything but letters and digits is dropped.
 std::string CaseName(std::string_view phrase);
 
+// The lines every PPD of the tests begins with: the *PPD-Adobe line, the
+// versions, the encoding and the names of the printer (name), with the PC
+// file name TEST.PPD.
+std::string PpdHead(const std::string& name, const std::string& encoding = "ISOLatin1");
+
+// The text of a PPD that compiles without a loss or a note: PpdHead, one
+// PageSize option, then the lines of extra.
+std::string MinimalPpd(const std::string& extra, const std::string& name = "Test Printer");
+
 }  // namespace testkit

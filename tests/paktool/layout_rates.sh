@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Layout detection on the CI sample of the OpenPrinting PPDs: compiles the
 # sample for plover and for bittern and counts, block by block, what paktool
-# tells each as. Fails unless every block is told right.
+# tells each as. Fails unless every block is told right. ctest runs it as
+# layout_rates (label corpus); where the OpenPrinting PPDs are not installed it
+# says so and exits 77, which ctest counts as skipped.
 #   tests/paktool/layout_rates.sh BUILD_DIR [SAMPLE_SIZE]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+driver=/usr/lib/cups/driver/openprinting-ppds
+if [ ! -e "$driver" ] || [ ! -d /usr/share/ppd ] || ! command -v python3 >/dev/null; then
+  echo "layout_rates.sh: skipped: the PPD corpus is not installed ($driver, /usr/share/ppd; Debian: openprinting-ppds, python3)"
+  exit 77
+fi
 build=${1:?build directory}
 sample=${2:-400}
 work=$(mktemp -d)

@@ -13,7 +13,7 @@ using namespace paktoolkit;
 
 namespace {
 
-const std::vector<std::string> kReadingCommands = {"info", "check", "json", "extract", "dump"};
+const std::vector<std::string> kReadingCommands = {"info", "check", "json", "extract", "dump", "html"};
 const std::string kVersionLine = std::string("paktool ") + KESTREL_VERSION + "\n";
 
 class Command : public testing::TestWithParam<std::string> {};
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Reading, Command, testing::ValuesIn(kReadingCommands),
 TEST(Program, HelpListsEveryCommand) {
   const testkit::RunResult r = RunPaktool({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* c : {"info", "check", "json", "diff", "extract", "dump", "compile", "roundtrip", "add", "replace",
+  for (const char* c : {"info", "check", "json", "diff", "extract", "dump", "html", "compile", "roundtrip", "add", "replace",
                         "remove", "rename", "merge"})
     EXPECT_NE(r.out.find(std::string("\n  ") + c + " "), std::string::npos) << c;
 }
@@ -212,8 +212,8 @@ TEST(Program, AnUnknownCommandNamesTheNearest) {
 }
 
 TEST(Program, HelpCommandIsTheCommandsHelp) {
-  for (const char* command : {"info", "check", "json", "extract", "dump", "compile", "roundtrip", "add", "replace",
-                              "remove", "rename", "merge"}) {
+  for (const char* command : {"info", "check", "json", "extract", "dump", "html", "compile", "roundtrip", "add",
+                              "replace", "remove", "rename", "merge"}) {
     const testkit::RunResult h = RunPaktool({"help", command});
     const testkit::RunResult d = RunPaktool({command, "--help"});
     EXPECT_EQ(h.status, 0) << command;

@@ -211,7 +211,7 @@ TEST_P(Rename, ChangesTheNameAndKeepsTheBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, Rename, testing::Values(Layout::Kestrel, Layout::Plover, Layout::Bittern),
-                         [](const testing::TestParamInfo<Layout>& info) { return ProfileName(info.param); });
+                         [](const testing::TestParamInfo<Layout>& param) { return ProfileName(param.param); });
 
 // Refusals: each with its message and status, and the file as it was, with
 // nothing left beside it.

@@ -2,8 +2,6 @@
 // names that a hostile file gives never place a file outside the folder.
 #include <gtest/gtest.h>
 
-#include <cups/ppd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ppd/ppd_model.h"
 #include "testkit/paktool_test_support.h"
 
 using namespace paktoolkit;
@@ -89,9 +88,10 @@ TEST_P(ExtractLayout, EveryFileIsPsListingAndOpensInLibcups) {
     const std::string path = (out / file).string();
     const testkit::RunResult p = testkit::RunProgram(testkit::ProgramFor(layout), {pak.path(), "P", printer});
     EXPECT_EQ(ReadFile(path), p.out) << file;
-    ppd_file_t* ppd = ppdOpenFile(path.c_str());
-    EXPECT_NE(ppd, nullptr) << file << ": " << ppdErrorString(ppdLastError(nullptr));
-    if (ppd != nullptr) ppdClose(ppd);
+    ppdtool::Model model;
+    std::string error;
+    EXPECT_TRUE(ppdtool::LoadPpd(path, &model, &error)) << file << ": " << error;
+    EXPECT_TRUE(ppdtool::HasPpdContent(model)) << file;
   }
 }
 

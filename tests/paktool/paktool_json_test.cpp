@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "testkit/paktool_test_support.h"
@@ -150,6 +151,43 @@ TEST(JsonDocument, CarriesTheFindingsOfCheck) {
   EXPECT_EQ(fs[0]["severity"], "error");
   EXPECT_EQ(fs[0]["record"], "ofsPrType");
   EXPECT_EQ(doc["printers"][0]["strings"]["ofsPrType"]["text"], nullptr);
+}
+
+// paktool json writes each printer, one a line, piece by piece through
+// nlohmann-json's internal serializer (nlohmann::detail::serializer, no
+// public interface; programs/paktool/json.cpp). Each such line must be what
+// the library's public dump() writes of the same tree, so that a change of
+// the library under it shows here: on the examples, and on texts that need
+// escaping (quotes, backslashes, control bytes, code page 850).
+TEST(JsonDocument, IsByteForByteWhatTheLibraryDumps) {
+  testkit::BlockBuilder b = SoundBlock(Layout::Kestrel);
+  b.Set(DesField::ofsPrType, b.AddPlain("\"q\" \\ \x01\x1F\x7F tab\t \x82\xE9\xFF"));
+  const testkit::TempFile examples(CompiledExamples(Layout::Kestrel));
+  const testkit::TempFile escapes(PakOf(Layout::Kestrel, {b.Build()}), "escapes.pak");
+  for (const testkit::TempFile* f : {&examples, &escapes}) {
+    const testkit::RunResult r = RunPaktool({"json", f->path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    int printers = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("{\"index\":", 0) != 0) continue;
+      if (line.back() == ',') line.pop_back();
+      EXPECT_EQ(line, nlohmann::ordered_json::parse(line).dump()) << f->path();
+      ++printers;
+    }
+    EXPECT_EQ(printers, f == &examples ? 3 : 1) << r.out;
+  }
+}
+
+// The serializer is not part of the library's interface: json.cpp was
+// written against this release. When the packaged library changes, read
+// json.cpp's JsonStream against the new release's detail/output/serializer.hpp
+// (the constructor and dump(value, pretty, ensure_ascii, indent)), then
+// change the release here.
+TEST(JsonDocument, TheLibraryIsTheReleaseTheStreamWasWrittenFor) {
+  EXPECT_EQ(std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." + std::to_string(NLOHMANN_JSON_VERSION_MINOR) + "." +
+                std::to_string(NLOHMANN_JSON_VERSION_PATCH),
+            "3.11.2");
 }
 
 }  // namespace

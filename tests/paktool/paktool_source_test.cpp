@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,8 +172,12 @@ TEST(EditCopy, BlocksThatTheKernelWillNotCopyAreCopiedInPieces) {
 // both give what the file itself gives.
 TEST(StandardInput, AFileFromWhereItStandsAndAPipeReadAlike) {
   const Bytes pakBytes = CompiledExamples(Layout::Kestrel);
-  Bytes prefixed = {'p', 'r', 'e', 'f', 'i', 'x', '\n'};
-  prefixed.insert(prefixed.end(), pakBytes.begin(), pakBytes.end());
+  // Made whole at once: growing a 7-byte vector by the file trips GCC 12's
+  // -Warray-bounds, which the werror build turns into an error.
+  const std::string prefix = "prefix\n";
+  Bytes prefixed(prefix.size() + pakBytes.size());
+  std::copy(prefix.begin(), prefix.end(), prefixed.begin());
+  std::copy(pakBytes.begin(), pakBytes.end(), prefixed.begin() + static_cast<std::ptrdiff_t>(prefix.size()));
   const TempFile plain(pakBytes), moved(prefixed, "prefixed.pak");
   const std::string paktool = PAKTOOL_BIN;
   const testkit::RunResult fromFile = testkit::RunProgram(

@@ -42,6 +42,9 @@ std::vector<std::vector<std::string>> Commands(const std::string& pak, const std
       {"dump", "-f", "hex", pak},
       {"dump", "-f", "raw", pak},
       {"dump", "-p", "Printer 1", pak},
+      {"dump", "--annotate", "--color=always", pak},
+      {"html", pak},
+      {"html", "-o", "-", pak, "Printer 1"},
       {"extract", "--force", "-d", dir, pak},
       {"add", "-n", pak, ppd},
       {"replace", "-n", pak, "Printer 0", ppd},
@@ -53,8 +56,8 @@ std::vector<std::vector<std::string>> Commands(const std::string& pak, const std
       {"--version"},
       {"help", "json"},
   };
-  for (const char* command : {"info", "check", "json", "extract", "dump", "compile", "roundtrip", "add", "replace",
-                              "remove", "rename", "merge"}) {
+  for (const char* command : {"info", "check", "json", "extract", "dump", "html", "compile", "roundtrip", "add",
+                              "replace", "remove", "rename", "merge"}) {
     c.push_back({command, "--help"});
     c.push_back({command, "--version"});
   }
@@ -112,7 +115,7 @@ TEST(ReaderLeaves, EveryLongOutputEndsWithTheWriteError) {
   WriteBytes(pak, ManyPrinters(3000));
   const std::vector<std::vector<std::string>> commands = {
       {"info", pak},       {"json", pak},       {"dump", pak}, {"dump", "-f", "hex", pak}, {"dump", "-f", "raw", pak},
-      {"extract", "--force", "-d", dir / "out", pak}};
+      {"dump", "--annotate", pak}, {"html", pak}, {"extract", "--force", "-d", dir / "out", pak}};
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(Describe(args));
     Outcome o = RunWithSink(PAKTOOL_BIN, args, Sink::kReaderLeaves, true);

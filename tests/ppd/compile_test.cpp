@@ -17,23 +17,8 @@ using namespace testkit;
 
 namespace {
 
-std::string Ppd(const std::string& encoding, const std::string& body) {
-  return "*PPD-Adobe: \"4.3\"\n"
-         "*FormatVersion: \"4.3\"\n"
-         "*FileVersion: \"1.0\"\n"
-         "*LanguageVersion: English\n"
-         "*LanguageEncoding: " +
-         encoding +
-         "\n"
-         "*PCFileName: \"TEST.PPD\"\n"
-         "*Manufacturer: \"Test\"\n"
-         "*Product: \"(Test)\"\n"
-         "*ModelName: \"Test\"\n"
-         "*ShortNickName: \"Test\"\n"
-         "*NickName: \"Test\"\n"
-         "*PSVersion: \"(3010) 0\"\n" +
-         body;
-}
+// The test kit's head of a PPD in that encoding, then body.
+std::string Ppd(const std::string& encoding, const std::string& body) { return PpdHead("Test", encoding) + body; }
 
 ppdtool::CompiledPrinter Compile(const std::string& ppd, bool lossy) {
   const TempFile file(Bytes(ppd.begin(), ppd.end()), "test.ppd");

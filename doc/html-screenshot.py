@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Makes doc/paktool-html.png, the picture of paktool html's page that the
+README and doc/paktool-html.md show: the page of examples/sample.pak in
+headless Chromium (Debian's chromium, chromium-driver and python3-selenium),
+with the UI block "Duplex" of its first printer found by the search box.
+
+    doc/html-screenshot.py [PAKTOOL] [OUT.png]
+
+PAKTOOL defaults to build/default/paktool, OUT.png to doc/paktool-html.png."""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "paktool"))
+import headless_chromium  # noqa: E402
+
+
+def main():
+    paktool = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "default", "paktool")
+    out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "doc", "paktool-html.png")
+    with tempfile.TemporaryDirectory() as work:
+        page = os.path.join(work, "sample.html")
+        # Run from the source folder, so that the page names the file as the README does.
+        subprocess.run([paktool, "html", "-o", page, "examples/sample.pak"], cwd=ROOT, check=True)
+        try:
+            driver = headless_chromium.start(1400, 860)
+        except headless_chromium.Unavailable as e:
+            sys.exit("doc/html-screenshot.py: %s" % e)
+        try:
+            from selenium.webdriver.common.by import By
+            from selenium.webdriver.common.keys import Keys
+            headless_chromium.open_page(driver, page)
+            search = driver.find_element(By.ID, "search")
+            search.send_keys("Duplex")
+            search.send_keys(Keys.ENTER)
+            driver.execute_script("document.activeElement.blur()")
+            driver.save_screenshot(out)
+            problems = driver.get_log("browser")
+        finally:
+            headless_chromium.stop(driver)
+    if problems:
+        sys.exit("doc/html-screenshot.py: the page wrote to the console: %s" % problems)
+    print(out)
+
+
+if __name__ == "__main__":
+    main()
