@@ -480,7 +480,9 @@ TEST(Strings, EachKindOfDescriptorStringIsThereFromItsOwnOffsetOn) {
     Des(c.field).set(d, c.ofs);
     const std::optional<int16_t> ofs = DesStringOffset(d, c.field);
     EXPECT_EQ(ofs.has_value(), c.present);
-    if (ofs) EXPECT_EQ(*ofs, c.ofs);
+    if (ofs) {
+      EXPECT_EQ(*ofs, c.ofs);
+    }
   }
   // The codes that no view reads are texts to diff, but not to the views.
   EXPECT_FALSE(DesTextViewed(Des(DesField::ofsDuplexFalse).text));
