@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "format/layout.h"
 #include "format/unpack.h"
@@ -405,6 +407,42 @@ TEST(Walk, ConstraintRecordsStopAtTheEndOfTheirList) {
   EXPECT_EQ(UicCount(Unpacked(BlockBuilder(Layout::Bittern).Build(), Layout::Bittern)), 0u);
 }
 
+// The default page that the PPD listing gives and the compiler stores: the
+// default entry of the first block named PageSize, Letter without one.
+TEST(Walk, TheDefaultPageIsTheDefaultEntryOfTheFirstPageSizeBlock) {
+  const std::vector<UiEntrySpec> sizes = {{"A4"}, {"Legal"}};
+  struct Case {
+    const char* what;
+    std::vector<UiBlockSpec> blocks;
+    size_t block;
+    bool fromEntry;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"no PageSize block", {{.name = "InputSlot", .entries = sizes}}, 1, false, "Letter"},
+      {"its default entry",
+       {{.name = "InputSlot", .entries = sizes}, {.name = "PageSize", .usDefaultEntry = 1, .entries = sizes}},
+       1, true, "Legal"},
+      {"the first PageSize block only",
+       {{.name = "PageSize", .entries = sizes}, {.name = "PageSize", .usDefaultEntry = 1, .entries = sizes}},
+       0, true, "A4"},
+      {"a default past the entries", {{.name = "PageSize", .usDefaultEntry = 2, .entries = sizes}}, 0, false, "Letter"},
+      {"a PageSize block without entries", {{.name = "PageSize"}}, 0, false, "Letter"},
+      {"no blocks at all", {}, 0, false, "Letter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BlockBuilder b(Layout::Kestrel);
+    for (const UiBlockSpec& spec : c.blocks) b.AddUiBlock(spec);
+    const Bytes block = b.Build();
+    const UnpackedDescriptor ud = Unpacked(block);
+    const DefaultPage page = FindDefaultPage(WalkUiBlocks(ud), ud.infoSegment);
+    EXPECT_EQ(page.block, c.block);
+    EXPECT_EQ(page.fromEntry, c.fromEntry);
+    EXPECT_EQ(page.name, c.name);
+  }
+}
+
 // ---- Strings and tables of the information segment --------------------------
 
 ByteSpan Span(const std::string& s) { return ByteSpan{reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
@@ -418,6 +456,40 @@ TEST(Strings, PlainTextEndsAtItsNulOrTheSegmentAndIsAbsentOutside) {
   EXPECT_EQ(PlainText(Span(info), -1), "(none)");
   EXPECT_EQ(UiName(Span(info), 0), "(none)");
   EXPECT_EQ(UiName(Span(info), 65535), "(none)");
+}
+
+// Which offsets of the descriptor name a string: each field by its text kind.
+TEST(Strings, EachKindOfDescriptorStringIsThereFromItsOwnOffsetOn) {
+  struct Case {
+    DesField field;
+    int16_t ofs;
+    bool present;
+  };
+  const Case cases[] = {
+      {DesField::ofsPswrd, 1, true},         {DesField::ofsPswrd, 0, false},
+      {DesField::ofsPswrd, -1, false},       {DesField::ofsReset, 0, false},
+      {DesField::ofsPCFileName, 0, true},    {DesField::ofsPCFileName, -1, false},
+      {DesField::ofsInitString, 0, true},    {DesField::ofsTermString, -1, false},
+      {DesField::ofsPrName, -7, true},       {DesField::ofsPrName, 0, true},
+      {DesField::ofsDuplexTumble, 3, true},  {DesField::ofsDuplexTumble, 0, false},
+      {DesField::ofsLspgCmnds, 3, false},    {DesField::ResList_uResOffset, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Des(c.field).name) + " at " + std::to_string(c.ofs));
+    DESPPD d{};
+    Des(c.field).set(d, c.ofs);
+    const std::optional<int16_t> ofs = DesStringOffset(d, c.field);
+    EXPECT_EQ(ofs.has_value(), c.present);
+    if (ofs) {
+      EXPECT_EQ(*ofs, c.ofs);
+    }
+  }
+  // The codes that no view reads are texts to diff, but not to the views.
+  EXPECT_FALSE(DesTextViewed(Des(DesField::ofsDuplexFalse).text));
+  EXPECT_TRUE(DesTextEncoded(Des(DesField::ofsDuplexFalse).text));
+  EXPECT_TRUE(DesTextViewed(Des(DesField::ofsReset).text));
+  EXPECT_TRUE(DesTextEncoded(Des(DesField::ofsReset).text));
+  EXPECT_FALSE(DesTextEncoded(Des(DesField::ofsDefinputslot).text));
 }
 
 TEST(Tables, ResolutionsAndPaperDimensionsStopAtTheSegmentEnd) {

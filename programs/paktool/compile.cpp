@@ -107,8 +107,8 @@ int CmdCompile(int argc, char** argv) {
     return status;
   }
   PakImage pak{.signature = profile->szSignature};
-  for (const CompiledPpd& p : printers)
-    pak.printers.push_back({.name = p.name, .data = ByteSpan{p.block.data(), p.block.size()}});
+  for (const CompiledPpd& c : printers)
+    pak.printers.push_back({.name = c.printer.name, .data = ByteSpan{c.printer.block.data(), c.printer.block.size()}});
   const std::vector<uint8_t> bytes = WritePak(pak);
   int rc = kExitOk;
   if (output == "-") {

@@ -51,11 +51,13 @@ int CmdAdd(int argc, char** argv) {
   }
   std::vector<std::string> changes;
   for (const CompiledPpd& c : added) {
+    const ppdtool::CompiledPrinter& made = c.printer;
     PakImagePrinter p;
-    p.name = c.name;
-    p.data = ByteSpan{c.block.data(), c.block.size()};
+    p.name = made.name;
+    p.data = ByteSpan{made.block.data(), made.block.size()};
     printers.push_back(p);
-    changes.push_back("add " + QuotedName(c.name) + " from " + c.path + " (" + std::to_string(c.block.size()) + " bytes)");
+    changes.push_back("add " + QuotedName(made.name) + " from " + c.path + " (" +
+                      std::to_string(made.block.size()) + " bytes)");
   }
   return WriteEdited(target, lock, in.signature, printers, s, changes);
 }
@@ -85,11 +87,12 @@ int CmdReplace(int argc, char** argv) {
     return rc;
   }
   const CompiledPpd& c = compiled.front();
+  const ppdtool::CompiledPrinter& made = c.printer;
   PakImagePrinter& p = printers[static_cast<size_t>(index)];
   const std::string old = p.name;
-  p.name = c.name;
-  p.data = ByteSpan{c.block.data(), c.block.size()};  // the directory record keeps its flags
+  p.name = made.name;
+  p.data = ByteSpan{made.block.data(), made.block.size()};  // the directory record keeps its flags
   return WriteEdited(target, lock, in.signature, printers, s,
-                     {"replace " + QuotedName(old) + " by " + QuotedName(c.name) + " from " + c.path + " (" +
-                      std::to_string(c.block.size()) + " bytes)"});
+                     {"replace " + QuotedName(old) + " by " + QuotedName(made.name) + " from " + c.path + " (" +
+                      std::to_string(made.block.size()) + " bytes)"});
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,8 +111,8 @@ std::vector<std::string> PlainPcFileNames(const PakInput& in, const std::vector<
   ParallelFor(chosen.size(), [&](size_t i) {
     const PakBlock block = LoadBlock(in, *chosen[i]);
     const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
-    const int16_t pc = ud.des.desItems.ofsPCFileName;
-    if (DesOffsetPresentAtZero(pc)) pcNames[i] = std::string(PlainText(ud.infoSegment, pc));
+    if (const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName))
+      pcNames[i] = std::string(PlainText(ud.infoSegment, *pc));
     if (!PlainFileName(pcNames[i])) pcNames[i].clear();
   });
   return pcNames;

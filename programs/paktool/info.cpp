@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,9 +152,9 @@ size_t ShowInfo(const PakInput& in) {
       ui = std::to_string(blocks.size());
       entries = std::to_string(n);
       uics = std::to_string(UicCount(ud));
-      const int16_t pc = ud.des.desItems.ofsPCFileName;
-      pcFile = DesOffsetPresentAtZero(pc) ? Cell(PlainText(ud.infoSegment, pc)) : "-";
-      model = Cell(PlainText(ud.infoSegment, ud.des.desItems.ofsPrName));
+      const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName);
+      pcFile = pc ? Cell(PlainText(ud.infoSegment, *pc)) : "-";
+      model = Cell(PlainText(ud.infoSegment, *DesStringOffset(ud.des, DesField::ofsPrName)));
     }
     std::string check = errors[i] + warnings[i] == 0 ? "ok"
                         : errors[i] != 0 ? std::to_string(errors[i]) + " errors"

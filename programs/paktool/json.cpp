@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,14 +258,14 @@ struct PrinterDoc {
   void Strings() {
     // The descriptor's string offsets, each read as the views read it.
     j.OpenObject("strings");
-    for (size_t i = 0; i < kDesStringCount; ++i) {
-      const DesString& s = kDesStrings[i];
-      if (!HasDesField(layout, s.field)) continue;
-      const int16_t ofs = static_cast<int16_t>(Des(s.field).get(ud.des));
-      if (!DesStringPresent(s, ofs)) continue;
-      const bool encoded = s.kind == TextKind::Encoded;
-      j.OpenObject(Des(s.field).name);
-      Text(ofs, encoded);
+    for (size_t i = 0; i < kDesFieldCount; ++i) {
+      const DesFieldInfo& f = kDesFields[i];
+      if (!DesTextViewed(f.text) || !HasDesField(layout, f)) continue;
+      const std::optional<int16_t> ofs = DesStringOffset(ud.des, static_cast<DesField>(i));
+      if (!ofs) continue;
+      const bool encoded = DesTextEncoded(f.text);
+      j.OpenObject(f.name);
+      Text(*ofs, encoded);
       j.Put("encoded", encoded);
       j.Close('}');
     }

@@ -19,7 +19,7 @@ bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file
   std::vector<CompiledPpd> compiled;
   CompileStop stop;
   if (CompilePpds({path}, settings, {}, &compiled, &stop) != kExitOk || compiled.empty()) return false;
-  const CompiledPpd& one = compiled.front();
+  const ppdtool::CompiledPrinter& one = compiled.front().printer;
   *file = WritePak({.signature = kAllProfiles[static_cast<int>(layout)]->szSignature,
                     .printers = {{.name = one.name, .data = ByteSpan{one.block.data(), one.block.size()}}}});
   return true;

@@ -30,7 +30,7 @@ struct FieldRow {
 };
 
 constexpr FieldRow kRows[] = {
-#define DESPPD_FIELD(sub, member, type, k, p, b) {DesSub::sub, DesType::type, {k, p, b}},
+#define DESPPD_FIELD(sub, member, type, text, k, p, b) {DesSub::sub, DesType::type, {k, p, b}},
 #include "format/desppd_fields.def"
 };
 
@@ -65,17 +65,19 @@ template <> struct DesCType<DesType::S16> { using Member = int16_t; };
 template <> struct DesCType<DesType::U16> { using Member = uint16_t; };
 template <> struct DesCType<DesType::S32> { using Member = int32_t; };
 template <> struct DesCType<DesType::A32> { using Member = uint32_t; };
-#define DESPPD_FIELD(sub, member, stored, k, p, b)                                                   \
+#define DESPPD_FIELD(sub, member, stored, text, k, p, b)                                             \
   static_assert(std::is_same_v<decltype(DES_SUB_##sub(std::declval<DESPPD&>()).member),              \
                                DesCType<DesType::stored>::Member>,                                   \
-                #member ": its member in layout.h has another type than desppd_fields.def gives it");
+                #member ": its member in layout.h has another type than desppd_fields.def gives it"); \
+  static_assert(DesText::text == DesText::NoText || DesType::stored == DesType::S16,                 \
+                #member ": a string's offset is a signed 16-bit field");
 #include "format/desppd_fields.def"
 
 }  // namespace
 
 const DesFieldInfo kDesFields[] = {
-#define DESPPD_FIELD(sub, member, type, k, p, b)                            \
-  {#member, DesSub::sub, DesType::type, {k, p, b},                          \
+#define DESPPD_FIELD(sub, member, type, text, k, p, b)                      \
+  {#member, DesSub::sub, DesType::type, DesText::text, {k, p, b},           \
    [](const DESPPD& d) -> int64_t { return DES_REF(d, sub, member); },      \
    [](DESPPD& d, int64_t v) { StoreCut(DES_REF(d, sub, member), v); }},
 #include "format/desppd_fields.def"

@@ -4,7 +4,9 @@
 // expanded from that list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "format/build_profile.h"
@@ -129,19 +131,60 @@ struct DESPPD {
 enum class DesSub : uint8_t { desItems, desPage, desInpbins, desOutbins, desFonts, desForms, stUIList, stUICList, top };
 enum class DesType : uint8_t { S16, U16, S32, A32 };
 
+// The text column of desppd_fields.def: whether a field holds the offset of a
+// string in the information segment, how the string is stored, and from
+// which offset on it is there (offset 0 is the segment's first byte).
+enum class DesText : uint8_t {
+  NoText,           // a number, a count, the offset of a table or an address
+  Plain,            // a plain text, absent at 0 and below
+  PlainFromZero,    // a plain text, absent only below 0 (ofsPCFileName)
+  PlainAlways,      // a plain text, read whatever the offset holds (ofsPrName)
+  Encoded,          // an encoded text, absent at 0 and below
+  EncodedFromZero,  // an encoded text, absent only below 0 (the JCL strings)
+  EncodedUnread,    // an encoded code, absent at 0 and below, that no view
+                    // reads: the views show the offset as a number (ofsDuplex...)
+};
+
+constexpr bool DesTextEncoded(DesText t) {
+  return t == DesText::Encoded || t == DesText::EncodedFromZero || t == DesText::EncodedUnread;
+}
+// The strings that the views show, and that check and json read as they do.
+constexpr bool DesTextViewed(DesText t) { return t != DesText::NoText && t != DesText::EncodedUnread; }
+// Whether an offset of that kind names a string.
+constexpr bool DesTextPresent(DesText t, int16_t ofs) {
+  switch (t) {
+    case DesText::NoText: return false;
+    case DesText::PlainAlways: return true;
+    case DesText::PlainFromZero:
+    case DesText::EncodedFromZero: return ofs >= 0;
+    case DesText::Plain:
+    case DesText::Encoded:
+    case DesText::EncodedUnread: return ofs > 0;
+  }
+  return false;
+}
+
 // Every field of DESPPD in storage order, by the driver's name (a field of
 // ResList as ResList_uNumOfRes and so on), so that the compiler checks every
 // name a view, a tool or a test gives.
 enum class DesField : uint8_t {
-#define DESPPD_FIELD(sub, member, type, k, p, b) member,
-#define DESPPD_GROUP_FIELD(sub, group, member, type, k, p, b) group##_##member,
+#define DESPPD_FIELD(sub, member, type, text, k, p, b) member,
+#define DESPPD_GROUP_FIELD(sub, group, member, type, text, k, p, b) group##_##member,
 #include "format/desppd_fields.def"
 };
+
+// The text column, indexed by DesField, for the checks made at compile time.
+inline constexpr DesText kDesTexts[] = {
+#define DESPPD_FIELD(sub, member, type, text, k, p, b) DesText::text,
+#include "format/desppd_fields.def"
+};
+constexpr DesText DesTextOf(DesField f) { return kDesTexts[static_cast<size_t>(f)]; }
 
 struct DesFieldInfo {
   const char* name;  // as the driver names it, e.g. "ResList.uNumOfRes"
   DesSub sub;
   DesType type;
+  DesText text;
   bool present[3];  // indexed by Layout
   int64_t (*get)(const DESPPD&);
   void (*set)(DESPPD&, int64_t);  // stores the value cut to the field's width
@@ -165,6 +208,14 @@ int32_t DesFieldPosition(Layout layout, const DesFieldInfo& field);
 inline int32_t DesFieldPosition(Layout layout, DesField f) { return DesFieldPosition(layout, Des(f)); }
 inline bool HasDesField(Layout layout, const DesFieldInfo& f) { return f.present[static_cast<int>(layout)]; }
 inline bool HasDesField(Layout layout, DesField f) { return HasDesField(layout, Des(f)); }
+
+// The offset that string field f of *d holds, when by the field's text kind
+// it names a string; nullopt when it is absent (and for a field of NoText).
+inline std::optional<int16_t> DesStringOffset(const DESPPD& d, DesField f) {
+  const DesFieldInfo& info = Des(f);
+  const int16_t ofs = static_cast<int16_t>(info.get(d));
+  return DesTextPresent(info.text, ofs) ? std::optional<int16_t>(ofs) : std::nullopt;
+}
 
 // Fills *d from the first DesppdSize(layout) bytes of block; fields that lie
 // beyond the end of the block are left 0.

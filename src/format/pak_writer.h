@@ -11,6 +11,12 @@
 
 #include "format/byte_reader.h"
 
+// A printer as the writer takes it: its name and flags and its block. The
+// block is borrowed, not owned, so that an edit writes the blocks it leaves
+// alone straight from the input file, and a compiled block from where the
+// compiler keeps it. Every printer written goes through this struct: the
+// edits work on a list of them (Untouched in paktool/pak_edit.h), and the
+// test builder's PrinterSpec and a compiled printer become one to be written.
 struct PakImagePrinter {
   std::string name;                      // up to 40 bytes; a 40-byte name has no NUL
   ByteSpan data;                         // the block, copied as it is (see sourceFd)

@@ -41,6 +41,15 @@ std::string_view PlainText(ByteSpan info, int64_t ofs) {
   return text ? *text : kNone;
 }
 
+DefaultPage FindDefaultPage(const std::vector<UiBlock>& blocks, ByteSpan info) {
+  return FindDefaultPage(
+      blocks, [info](const UiBlock& b) { return UiName(info, b.ofsUIName); },
+      [info](const UiBlock& b) -> std::optional<std::string_view> {
+        if (!(b.usDefaultEntry < b.EntryCount())) return std::nullopt;
+        return UiName(info, b.Entry(b.usDefaultEntry).ofsOption);
+      });
+}
+
 bool ResolutionAt(ByteSpan info, int16_t uResOffset, int32_t i, int16_t* dpi) {
   return ReadS16(info, int64_t{uResOffset} + 2 * int64_t{i}, dpi);
 }

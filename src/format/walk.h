@@ -5,7 +5,9 @@
 // the segment and is the last record).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,13 +45,47 @@ inline const UiBlock* ConstraintBlock(const std::vector<UiBlock>& blocks, uint16
 // "(none)" when the offset does not lie inside the segment.
 std::string_view PlainText(ByteSpan info, int64_t ofs);
 
-// The offset rules of the descriptor: most string offsets are absent at 0
-// or below; ofsPCFileName and the three JCL strings only when negative.
-inline bool DesOffsetPresent(int16_t ofs) { return ofs > 0; }
-inline bool DesOffsetPresentAtZero(int16_t ofs) { return ofs >= 0; }
+// Which descriptor offsets name a string, and from which offset on, is the
+// text column of desppd_fields.def: DesStringOffset in layout.h.
 
 // A UI block or entry name: the plain text, or "(none)" for offset 0.
 inline std::string_view UiName(ByteSpan info, uint16_t ofs) { return ofs != 0 ? PlainText(info, ofs) : kNone; }
+
+// ---- The default page ------------------------------------------------------
+
+// The page size that a PPD listing gives as the default (of every PageSize
+// group, of *DefaultImageableArea and *DefaultPaperDimension): the default
+// entry of the first UI block named "PageSize", when that block has the
+// entry; "Letter" otherwise, and then the listing gives no page geometry.
+// The descriptor's own default page fields play no part. The compiler stores
+// what the listing will give, so both take the rule from here.
+inline constexpr std::string_view kPageSizeBlockName = "PageSize";
+inline constexpr std::string_view kDefaultPageWithoutEntry = "Letter";
+
+struct DefaultPage {
+  size_t block;          // the first PageSize block, or the number of blocks when there is none
+  bool fromEntry;        // whether the name is that block's default entry
+  std::string_view name; // the default page
+};
+
+// The rule over any list of blocks: `nameOf(b)` is a block's name, and
+// `defaultEntryName(b)` the name of its default entry, or nullopt when the
+// block has no such entry. The name lives as long as what those return.
+template <typename Blocks, typename NameOf, typename DefaultEntryName>
+DefaultPage FindDefaultPage(const Blocks& blocks, NameOf nameOf, DefaultEntryName defaultEntryName) {
+  size_t i = 0;
+  for (const auto& b : blocks) {
+    if (nameOf(b) == kPageSizeBlockName) {
+      const std::optional<std::string_view> entry = defaultEntryName(b);
+      return entry ? DefaultPage{i, true, *entry} : DefaultPage{i, false, kDefaultPageWithoutEntry};
+    }
+    ++i;
+  }
+  return DefaultPage{i, false, kDefaultPageWithoutEntry};
+}
+
+// The default page of the blocks that WalkUiBlocks found.
+DefaultPage FindDefaultPage(const std::vector<UiBlock>& blocks, ByteSpan info);
 
 // ---- Tables of the information segment -------------------------------------
 

@@ -1,5 +1,6 @@
 // Action P: one printer's device data as a PPD 4.3 file, in the form that
 // the driver's PPD importer reads back.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,29 +14,32 @@
 
 namespace {
 
-// Writes fmt with the decoded string at ofs when ofs is above 0 and the
-// string decodes to at least one byte (a lone NUL byte counts: its line is
-// written with nothing between the quotes).
-void WriteDecodedLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, std::string& scratch) {
-  if (!DesOffsetPresent(ofs)) return;
-  if (DecodeString(info.Sub(ofs), scratch) == 0) return;
+// The descriptor's strings come as DesStringOffset gives them: nullopt where
+// the field's text kind says the offset names none.
+
+// Writes fmt with the decoded string at ofs when there is one and it decodes
+// to at least one byte (a lone NUL byte counts: its line is written with
+// nothing between the quotes).
+void WriteDecodedLine(FILE* out, const char* fmt, std::optional<int16_t> ofs, ByteSpan info, std::string& scratch) {
+  if (!ofs) return;
+  if (DecodeString(info.Sub(*ofs), scratch) == 0) return;
   std::fprintf(out, fmt, scratch.c_str());
 }
 
-// The JCL strings differ from the other invocations: offset 0 is the start
-// of the segment, the text is escaped, and the line stands even when empty.
-// PPD readers decode <XX> in these values, so '"' and '<' are escaped too: a
-// raw '"' would end the value and a raw '<' could open a hexadecimal run.
-void WriteJclLine(FILE* out, const char* fmt, int16_t ofs, ByteSpan info, std::string& scratch) {
-  if (!DesOffsetPresentAtZero(ofs)) return;
-  std::fprintf(out, fmt, Terminated(GetEscapedString(ofs, info, scratch, EscapeSet::PpdQuoted)).c_str());
+// The JCL strings differ from the other invocations: the text is escaped,
+// and the line stands even when empty. PPD readers decode <XX> in these
+// values, so '"' and '<' are escaped too: a raw '"' would end the value and a
+// raw '<' could open a hexadecimal run.
+void WriteJclLine(FILE* out, const char* fmt, std::optional<int16_t> ofs, ByteSpan info, std::string& scratch) {
+  if (!ofs) return;
+  std::fprintf(out, fmt, Terminated(GetEscapedString(*ofs, info, scratch, EscapeSet::PpdQuoted)).c_str());
 }
 
-// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when ofs is
-// above 0; nothing otherwise. The string is printed as stored, not decoded.
-void WritePpdValueLine(FILE* out, const char* keyword, int16_t ofs, ByteSpan info) {
-  if (!DesOffsetPresent(ofs)) return;
-  std::fprintf(out, "%-23s \"%s\"\n", keyword, Terminated(PlainText(info, ofs)).c_str());
+// "%-23s \"%s\"\n" with the keyword and the plain string at ofs, when there
+// is one; nothing otherwise. The string is printed as stored, not decoded.
+void WritePpdValueLine(FILE* out, const char* keyword, std::optional<int16_t> ofs, ByteSpan info) {
+  if (!ofs) return;
+  std::fprintf(out, "%-23s \"%s\"\n", keyword, Terminated(PlainText(info, *ofs)).c_str());
 }
 
 const char* TrueFalse(int16_t flag) { return flag == 1 ? "True" : "False"; }
@@ -66,7 +70,7 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   if (items.iSizeBuffer > 0) scratch.reserve(static_cast<size_t>(items.iSizeBuffer));
 
   // Header. The printer name is taken without any test of its offset.
-  const std::string prName = Terminated(PlainText(info, items.ofsPrName));
+  const std::string prName = Terminated(PlainText(info, *DesStringOffset(d, DesField::ofsPrName)));
   std::fprintf(out, "*PPD-Adobe:             \"4.3\"\n");
   std::fprintf(out, "*FormatVersion:         \"4.3\"\n");
   std::fprintf(out, "*FileVersion:           \"1.0\"\n");
@@ -79,9 +83,9 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   std::fprintf(out, "*NickName:              \"%s\"\n", prName.c_str());
 
   // Features. Offset 0 of the PPD file name is the start of the segment.
+  const std::optional<int16_t> pcFileName = DesStringOffset(d, DesField::ofsPCFileName);
   std::fprintf(out, "*PCFileName:            \"%s\"\n",
-               DesOffsetPresentAtZero(items.ofsPCFileName) ? Terminated(PlainText(info, items.ofsPCFileName)).c_str()
-                                                           : "PRINTER.PPD");
+               pcFileName ? Terminated(PlainText(info, *pcFileName)).c_str() : "PRINTER.PPD");
   const int level = items.usLanguageLevel;
   std::fprintf(out, "*PSVersion:             \"(%d) 001\"\n", level >= 2 ? 1000 * level + 10 : 10);
   std::fprintf(out, "*LanguageLevel:         \"%d\"\n", level);
@@ -90,37 +94,29 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   if (hasTTSupport && items.fTTSupport == 1) std::fprintf(out, "*TTRasterizer:          Type42\n");
   if (items.iPpm > 0) std::fprintf(out, "*Throughput:            \"%d\"\n", static_cast<int>(items.iPpm));
   if (items.lFreeVM > 0) std::fprintf(out, "*FreeVM:                \"%d\"\n", static_cast<int>(items.lFreeVM));
-  WritePpdValueLine(out, "*Password:", items.ofsPswrd, info);
-  WriteDecodedLine(out, "*Reset:                 \"%s\"\n", items.ofsReset, info, scratch);
-  WriteDecodedLine(out, "*ExitServer:            \"%s\"\n", items.ofsExitserver, info, scratch);
-  WriteJclLine(out, "*JCLBegin:              \"%s\"\n", items.ofsInitString, info, scratch);
-  WriteJclLine(out, "*JCLToPSInterpreter:    \"%s\"\n", items.ofsJCLToPS, info, scratch);
-  WriteJclLine(out, "*JCLEnd:                \"%s\"\n", items.ofsTermString, info, scratch);
+  WritePpdValueLine(out, "*Password:", DesStringOffset(d, DesField::ofsPswrd), info);
+  WriteDecodedLine(out, "*Reset:                 \"%s\"\n", DesStringOffset(d, DesField::ofsReset), info, scratch);
+  WriteDecodedLine(out, "*ExitServer:            \"%s\"\n", DesStringOffset(d, DesField::ofsExitserver), info, scratch);
+  WriteJclLine(out, "*JCLBegin:              \"%s\"\n", DesStringOffset(d, DesField::ofsInitString), info, scratch);
+  WriteJclLine(out, "*JCLToPSInterpreter:    \"%s\"\n", DesStringOffset(d, DesField::ofsJCLToPS), info, scratch);
+  WriteJclLine(out, "*JCLEnd:                \"%s\"\n", DesStringOffset(d, DesField::ofsTermString), info, scratch);
   if (items.iScreenAngle > 0) std::fprintf(out, "*ScreenAngle:           \"%.2f\"\n", items.iScreenAngle / 100.0);
   if (items.lScrFreq > 0) std::fprintf(out, "*ScreenFreq:            \"%.2f\"\n", items.lScrFreq / 100.0);
-  WriteDecodedLine(out, "*Transfer Normalized:   \"%s\"\n", items.ofsTransferNor, info, scratch);
-  WriteDecodedLine(out, "*Transfer Normalized.Inverse: \"%s\"\n", items.ofsTransferInv, info, scratch);
+  WriteDecodedLine(out, "*Transfer Normalized:   \"%s\"\n", DesStringOffset(d, DesField::ofsTransferNor), info, scratch);
+  WriteDecodedLine(out, "*Transfer Normalized.Inverse: \"%s\"\n", DesStringOffset(d, DesField::ofsTransferInv), info, scratch);
   std::fprintf(out, "\n");
 
-  // The default page size is the default entry of the first "PageSize"
-  // block; the descriptor's own default page fields are not used. Only a
-  // block whose default entry exists gives imageable-area and paper lines.
-  const UiBlock* pageSize = nullptr;
-  for (const UiBlock& b : blocks) {
-    if (UiName(info, b.ofsUIName) == "PageSize") {
-      pageSize = &b;
-      break;
-    }
-  }
-  if (pageSize != nullptr && !(pageSize->usDefaultEntry < pageSize->EntryCount())) pageSize = nullptr;
-  const std::string defaultPageName =
-      pageSize != nullptr ? Terminated(UiName(info, pageSize->Entry(pageSize->usDefaultEntry).ofsOption)) : "Letter";
+  // The default page (FindDefaultPage has the rule). Only a PageSize block
+  // whose default entry exists gives imageable-area and paper lines.
+  const DefaultPage defaultPage = FindDefaultPage(blocks, info);
+  const UiBlock* pageSize = defaultPage.fromEntry ? &blocks[defaultPage.block] : nullptr;
+  const std::string defaultPageName = Terminated(defaultPage.name);
 
   // Output order and paper.
   std::fprintf(out, "*VariablePaperSize:     %s\n", TrueFalse(page.fIsVariablePaper));
   std::fprintf(out, "*DefaultOutputOrder:    %s\n", d.desOutbins.fIsDefoutorder == 1 ? "Reverse" : "Normal");
-  WriteDecodedLine(out, "*OutputOrder Normal:  \"%s\"\n", d.desOutbins.ofsOrdernormal, info, scratch);
-  WriteDecodedLine(out, "*OutputOrder Reverse: \"%s\"\n", d.desOutbins.ofsOrderreverse, info, scratch);
+  WriteDecodedLine(out, "*OutputOrder Normal:  \"%s\"\n", DesStringOffset(d, DesField::ofsOrdernormal), info, scratch);
+  WriteDecodedLine(out, "*OutputOrder Reverse: \"%s\"\n", DesStringOffset(d, DesField::ofsOrderreverse), info, scratch);
   std::fprintf(out, "\n");
 
   std::fprintf(out, "*DefaultImageableArea: %s\n", defaultPageName.c_str());
@@ -153,7 +149,8 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   }
   std::fprintf(out, "\n");
 
-  if (DesOffsetPresent(page.ofsCustomPageSize) && DecodeString(info.Sub(page.ofsCustomPageSize), scratch) != 0) {
+  if (const std::optional<int16_t> custom = DesStringOffset(d, DesField::ofsCustomPageSize);
+      custom && DecodeString(info.Sub(*custom), scratch) != 0) {
     std::fprintf(out, "*CustomPageSize True: \"%s\"\n", scratch.c_str());
     std::fprintf(out, "*ParamCustomPageSize Width: 1 points %d %d\n", page.iCustomPageSizeMinWidth,
                  page.iCustomPageSizeMaxWidth);
@@ -166,8 +163,8 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   WritePpdUiBlocks(out, ud, blocks, info, scratch, defaultPageName);
 
   // Fonts.
-  if (DesOffsetPresent(d.desFonts.ofsDeffont))
-    std::fprintf(out, "*DefaultFont: %s\n", Terminated(PlainText(info, d.desFonts.ofsDeffont)).c_str());
+  if (const std::optional<int16_t> defaultFont = DesStringOffset(d, DesField::ofsDeffont))
+    std::fprintf(out, "*DefaultFont: %s\n", Terminated(PlainText(info, *defaultFont)).c_str());
   FontNameWalk fonts = BeginFontNames(info, d.desFonts.ofsFontnames, d.desFonts.iFonts);
   std::string_view font;
   while (NextFontName(fonts, &font))

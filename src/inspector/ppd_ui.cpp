@@ -82,7 +82,7 @@ void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector
     // Every "PageSize" group takes the listing's default page name, which the
     // first "PageSize" block decides, whatever its own default entry says.
     std::string value;
-    if (name == "PageSize") {
+    if (name == kPageSizeBlockName) {
       value = Terminated(defaultPageName);
     } else if (name == "Resolution" && !(b.usDefaultEntry < b.EntryCount()) && iResDpi > 0) {
       char text[16];

@@ -8,6 +8,7 @@
 // unpadded and keep that form.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,20 +34,17 @@ const char* WordFor(std::span<const UiCodeWord> table, uint16_t code) {
 // segment, and the one scratch text that every decoded string goes through.
 struct Report {
   FILE* out;
+  const DESPPD& des;
   ByteSpan info;
   std::string scratch;
 };
 
-// Most descriptor offsets: absent at 0 and below.
-std::string Plain(const Report& r, int16_t ofs) {
-  return Terminated(DesOffsetPresent(ofs) ? PlainText(r.info, ofs) : kNone);
+// A descriptor string as stored, "(none)" where its offset names none by the
+// field's text kind.
+std::string Plain(const Report& r, DesField f) {
+  const std::optional<int16_t> ofs = DesStringOffset(r.des, f);
+  return Terminated(ofs ? PlainText(r.info, *ofs) : kNone);
 }
-// ofsPCFileName: 0 is the text at the very start of the segment.
-std::string PlainFromZero(const Report& r, int16_t ofs) {
-  return Terminated(DesOffsetPresentAtZero(ofs) ? PlainText(r.info, ofs) : kNone);
-}
-// ofsPrName is used without any test.
-std::string PlainAlways(const Report& r, int16_t ofs) { return Terminated(PlainText(r.info, ofs)); }
 // UI block and entry offsets are unsigned; only 0 is absent.
 std::string Name(const Report& r, uint16_t ofs) { return Terminated(UiName(r.info, ofs)); }
 // Command texts, decoded and quoted. Valid until the next fetch.
@@ -54,10 +52,18 @@ const char* Quoted(Report& r, int32_t ofs) {
   GetQuotedString(ofs, r.info, r.scratch);
   return r.scratch.c_str();
 }
+// A descriptor command text, decoded and quoted; "(none)" where its offset
+// names none. Valid until the next fetch.
+const char* Quoted(Report& r, DesField f) {
+  const std::optional<int16_t> ofs = DesStringOffset(r.des, f);
+  if (!ofs) return r.scratch.assign(kNone).c_str();
+  return Quoted(r, *ofs);
+}
 // JCL strings, decoded with control bytes bracketed; an empty one shows as
 // absent. Valid until the next fetch.
-const char* Escaped(Report& r, int16_t ofs) {
-  if (GetEscapedString(ofs, r.info, r.scratch).empty()) r.scratch.assign(kNone);
+const char* Escaped(Report& r, DesField f) {
+  const std::optional<int16_t> ofs = DesStringOffset(r.des, f);
+  if (!ofs || GetEscapedString(*ofs, r.info, r.scratch).empty()) r.scratch.assign(kNone);
   return r.scratch.c_str();
 }
 
@@ -71,14 +77,14 @@ void PrintBasicData(Report& r, const PPD1& d, bool hasTrueType) {
   FILE* out = r.out;
   std::fprintf(out, "\nBasic Data\n----------\n");
   std::fprintf(out, "Language level:                      %d\n", d.usLanguageLevel);
-  std::fprintf(out, "Password:                            %s\n", Plain(r, d.ofsPswrd).c_str());
+  std::fprintf(out, "Password:                            %s\n", Plain(r, DesField::ofsPswrd).c_str());
   std::fprintf(out, "PPM:                                 %d\n", d.iPpm);
   std::fprintf(out, "FreeVM:                              %d\n", static_cast<int>(d.lFreeVM));
-  std::fprintf(out, "Printer type:                        %s\n", Plain(r, d.ofsPrType).c_str());
-  std::fprintf(out, "Printer name:                        %s\n", PlainAlways(r, d.ofsPrName).c_str());
+  std::fprintf(out, "Printer type:                        %s\n", Plain(r, DesField::ofsPrType).c_str());
+  std::fprintf(out, "Printer name:                        %s\n", Plain(r, DesField::ofsPrName).c_str());
   std::fprintf(out, "ColorDevice:                         %d\n", d.fIsColorDevice);
   std::fprintf(out, "FileSystem:                          %d\n", d.fIsFileSystem);
-  std::fprintf(out, "PC Filename:                         %s\n", PlainFromZero(r, d.ofsPCFileName).c_str());
+  std::fprintf(out, "PC Filename:                         %s\n", Plain(r, DesField::ofsPCFileName).c_str());
   std::fprintf(out, "Default DPI:                         %d\n", d.iResDpi);
   if (hasTrueType) std::fprintf(out, "TrueType font support:               %d\n", d.fTTSupport);
 
@@ -100,13 +106,13 @@ void PrintBasicData(Report& r, const PPD1& d, bool hasTrueType) {
   std::fprintf(out, "ScreenAngle:                         %d\n", static_cast<int>(d.iScreenAngle));
   std::fprintf(out, "ScreenFreq:                          %d\n", static_cast<int>(d.lScrFreq));
   // The reset command is shown as stored, not decoded like the commands after it.
-  std::fprintf(out, "Reset command:                       %s\n", Plain(r, d.ofsReset).c_str());
-  std::fprintf(out, "ExitServer command:                  %s\n", Quoted(r, d.ofsExitserver));
-  std::fprintf(out, "Transfer Normalized command:         %s\n", Quoted(r, d.ofsTransferNor));
-  std::fprintf(out, "Transfer Normalized.Inverse command: %s\n", Quoted(r, d.ofsTransferInv));
-  std::fprintf(out, "JCLBegin/InitPostScriptMode command: %s\n", Escaped(r, d.ofsInitString));
-  std::fprintf(out, "JCLToPSInterpreter command:          %s\n", Escaped(r, d.ofsJCLToPS));
-  std::fprintf(out, "JCLEnd/TermPostScriptMode command:   %s\n", Escaped(r, d.ofsTermString));
+  std::fprintf(out, "Reset command:                       %s\n", Plain(r, DesField::ofsReset).c_str());
+  std::fprintf(out, "ExitServer command:                  %s\n", Quoted(r, DesField::ofsExitserver));
+  std::fprintf(out, "Transfer Normalized command:         %s\n", Quoted(r, DesField::ofsTransferNor));
+  std::fprintf(out, "Transfer Normalized.Inverse command: %s\n", Quoted(r, DesField::ofsTransferInv));
+  std::fprintf(out, "JCLBegin/InitPostScriptMode command: %s\n", Escaped(r, DesField::ofsInitString));
+  std::fprintf(out, "JCLToPSInterpreter command:          %s\n", Escaped(r, DesField::ofsJCLToPS));
+  std::fprintf(out, "JCLEnd/TermPostScriptMode command:   %s\n", Escaped(r, DesField::ofsTermString));
 }
 
 void PrintPageProperties(Report& r, const PPD2& d) {
@@ -126,7 +132,7 @@ void PrintPageProperties(Report& r, const PPD2& d) {
     std::fprintf(out, "  %2d - %4d %4d ", a.index, a.llx, a.lly);
     std::fprintf(out, "%4d %4d  (%s)\n", a.urx, a.ury, Terminated(a.text).c_str());
   }
-  std::fprintf(out, "Custom Page Size command:            %s\n", Quoted(r, d.ofsCustomPageSize));
+  std::fprintf(out, "Custom Page Size command:            %s\n", Quoted(r, DesField::ofsCustomPageSize));
   std::fprintf(out, "Custom Page min width:               %d\n", d.iCustomPageSizeMinWidth);
   std::fprintf(out, "Custom Page max width:               %d\n", d.iCustomPageSizeMaxWidth);
   std::fprintf(out, "Custom Page min height:              %d\n", d.iCustomPageSizeMinHeight);
@@ -137,9 +143,9 @@ void PrintInputTrays(Report& r, const PPD3& d) {
   FILE* out = r.out;
   std::fprintf(out, "\nInput Trays\n-----------\n");
   std::fprintf(out, "Manual Feed:                         %d\n", d.iManualfeed);
-  std::fprintf(out, "Manual Feed set command:             %s\n", Quoted(r, d.ofsManualtrue));
-  std::fprintf(out, "Manual Feed unset disable:           %s\n", Quoted(r, d.ofsManualfalse));
-  std::fprintf(out, "Default input tray:                  %s\n", Plain(r, d.ofsDefinputslot).c_str());
+  std::fprintf(out, "Manual Feed set command:             %s\n", Quoted(r, DesField::ofsManualtrue));
+  std::fprintf(out, "Manual Feed unset disable:           %s\n", Quoted(r, DesField::ofsManualfalse));
+  std::fprintf(out, "Default input tray:                  %s\n", Plain(r, DesField::ofsDefinputslot).c_str());
   std::fprintf(out, "Input tray pairs:                    %d\n", d.iInpbinpairs);
   std::fprintf(out, "Input tray paper sizes:              %d\n", d.iNumOfPageSizes);
 }
@@ -149,16 +155,16 @@ void PrintOutputTrays(Report& r, const PPD4& d) {
   std::fprintf(out, "\nOutput Trays\n------------\n");
   // Stored as 0 normal, 1 reverse; the driver takes anything but 0 as reverse.
   std::fprintf(out, "Default output order:                %s\n", d.fIsDefoutorder != 0 ? "Reverse" : "Normal");
-  std::fprintf(out, "Normal Output command:               %s\n", Quoted(r, d.ofsOrdernormal));
-  std::fprintf(out, "Reverse Output command:              %s\n", Quoted(r, d.ofsOrderreverse));
-  std::fprintf(out, "Default output tray:                 %s\n", Plain(r, d.ofsDefoutputbin).c_str());
+  std::fprintf(out, "Normal Output command:               %s\n", Quoted(r, DesField::ofsOrdernormal));
+  std::fprintf(out, "Reverse Output command:              %s\n", Quoted(r, DesField::ofsOrderreverse));
+  std::fprintf(out, "Default output tray:                 %s\n", Plain(r, DesField::ofsDefoutputbin).c_str());
   std::fprintf(out, "Output tray pairs:                   %d\n", d.iOutbinpairs);
 }
 
 void PrintFonts(Report& r, const PPD5& d) {
   FILE* out = r.out;
   std::fprintf(out, "\nFonts\n-----\n");
-  std::fprintf(out, "Default font:                        %s\n", Plain(r, d.ofsDeffont).c_str());
+  std::fprintf(out, "Default font:                        %s\n", Plain(r, DesField::ofsDeffont).c_str());
   std::fprintf(out, "Supported hardware fonts:            %d\n", d.iFonts);
   FontNameWalk w = BeginFontNames(r.info, d.ofsFontnames, d.iFonts);
   std::string_view name;
@@ -249,7 +255,7 @@ void ShowReadable(FILE* out, const PrinterEntry& entry, ByteSpan block, const Bu
   const bool hasTrueType = HasDesField(profile.layout, DesField::fTTSupport);
 
   const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
-  Report r{out, ud.infoSegment, {}};
+  Report r{out, ud.des, ud.infoSegment, {}};
   PrintTitle(out, entry);
   PrintBasicData(r, ud.des.desItems, hasTrueType);
   PrintPageProperties(r, ud.des.desPage);

@@ -63,7 +63,7 @@ constexpr CellKind N = CellKind::Number;
 constexpr CellKind O = CellKind::Offset;
 
 // Note the number cells among the ofs... names: ResList.uResOffset and the
-// three ofsDuplex... fields hold plain numbers to the driver.
+// three ofsDuplex... fields (DesText::EncodedUnread) are shown as plain numbers.
 constexpr Cell kDesItemsCells[] = {
     {F::iSizeBuffer, N, 0},              {F::ofsExitserver, O, 1},
     {F::ofsPswrd, O, 0},                 {F::iScreenAngle, N, 1},
@@ -111,6 +111,23 @@ constexpr Cell kDesOutbinsCells[] = {
 
 constexpr Cell kDesFontsCells[] = {{F::ofsDeffont, O, 0}, {F::iFonts, N, 0}, {F::ofsFontnames, O, 0}};
 constexpr Cell kDesFormsCells[] = {{F::usFormCount, N, 0}, {F::ofsFormTable, O, 0}, {F::ofsFormIndex, O, 0}};
+
+// The cells agree with the text column of desppd_fields.def: the offset of
+// every string that the views show is an offset cell, and the encoded codes
+// that no view reads are number cells. The offsets of tables, which the
+// column does not name, have their kind in the grid alone.
+constexpr bool CellsAgreeWithTexts(std::span<const Cell> cells) {
+  for (const Cell& c : cells) {
+    if (c.kind == CellKind::Blank) continue;
+    const DesText text = DesTextOf(c.field);
+    if (DesTextViewed(text) && c.kind != CellKind::Offset) return false;
+    if (text == DesText::EncodedUnread && c.kind != CellKind::Number) return false;
+  }
+  return true;
+}
+static_assert(CellsAgreeWithTexts(kDesItemsCells) && CellsAgreeWithTexts(kDesPageCells) &&
+              CellsAgreeWithTexts(kDesInpbinsCells) && CellsAgreeWithTexts(kDesOutbinsCells) &&
+              CellsAgreeWithTexts(kDesFontsCells) && CellsAgreeWithTexts(kDesFormsCells));
 
 constexpr char kWideEnd[] = "+--------------------------------------+--------------------------------------+\n\n";
 constexpr char kWideEndAfterRow[] = "\n+--------------------------------------+--------------------------------------+\n\n";

@@ -104,7 +104,7 @@ int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& se
     }
     if (!p.losses.empty()) ++stop->leftOut;
     names.push_back(p.name);
-    out->push_back(CompiledPpd{path, p.name, std::move(p.block)});
+    out->push_back(CompiledPpd{path, std::move(p)});
   }
   return status;
 }

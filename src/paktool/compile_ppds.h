@@ -8,11 +8,14 @@
 
 #include "format/ascii.h"
 #include "format/layout.h"
+#include "ppd/ppd_compile.h"
 
+// A PPD compiled into a printer: the compiler's printer (its name for the
+// directory and its block; its account is given by then) and the PPD it
+// came from.
 struct CompiledPpd {
-  std::string path;   // as given; "-" is standard input
-  std::string name;   // for the directory
-  std::vector<uint8_t> block;
+  std::string path;  // as given; "-" is standard input
+  ppdtool::CompiledPrinter printer;
 };
 
 struct CompileSettings {

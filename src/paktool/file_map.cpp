@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -346,12 +347,13 @@ class BlockMapper {
   void Strings(int info) {
     const int strings =
         m_.Add(info, base_ + "/strings", "strings", "", infoBase_, 0, RegionKind::kString, kRegionSparse | kRegionRecord);
-    for (size_t i = 0; i < kDesStringCount; ++i) {
-      const DesString& s = kDesStrings[i];
-      if (!HasDesField(layout_, s.field)) continue;
-      const int16_t ofs = static_cast<int16_t>(Des(s.field).get(ud_.des));
-      if (!DesStringPresent(s, ofs)) continue;
-      AddText(strings, base_ + "/strings/" + PointerToken(Des(s.field).name, false), Des(s.field).name, ofs, s.kind == TextKind::Encoded);
+    // The strings that the views show, by the text column of the fields.
+    for (size_t i = 0; i < kDesFieldCount; ++i) {
+      const DesFieldInfo& f = kDesFields[i];
+      if (!DesTextViewed(f.text) || !HasDesField(layout_, f)) continue;
+      const std::optional<int16_t> ofs = DesStringOffset(ud_.des, static_cast<DesField>(i));
+      if (!ofs) continue;
+      AddText(strings, base_ + "/strings/" + PointerToken(f.name, false), f.name, *ofs, DesTextEncoded(f.text));
     }
   }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -30,41 +31,8 @@ std::string Hex(uint64_t v) {
   return text;
 }
 
-}  // namespace
-
-const DesString kDesStrings[] = {
-    {DesField::ofsPswrd, TextKind::Plain, Presence::Positive},
-    {DesField::ofsPrType, TextKind::Plain, Presence::Positive},
-    {DesField::ofsPrName, TextKind::Plain, Presence::Always},
-    {DesField::ofsReset, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsExitserver, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsTransferNor, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsTransferInv, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsInitString, TextKind::Encoded, Presence::AtZero},
-    {DesField::ofsJCLToPS, TextKind::Encoded, Presence::AtZero},
-    {DesField::ofsTermString, TextKind::Encoded, Presence::AtZero},
-    {DesField::ofsPCFileName, TextKind::Plain, Presence::AtZero},
-    {DesField::ofsDfpgsz, TextKind::Plain, Presence::Positive},
-    {DesField::ofsDefimagearea, TextKind::Plain, Presence::Positive},
-    {DesField::ofsDefpaperdim, TextKind::Plain, Presence::Positive},
-    {DesField::ofsCustomPageSize, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsManualtrue, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsManualfalse, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsDefinputslot, TextKind::Plain, Presence::Positive},
-    {DesField::ofsOrdernormal, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsOrderreverse, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsDefoutputbin, TextKind::Plain, Presence::Positive},
-    {DesField::ofsDeffont, TextKind::Plain, Presence::Positive},
-};
-const size_t kDesStringCount = sizeof kDesStrings / sizeof kDesStrings[0];
-
-bool DesStringPresent(const DesString& s, int16_t ofs) {
-  return s.presence == Presence::Always   ? true
-         : s.presence == Presence::AtZero ? DesOffsetPresentAtZero(ofs)
-                                          : DesOffsetPresent(ofs);
-}
-
-namespace {
+// How a text of the information segment is checked.
+enum class TextKind : uint8_t { Plain, Encoded };
 
 // Offsets of tables that no view reads: they need only lie in the segment.
 constexpr DesField kUnreadOffsets[] = {DesField::ofsLspgCmnds, DesField::ofsCmInpbins, DesField::ofsPageSizes,
@@ -195,11 +163,14 @@ struct BlockChecker {
   }
 
   void DescriptorStrings() {
-    for (size_t i = 0; i < kDesStringCount; ++i) {
-      const DesString& s = kDesStrings[i];
-      if (!Has(s.field)) continue;
-      const int16_t ofs = static_cast<int16_t>(Field(s.field));
-      if (DesStringPresent(s, ofs)) Text(Des(s.field).name, FieldOffset(s.field), ofs, s.kind);
+    // The strings that the views show, as the text column of the fields has them.
+    for (size_t i = 0; i < kDesFieldCount; ++i) {
+      const DesFieldInfo& f = kDesFields[i];
+      if (!DesTextViewed(f.text) || !HasDesField(layout, f)) continue;
+      const std::optional<int16_t> ofs = DesStringOffset(ud.des, static_cast<DesField>(i));
+      if (ofs)
+        Text(f.name, FieldOffset(static_cast<DesField>(i)), *ofs,
+             DesTextEncoded(f.text) ? TextKind::Encoded : TextKind::Plain);
     }
     for (DesField field : kUnreadOffsets) {
       if (!Has(field)) continue;
@@ -302,7 +273,7 @@ struct BlockChecker {
     for (int32_t j = 0; j < d.desForms.usFormCount; ++j) {
       int16_t ofsName;
       if (!FormNameOffsetAt(info, d.desForms.ofsFormIndex, j, &ofsName)) break;
-      if (DesOffsetPresent(ofsName))
+      if (ofsName > 0)  // as the readable view takes them: absent at 0 and below
         Text("form " + Num(j), infoBase + d.desForms.ofsFormIndex + 4 * j, ofsName, TextKind::Encoded);
     }
   }

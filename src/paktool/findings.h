@@ -64,19 +64,5 @@ struct BlockCheckCount {
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
                            std::vector<Finding>* out);
 
-// The descriptor's string offsets and how the views read each: plain or
-// encoded, and from which offset on it is present.
-enum class TextKind : uint8_t { Plain, Encoded };
-enum class Presence : uint8_t { Positive, AtZero, Always };
-struct DesString {
-  DesField field;
-  TextKind kind;
-  Presence presence;
-};
-extern const DesString kDesStrings[];
-extern const size_t kDesStringCount;
-// Whether a descriptor string's offset names a string.
-bool DesStringPresent(const DesString& s, int16_t ofs);
-
 // "error" or "warning".
 const char* SeverityName(Severity severity);

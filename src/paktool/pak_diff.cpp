@@ -28,14 +28,6 @@ enum class Meaning : uint8_t {
   Address,  // a run-time address, or the offset of a table no view reads: only with --bytes
 };
 
-// The three ofsDuplex... fields hold the offsets of encoded codes too, though
-// the views leave them out.
-constexpr DesString kDuplexCodes[] = {
-    {DesField::ofsDuplexFalse, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsDuplexNoTumble, TextKind::Encoded, Presence::Positive},
-    {DesField::ofsDuplexTumble, TextKind::Encoded, Presence::Positive},
-};
-
 constexpr DesField kTableFields[] = {
     DesField::ResList_uNumOfRes, DesField::ResList_uResOffset, DesField::iDmpgpairs,  DesField::ofsDimxyPgsz,
     DesField::iImgpgpairs,       DesField::ofsImgblPgsz,       DesField::iFonts,      DesField::ofsFontnames,
@@ -45,21 +37,14 @@ constexpr DesField kTableFields[] = {
 constexpr DesField kUnreadTables[] = {DesField::ofsLspgCmnds, DesField::ofsCmInpbins, DesField::ofsPageSizes,
                                       DesField::ofsFormTable, DesField::ofsCmOutbins};
 
-const DesString* TextField(const DesFieldInfo& f) {
-  for (size_t i = 0; i < kDesStringCount; ++i)
-    if (&Des(kDesStrings[i].field) == &f) return &kDesStrings[i];
-  for (const DesString& s : kDuplexCodes)
-    if (&Des(s.field) == &f) return &s;
-  return nullptr;
-}
-
 Meaning MeaningOf(const DesFieldInfo& f) {
   if (f.type == DesType::A32) return Meaning::Address;
   for (DesField t : kUnreadTables)
     if (&Des(t) == &f) return Meaning::Address;
   for (DesField t : kTableFields)
     if (&Des(t) == &f) return Meaning::Table;
-  return TextField(f) != nullptr ? Meaning::Text : Meaning::Number;
+  // Every string offset, the codes that no view reads (ofsDuplex...) too.
+  return f.text != DesText::NoText ? Meaning::Text : Meaning::Number;
 }
 
 // One side of the comparison: the printer's block unpacked and walked, as
@@ -205,14 +190,13 @@ void Fields(Collector& c, bool bytes) {
       continue;
     }
     if (meaning == Meaning::Text) {
-      const DesString& s = *TextField(f);
       const int16_t oa = static_cast<int16_t>(f.get(a.ud.des)), ob = static_cast<int16_t>(f.get(b.ud.des));
-      const bool inA = DesStringPresent(s, oa), inB = DesStringPresent(s, ob);
-      const bool encoded = s.kind == TextKind::Encoded;
+      const bool inA = DesTextPresent(f.text, oa), inB = DesTextPresent(f.text, ob);
+      const bool encoded = DesTextEncoded(f.text);
       ordered_json ta = inA ? a.Text(oa, encoded) : ordered_json(nullptr);
       ordered_json tb = inB ? b.Text(ob, encoded) : ordered_json(nullptr);
-      const bool listed = s.field != DesField::ofsDuplexFalse && s.field != DesField::ofsDuplexNoTumble &&
-                          s.field != DesField::ofsDuplexTumble;
+      // Only the strings that the views show stand under "strings" in json.
+      const bool listed = DesTextViewed(f.text);
       const Side& named = inA || !inB ? a : b;
       const std::string pointer =
           listed ? named.pointer + "/strings/" + field + "/text" : named.pointer + "/fields/" + field + "/value";

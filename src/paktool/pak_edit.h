@@ -53,7 +53,9 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
 // (kExitDamage).
 int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput* in);
 
-// The printers of the file as they are: name, flags and the block's bytes.
+// The printers of the file as they are: name, flags and the block's bytes,
+// as the writer takes them. An edit changes this list and writes it; it has
+// no printer struct of its own.
 std::vector<PakImagePrinter> Untouched(const PakInput& in);
 
 // Refuses, with its message, a name that the lookup could not tell apart

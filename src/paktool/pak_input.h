@@ -92,6 +92,11 @@ class PakSource {
   mutable bool failed_ = false;
 };
 
+// A directory record as the file holds it, with where it stands and how much
+// of its block the file holds. It is no PakImagePrinter: it says what a
+// possibly damaged file stores, for check and the reading commands, and its
+// block is not read until a command asks for it (LoadBlock); Untouched in
+// paktool/pak_edit.h makes the writer's printers of these.
 struct PakInputPrinter {
   std::string name;       // szPrinterName up to its NUL (all 40 bytes without one)
   uint64_t entryOffset;   // of its directory record, from the start of the file

@@ -17,6 +17,7 @@
 #include "format/pak_records.h"
 #include "format/shown_text.h"
 #include "format/ui_codes.h"
+#include "format/walk.h"
 
 namespace ppdtool {
 
@@ -173,7 +174,7 @@ struct Compiler {
   std::vector<Record> records;
   int64_t resDpi = 0;
   int pageSizeBlock = -1;  // the first block named "PageSize", which gives the default page name
-  std::string defaultPage = "Letter";
+  std::string defaultPage{kDefaultPageWithoutEntry};
   std::vector<uint32_t> blockName, blockTrans;
   std::vector<std::vector<EntryOffsets>> entries;
 
@@ -296,6 +297,16 @@ struct Compiler {
   const Option* OptionNamed(const char* keyword) const;
   const Option* PageSizeOption() const {
     return pageSizeBlock >= 0 ? &OptionOf(blocks[static_cast<size_t>(pageSizeBlock)]) : nullptr;
+  }
+  // The default page that the listing will give for the blocks as they stand.
+  DefaultPage ListedDefaultPage() const {
+    return FindDefaultPage(
+        blocks, [this](const Block& b) { return std::string_view(OptionOf(b).keyword); },
+        [this](const Block& b) -> std::optional<std::string_view> {
+          const Option& o = OptionOf(b);
+          if (b.defaultEntry >= o.choices.size()) return std::nullopt;
+          return o.choices[b.defaultEntry].keyword;
+        });
   }
 
   void Name(const std::string& fallbackName);
@@ -537,11 +548,7 @@ void Compiler::OptionsToBlocks() {
     blockOf[i] = static_cast<int>(blocks.size());
     blocks.push_back(b);
   }
-  for (size_t bi = 0; bi < blocks.size(); ++bi)
-    if (OptionOf(blocks[bi]).keyword == "PageSize") {
-      pageSizeBlock = static_cast<int>(bi);
-      break;
-    }
+  if (const size_t first = ListedDefaultPage().block; first < blocks.size()) pageSizeBlock = static_cast<int>(first);
 }
 
 // ---- Order dependencies: whole numbers from 1 --------------------------------
@@ -618,7 +625,7 @@ void Compiler::ResolutionAndDefaults() {
   for (const Block& b : blocks) {
     // What the listing writes as the default of this block.
     const Option& o = OptionOf(b);
-    if (o.keyword == "PageSize") continue;  // reported above
+    if (o.keyword == kPageSizeBlockName) continue;  // reported above
     std::string listed;
     if (b.defaultEntry < o.choices.size())
       listed = o.choices[b.defaultEntry].keyword;
@@ -637,10 +644,10 @@ void Compiler::ResolutionAndDefaults() {
 }
 
 // The listing's default page is the default entry of the first PageSize
-// block, Letter when it names none (and then it writes no page geometry, which
-// it gives only with that entry). A default that names no entry is stored as
-// the Letter entry, or the first when PageSize lists no Letter, so that the
-// geometry stays.
+// block, Letter when it names none (FindDefaultPage), and then it writes no
+// page geometry. A default that names no entry is stored as the Letter
+// entry, or the first when PageSize lists no Letter, so that the geometry
+// stays.
 void Compiler::PageSizeDefault() {
   if (pageSizeBlock < 0) return;
   Block& b = blocks[static_cast<size_t>(pageSizeBlock)];
@@ -651,7 +658,7 @@ void Compiler::PageSizeDefault() {
                                                ? letter
                                                : 0);
   }
-  if (b.defaultEntry < o.choices.size()) defaultPage = o.choices[b.defaultEntry].keyword;
+  defaultPage = ListedDefaultPage().name;
   if (defaultPage != o.defchoice)
     Lose("default that names no entry",
          "*DefaultPageSize: \"" + o.defchoice + "\" names no entry of its UI block; " + defaultPage +

@@ -56,6 +56,9 @@ struct Loss {
   std::vector<Taken> taken;
 };
 
+// The compiler's result: the printer's name and block, and the account of
+// what the block could not hold. paktool's CompiledPpd keeps it whole beside
+// the PPD's path; the writer takes the name and the block (PakImagePrinter).
 struct CompiledPrinter {
   std::string name;  // for the printer directory, in code page 850
   std::vector<uint8_t> block;
