@@ -51,24 +51,12 @@ bool PageSizeEntry(const UiBlock& pageSize, int16_t i, UiEntry* e) {
   return true;
 }
 
-}  // namespace
-
-void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
-  // Only the V1.2 descriptor stores the TrueType flag; the older layouts
-  // never write its line.
-  const bool hasTTSupport = HasDesField(profile.layout, DesField::fTTSupport);
-
-  const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
+// The header and the features: the printer's names, the device's
+// capabilities and the job control and PostScript code of the descriptor.
+void WriteHeadAndFeatures(FILE* out, const UnpackedDescriptor& ud, bool hasTTSupport, std::string& scratch) {
   const DESPPD& d = ud.des;
   const PPD1& items = d.desItems;
-  const PPD2& page = d.desPage;
   const ByteSpan info = ud.infoSegment;
-  const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
-  // The driver sizes its buffer by iSizeBuffer; here the buffer grows with
-  // the text, so the field limits nothing.
-  std::string scratch;
-  if (items.iSizeBuffer > 0) scratch.reserve(static_cast<size_t>(items.iSizeBuffer));
-
   // Header. The printer name is taken without any test of its offset.
   const std::string prName = Terminated(PlainText(info, *DesStringOffset(d, DesField::ofsPrName)));
   std::fprintf(out, "*PPD-Adobe:             \"4.3\"\n");
@@ -105,13 +93,16 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   WriteDecodedLine(out, "*Transfer Normalized:   \"%s\"\n", DesStringOffset(d, DesField::ofsTransferNor), info, scratch);
   WriteDecodedLine(out, "*Transfer Normalized.Inverse: \"%s\"\n", DesStringOffset(d, DesField::ofsTransferInv), info, scratch);
   std::fprintf(out, "\n");
+}
 
-  // The default page (FindDefaultPage has the rule). Only a PageSize block
-  // whose default entry exists gives imageable-area and paper lines.
-  const DefaultPage defaultPage = FindDefaultPage(blocks, info);
-  const UiBlock* pageSize = defaultPage.fromEntry ? &blocks[defaultPage.block] : nullptr;
-  const std::string defaultPageName = Terminated(defaultPage.name);
-
+// Output order, imageable areas, paper dimensions and the custom page
+// size. pageSize is the PageSize block whose default entry exists, or
+// nullptr: only such a block gives imageable-area and paper lines.
+void WritePageLines(FILE* out, const UnpackedDescriptor& ud, const UiBlock* pageSize,
+                    const std::string& defaultPageName, std::string& scratch) {
+  const DESPPD& d = ud.des;
+  const PPD2& page = d.desPage;
+  const ByteSpan info = ud.infoSegment;
   // Output order and paper.
   std::fprintf(out, "*VariablePaperSize:     %s\n", TrueFalse(page.fIsVariablePaper));
   std::fprintf(out, "*DefaultOutputOrder:    %s\n", d.desOutbins.fIsDefoutorder == 1 ? "Reverse" : "Normal");
@@ -157,11 +148,11 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
     std::fprintf(out, "*ParamCustomPageSize Height: 2 points %d %d\n", page.iCustomPageSizeMinHeight,
                  page.iCustomPageSizeMaxHeight);
   }
+}
 
-  WritePpdConstraints(out, ud, blocks, info);
-  std::fprintf(out, "\n");
-  WritePpdUiBlocks(out, ud, blocks, info, scratch, defaultPageName);
-
+void WriteFontLines(FILE* out, const UnpackedDescriptor& ud) {
+  const DESPPD& d = ud.des;
+  const ByteSpan info = ud.infoSegment;
   // Fonts.
   if (const std::optional<int16_t> defaultFont = DesStringOffset(d, DesField::ofsDeffont))
     std::fprintf(out, "*DefaultFont: %s\n", Terminated(PlainText(info, *defaultFont)).c_str());
@@ -170,4 +161,33 @@ void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
   while (NextFontName(fonts, &font))
     std::fprintf(out, "*Font %s: Standard \"(001.006S)\" Standard ROM\n", Terminated(font).c_str());
   std::fprintf(out, "\n");
+}
+
+}  // namespace
+
+void WritePpdListing(FILE* out, ByteSpan block, const BuildProfile& profile) {
+  // Only the V1.2 descriptor stores the TrueType flag; the older layouts
+  // never write its line.
+  const bool hasTTSupport = HasDesField(profile.layout, DesField::fTTSupport);
+
+  const UnpackedDescriptor ud = UnpackDescriptor(block, profile.layout);
+  const ByteSpan info = ud.infoSegment;
+  const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
+  // The driver sizes its buffer by iSizeBuffer; here the buffer grows with
+  // the text, so the field limits nothing.
+  std::string scratch;
+  if (ud.des.desItems.iSizeBuffer > 0) scratch.reserve(static_cast<size_t>(ud.des.desItems.iSizeBuffer));
+
+  WriteHeadAndFeatures(out, ud, hasTTSupport, scratch);
+
+  // The default page (FindDefaultPage has the rule).
+  const DefaultPage defaultPage = FindDefaultPage(blocks, info);
+  const UiBlock* pageSize = defaultPage.fromEntry ? &blocks[defaultPage.block] : nullptr;
+  const std::string defaultPageName = Terminated(defaultPage.name);
+  WritePageLines(out, ud, pageSize, defaultPageName, scratch);
+
+  WritePpdConstraints(out, ud, blocks, info);
+  std::fprintf(out, "\n");
+  WritePpdUiBlocks(out, ud, blocks, info, scratch, defaultPageName);
+  WriteFontLines(out, ud);
 }
