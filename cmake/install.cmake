@@ -106,7 +106,8 @@ endforeach()
 if(TARGET paktool)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/completion/paktool.bash DESTINATION ${KESTREL_COMPLETION_DIR}
           RENAME paktool)
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/paktool-json.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/paktool-json.md ${PROJECT_SOURCE_DIR}/doc/paktool-html.md
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # --- Tests ------------------------------------------------------------------
