@@ -153,7 +153,9 @@ struct EntryOffsets {
 // writes code outside the JCL section as it is between double quotes, and a
 // PPD reader takes the value up to the last double quote of the line on
 // which the quotes balance, so code with an odd number of them cannot.
-bool HasOddQuotes(const std::string& code) { return std::count(code.begin(), code.end(), '"') % 2 != 0; }
+bool HasOddQuotes(const std::string& code) {
+  return std::count(code.begin(), code.end(), '"') % 2 != 0;
+}
 
 // The compilation of one model, phase by phase (CompileModel runs them in
 // order): the printer's name, the options as UI blocks, their order

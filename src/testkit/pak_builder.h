@@ -101,7 +101,7 @@ class BlockBuilder {
 // ---- PAK files ---------------------------------------------------------------
 
 // A printer of a test file: the same fields as the writer's PakImagePrinter,
-// which BuildPak makes of it, but the spec owns its block, so that a test
+// which BuildPak makes of it, but a PrinterSpec owns its block, so that a test
 // describes a file in one expression of temporaries.
 struct PrinterSpec {
   std::string name;  // up to 40 bytes; a 40-byte name has no NUL
