@@ -636,57 +636,6 @@ void DumpTable(FILE* out, ByteSpan block) {
   dump.Finish();
 }
 
-void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel) {
-  LabelledTableDump dump(out, firstLabel);
-  dump.Put(bytes);
-  dump.Finish();
-}
-
-LabelledTableDump::LabelledTableDump(FILE* out, uint64_t firstLabel) : out_(out), next_(firstLabel) {
-  if (firstLabel == 0) {
-    fromStart_ = std::make_unique<PieceDump>(out, DumpForm::kTable);
-    return;
-  }
-  OutBuffer buf(out);
-  buf.Put(kRule);
-  buf.Put(kColumns);
-  buf.Put(kInnerRule);
-}
-
-LabelledTableDump::~LabelledTableDump() = default;
-
-void LabelledTableDump::Put(ByteSpan bytes) {
-  if (fromStart_) return fromStart_->Put(bytes);
-  // Bytes taken from the middle of a file: each row labelled with its own
-  // offset, which need not be a multiple of 16. Rare and small, so a row at
-  // a time.
-  OutBuffer buf(out_);
-  const uint64_t firstLabel = next_;
-  next_ += bytes.size;
-  for (size_t i = 0; i < bytes.size; i += kRowBytes) {
-    const size_t r = bytes.size - i < kRowBytes ? bytes.size - i : kRowBytes;
-    char* const start = buf.Reserve(kRowRoom + 2);
-    char* p = start;
-    *p++ = '|';
-    p += PutLabel(p, firstLabel + i);
-    *p++ = '|';
-    p = PutLastRowOf(p, bytes.data + i, r);
-    buf.Commit(static_cast<size_t>(p - start));
-  }
-}
-
-void LabelledTableDump::Finish() {
-  if (fromStart_) return fromStart_->Finish();
-  OutBuffer buf(out_);
-  buf.Put(kInnerRule);
-  buf.Put(kColumns);
-  buf.Put(kRule);
-}
-
-void LabelledTableDump::Cut() {
-  if (fromStart_) fromStart_->Cut();
-}
-
 // ---- The table of a part of a file ---------------------------------------
 
 namespace {

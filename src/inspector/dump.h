@@ -14,9 +14,6 @@ constexpr uint32_t kDumpHex = 1;
 void DumpBytes(FILE* out, ByteSpan block, uint32_t form);
 // A framed table of 16 bytes a row: offset, hexadecimal and character columns.
 void DumpTable(FILE* out, ByteSpan block);
-// The same table with the rows labelled from firstLabel on (the offset of
-// the first byte in the file it comes from).
-void DumpTable(FILE* out, ByteSpan bytes, uint64_t firstLabel);
 
 // The table of a part of a file, as paktool writes it: rows labelled with
 // the file offset of their first byte in eight hexadecimal digits (as
@@ -84,23 +81,3 @@ class PieceDump {
   std::unique_ptr<State> state_;
 };
 
-// DumpTable(out, bytes, firstLabel) of bytes that arrive in pieces: the
-// head at once, the rows of each piece as it comes (every piece but the
-// last a multiple of 16 bytes), the foot at Finish; Cut ends a dump whose
-// bytes stopped coming, without the foot.
-class LabelledTableDump {
- public:
-  LabelledTableDump(FILE* out, uint64_t firstLabel);
-  ~LabelledTableDump();
-  LabelledTableDump(const LabelledTableDump&) = delete;
-  LabelledTableDump& operator=(const LabelledTableDump&) = delete;
-
-  void Put(ByteSpan piece);
-  void Finish();
-  void Cut();
-
- private:
-  FILE* out_;
-  uint64_t next_;                        // the label of the next byte
-  std::unique_ptr<PieceDump> fromStart_;  // the table of bytes from label 0 on
-};

@@ -364,15 +364,15 @@ void DecideLayout(const BuildProfile& known, std::optional<Layout> forced, PakIn
   }
 }
 
-int OpenFromSource(const char* path, std::unique_ptr<PakSource> source, bool withLayout,
-                   std::optional<Layout> forced, PakInput* out) {
+int OpenFromSource(const char* path, std::unique_ptr<PakSource> source, std::optional<Layout> forced,
+                   PakInput* out) {
   PakInput in;
   in.path = path;
   in.fileSize = source->size();
   in.source = std::move(source);
   const BuildProfile* known = nullptr;
   if (const int rc = ReadDirectory(&in, &known); rc != kExitOk) return rc;
-  if (withLayout) DecideLayout(*known, forced, &in);
+  DecideLayout(*known, forced, &in);
   if (in.ReadFailed()) return kExitInput;
   *out = std::move(in);
   return kExitOk;
@@ -383,17 +383,11 @@ int OpenFromSource(const char* path, std::unique_ptr<PakSource> source, bool wit
 int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) {
   std::unique_ptr<PakSource> source;
   if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
-  return OpenFromSource(path, std::move(source), true, forced, out);
-}
-
-int OpenPakFile(const char* path, PakInput* out) {
-  std::unique_ptr<PakSource> source;
-  if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
-  return OpenFromSource(path, std::move(source), false, std::nullopt, out);
+  return OpenFromSource(path, std::move(source), forced, out);
 }
 
 int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out) {
-  return OpenFromSource(path, std::make_unique<PakSource>(path, std::move(bytes)), true, forced, out);
+  return OpenFromSource(path, std::make_unique<PakSource>(path, std::move(bytes)), forced, out);
 }
 
 int PakInputFromDescriptor(const char* path, int fd, std::optional<Layout> forced, PakInput* out) {
@@ -403,6 +397,6 @@ int PakInputFromDescriptor(const char* path, int fd, std::optional<Layout> force
     close(fd);
     return kExitInput;
   }
-  return OpenFromSource(path, std::make_unique<PakSource>(path, fd, true, 0, static_cast<uint64_t>(st.st_size)), true,
+  return OpenFromSource(path, std::make_unique<PakSource>(path, fd, true, 0, static_cast<uint64_t>(st.st_size)),
                         forced, out);
 }
