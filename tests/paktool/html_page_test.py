@@ -3,7 +3,9 @@
 every item of json's document has its node in the tree, under the same JSON
 Pointer and at the same offset; a click on a node selects exactly its bytes
 and a click on a byte selects the innermost field that holds it; the search
-box and the keyboard reach a field; the browser's console stays empty.
+box and the keyboard reach a field; the browser's console stays empty. On a
+file taller in rows than the browser lets an element be, the scroll bar, the
+offset box, the tree, a click and the keyboard still reach the last bytes.
 
     html_page_test.py PAKTOOL EXAMPLES_DIR WORK_DIR
 
@@ -244,6 +246,121 @@ def check_keyboard(driver, layout, doc):
         fail(layout, "going to iResDpi's offset selects %s" % tree)
 
 
+# A file of some 40 MiB: more rows of the hex view than Chromium lets an element be tall
+# (about 33.5 million pixels). Each printer is fieldfare-lx2100.ppd under a name of its own,
+# its toner density codes made long by padding of "pop 0", so that each block is about 50 KiB.
+LARGE_PRINTERS = 850
+LARGE_PADDING_LINES = 200
+
+
+def large_ppds(folder):
+    with open(os.path.join(EXAMPLES, "fieldfare-lx2100.ppd")) as f:
+        ppd = f.read()
+    padding = "\n".join(["pop 0 " * 20] * LARGE_PADDING_LINES)
+    paths = []
+    for i in range(LARGE_PRINTERS):
+        text = ppd.replace("Fieldfare LX 2100", "Fieldfare LX %05d" % i)
+        for density in (1, 3, 5):
+            code = "/Density %d put put setpagedevice" % density
+            text = text.replace(code + '"', code + "\n" + padding + '"')
+        paths.append(os.path.join(folder, "large%05d.ppd" % i))
+        with open(paths[-1], "w") as f:
+            f.write(text)
+    return paths
+
+
+def shown_bytes(driver):
+    """The offsets of the hex cells wholly inside the hex view's visible box."""
+    return driver.execute_script("""
+        const hex = document.getElementById('hex'), box = hex.getBoundingClientRect();
+        const top = box.top + hex.clientTop, bottom = top + hex.clientHeight;
+        return Array.from(hex.querySelectorAll('span[data-offset]')).filter((c) => {
+          const r = c.getBoundingClientRect();
+          return r.height > 0 && r.top >= top - 0.5 && r.bottom <= bottom + 0.5;
+        }).map((c) => Number(c.dataset.offset));""")
+
+
+def settle(driver):
+    driver.execute_script("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))")
+
+
+def check_shown_and_selected(driver, what, offset):
+    """The byte at offset is on screen, one node is selected, it holds the byte, and the cells
+    drawn selected are exactly the drawn cells of its bytes."""
+    shown = shown_bytes(driver)
+    if offset not in shown:
+        fail("large", "%s: byte %d is not on screen (shown %s..%s)" % (what, offset, shown[:1], shown[-1:]))
+    node = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#tree li[aria-selected="true"]'))
+                    .map((li) => [li.dataset.path, Number(li.dataset.offset), Number(li.dataset.length)]);""")
+    if len(node) != 1 or not node[0][1] <= offset < node[0][1] + max(1, node[0][2]):
+        fail("large", "%s: the nodes selected are %s, none holding byte %d" % (what, node, offset))
+        return
+    _, first, length = node[0]
+    drawn = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#hex span[data-offset]')).map((c) => Number(c.dataset.offset))")
+    _, hex_cells = selected(driver)
+    want = [o for o in drawn if first <= o < first + max(1, length)]
+    if sorted(hex_cells) != want:
+        fail("large", "%s: the cells selected are %s..%s, not %s..%s" % (what, hex_cells[:1], hex_cells[-1:],
+                                                                         want[:1], want[-1:]))
+
+
+def check_large_file(driver):
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    folder = os.path.join(WORK, "large")
+    os.makedirs(folder, exist_ok=True)
+    pak = os.path.join(WORK, "large.pak")
+    page = os.path.join(WORK, "large.html")
+    run(["compile", "--profile", "kestrel", "--quiet", "-o", pak] + large_ppds(folder))
+    run(["html", "-o", page, pak])
+    size = os.path.getsize(pak)
+    last = size - 1
+    headless_chromium.open_page(driver, page, timeout=120)
+    # The scroll bar dragged to its end shows the last row.
+    driver.execute_script("const h = document.getElementById('hex'); h.scrollTop = h.scrollHeight;")
+    settle(driver)
+    if last not in shown_bytes(driver):
+        fail("large", "scrolled to the end, the last byte %d is not on screen (shown %s)" % (last, shown_bytes(driver)[-1:]))
+    driver.execute_script("document.getElementById('hex').scrollTop = 0;")
+    settle(driver)
+    # The offset box, then a click on the byte, then Up from it.
+    go = driver.find_element(By.ID, "goto")
+    go.clear()
+    go.send_keys(hex(last))
+    go.send_keys(Keys.ENTER)
+    check_shown_and_selected(driver, "going to the last byte", last)
+    cells = driver.find_elements(By.CSS_SELECTOR, '#hex span[data-offset="%d"]' % last)
+    if cells:
+        cells[0].click()
+        check_shown_and_selected(driver, "a click on the last byte", last)
+        driver.switch_to.active_element.send_keys(Keys.ARROW_UP)
+        check_shown_and_selected(driver, "Up from the last byte", last - 16)
+        cursor = driver.execute_script("const c = document.querySelector('#hex span.cur'); return c && Number(c.dataset.offset)")
+        if cursor != last - 16:
+            fail("large", "Up from the last byte puts the cursor on %s, not %d" % (cursor, last - 16))
+    # The last node of the last printer, from the top of the file.
+    driver.execute_script("document.getElementById('hex').scrollTop = 0;")
+    settle(driver)
+    pointer = "/printers/%d" % (LARGE_PRINTERS - 1)
+    node = driver.execute_script("""
+        const top = document.querySelector('#tree li[data-path="' + arguments[0] + '"]');
+        let t;
+        while ((t = top.querySelector('li[aria-expanded="false"] > .n > .tw')) || top.getAttribute('aria-expanded') === 'false')
+          (t || top.querySelector(':scope > .n > .tw')).click();
+        const all = top.querySelectorAll('li[role=treeitem]:not([data-group])');
+        const li = all[all.length - 1];
+        return [li.dataset.path, Number(li.dataset.offset)];""", pointer)
+    if not click_node(driver, node[0]):
+        fail("large", "cannot click the node of %s" % node[0])
+    else:
+        tree, _ = selected(driver)
+        if tree != [node[0]]:
+            fail("large", "a click on %s selects %s" % (node[0], tree))
+        check_shown_and_selected(driver, "a click on %s" % node[0], node[1])
+
+
 def main():
     try:
         driver = headless_chromium.start()
@@ -267,6 +384,9 @@ def main():
             check_keyboard(driver, layout, doc)
             for entry in driver.get_log("browser"):
                 fail(layout, "console: %s %s" % (entry.get("level"), entry.get("message")))
+        check_large_file(driver)
+        for entry in driver.get_log("browser"):
+            fail("large", "console: %s %s" % (entry.get("level"), entry.get("message")))
     finally:
         headless_chromium.stop(driver)
     for f in failures:
