@@ -8,26 +8,24 @@ namespace paktoolkit {
 
 testkit::RunResult RunPaktool(const std::vector<std::string>& args) { return testkit::RunProgram(PAKTOOL_BIN, args); }
 
-testkit::BlockBuilder SoundBlock(Layout layout) {
+testkit::BlockBuilder SoundBlock(Layout layout, const SoundBlockKnobs& knobs) {
   testkit::BlockBuilder b(layout);
   b.Set(DesField::iSizeBuffer, 512);
-  b.SetPlain(DesField::ofsPrName, "Alpha Printer");
+  b.SetPlain(DesField::ofsPrName, knobs.prName);
   b.SetPlain(DesField::ofsPCFileName, "ALPHA.PPD");
   b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
   b.AddUiBlock({.name = "PageSize",
                 .trans = "Page Size",
                 .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
                             {"A4", "A4", "<</PageSize [595 842]>>setpagedevice"}}});
-  b.AddUiBlock({.name = "Duplex",
-                .trans = "Two-sided",
-                .entries = {{"None", "Off", "<</Duplex false>>setpagedevice"},
-                            {"DuplexNoTumble", "On", "<</Duplex true>>setpagedevice"}}});
-  b.AddUic({.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x2});
+  b.AddUiBlock(
+      {.name = "Duplex", .trans = "Two-sided", .usDefaultEntry = knobs.duplexDefault, .entries = knobs.duplex});
+  for (const testkit::UicSpec& u : knobs.uics) b.AddUic(u);
   b.Set(DesField::iDmpgpairs, 2);
   b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842}));
   b.Set(DesField::iImgpgpairs, 2);
   b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
-  b.AddImageableArea(1, 18, 18, 577, 824, "");
+  b.AddImageableArea(1, 18, 18, 577, 824, knobs.a4Area);
   return b;
 }
 

@@ -34,23 +34,12 @@ struct Printer {
 };
 
 Bytes Block(Layout layout, const Printer& p) {
-  testkit::BlockBuilder b(layout);
-  b.Set(DesField::iSizeBuffer, 512);
-  b.SetPlain(DesField::ofsPrName, p.prName);
-  b.SetPlain(DesField::ofsPCFileName, "ALPHA.PPD");
-  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
-  b.AddUiBlock({.name = "PageSize",
-                .trans = "Page Size",
-                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
-                            {"A4", "A4", "<</PageSize [595 842]>>setpagedevice"}}});
-  b.AddUiBlock({.name = "Duplex", .trans = "Two-sided", .usDefaultEntry = p.duplexDefault, .entries = p.duplex});
-  for (const UicSpec& u : p.uics) b.AddUic(u);
-  b.Set(DesField::iDmpgpairs, 2);
-  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842}));
-  b.Set(DesField::iImgpgpairs, 2);
-  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
-  b.AddImageableArea(1, 18, 18, 577, 824, p.a4Area);
-  return b.Build();
+  return SoundBlock(layout, {.prName = p.prName,
+                             .duplexDefault = p.duplexDefault,
+                             .duplex = p.duplex,
+                             .uics = p.uics,
+                             .a4Area = p.a4Area})
+      .Build();
 }
 
 Bytes Pak(Layout layout, const std::vector<Printer>& printers) {
