@@ -21,12 +21,14 @@
 #include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
+#include "paktool/dump_annotate.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
 #include "paktool/ppd_program.h"
+#include "paktool/reading.h"
 
 using nlohmann::ordered_json;
 
@@ -37,10 +39,12 @@ constexpr char kHelp[] =
     "Say what changed between two PAK files, printer by printer, field by field:\n"
     "  \"PRINTER\": PATH: OLD -> NEW\n"
     "one line a difference, with '- \"NAME\"' and '+ \"NAME\"' for a printer that only\n"
-    "A or only B holds. Printers are matched by name, ASCII case folded; the\n"
-    "blocks by meaning: texts rather than their offsets, UI blocks and entries\n"
-    "by keyword, constraints as keyword pairs, the tables as lists. A B that is\n"
-    "a PPD file is compiled for A's generation, as 'paktool add' would, and\n"
+    "A or only B holds, '\"OLD\" -> \"NEW\": rename' for one whose block is the same\n"
+    "(or nearly) under another name, and 'order' when the printers stand in\n"
+    "another order. Printers are matched by name, ASCII case folded; the blocks\n"
+    "by meaning: texts rather than their offsets, UI blocks and entries by\n"
+    "keyword, constraints as keyword pairs, the tables as lists. A B that is a\n"
+    "PPD file is compiled for A's generation, as 'paktool add' would, and\n"
     "compared with A's printer of its name. PRINTER names restrict the\n"
     "comparison to those printers.\n"
     "\n"
@@ -49,8 +53,13 @@ constexpr char kHelp[] =
     "      --bytes        also the stored values that differ (descriptor fields,\n"
     "                     the directory's offsets and sizes) and the file offsets\n"
     "                     of every item, in A and in B\n"
-    "      --json         write the differences as one JSON array of\n"
-    "                     {printer, path, old, new, offsetA, offsetB}\n"
+    "      --json         write the differences as one JSON array of {printer,\n"
+    "                     pathA, pathB, old, new, offsetA, offsetB}\n"
+    "      --ppd          write instead a unified diff of the two PPDs that\n"
+    "                     'paktool extract' writes, for each printer that differs\n"
+    "      --color[=WHEN] colour removals red and additions green: auto (the\n"
+    "                     default: on a terminal, unless NO_COLOR is set or TERM\n"
+    "                     is dumb), always (--color alone) or never\n"
     "  -q, --quiet        print nothing; the exit status tells\n"
     "      --force        compare files that 'paktool check' finds damaged\n"
     "      --help         show this help and exit\n"
@@ -63,11 +72,13 @@ constexpr char kHelp[] =
     "5, as for every command, when the output could not be written.\n";
 
 constexpr int kSame = 0, kDiffer = 1, kTrouble = 2;
-enum { kOptBytes = 0x200, kOptJson, kOptForce };
+enum { kOptBytes = 0x200, kOptJson, kOptForce, kOptPpd, kOptColor };
 
 struct Settings {
   std::vector<Layout> layouts;  // --layout, for A and then B
-  bool bytes = false, json = false, quiet = false, force = false;
+  bool bytes = false, json = false, quiet = false, force = false, ppd = false;
+  std::string colorWhen = "auto";
+  bool color = false;  // as --color and the terminal decide
 };
 
 // Everything goes to standard output through here.
@@ -80,7 +91,9 @@ int ParseDiffOptions(int argc, char** argv, Settings* s, int* first) {
        {"bytes", no_argument, nullptr, kOptBytes},
        {"json", no_argument, nullptr, kOptJson},
        {"quiet", no_argument, nullptr, 'q'},
-       {"force", no_argument, nullptr, kOptForce}},
+       {"force", no_argument, nullptr, kOptForce},
+       {"ppd", no_argument, nullptr, kOptPpd},
+       {"color", optional_argument, nullptr, kOptColor}},
       kHelp,
       [&](int c, const char* arg) {
         switch (c) {
@@ -95,11 +108,22 @@ int ParseDiffOptions(int argc, char** argv, Settings* s, int* first) {
           case kOptJson: s->json = true; break;
           case 'q': s->quiet = true; break;
           case kOptForce: s->force = true; break;
+          case kOptPpd: s->ppd = true; break;
+          case kOptColor: s->colorWhen = arg != nullptr ? arg : "always"; break;
         }
         return 0;
       },
       first);
-  return rc == kExitUsage ? kTrouble : rc;
+  if (rc >= 0) return rc == kExitUsage ? kTrouble : rc;
+  if (s->json && s->ppd) {
+    UsageError("diff", "give --json or --ppd, not both");
+    return kTrouble;
+  }
+  if (!ColorWanted(s->colorWhen, stdout, &s->color)) {
+    UsageError("diff", "unknown --color '" + s->colorWhen + "' (auto, always, never)");
+    return kTrouble;
+  }
+  return -1;
 }
 
 bool ReadWhole(const char* path, FileBytes* out) {
@@ -223,6 +247,71 @@ struct Pair {
   long a = -1, b = -1;
 };
 
+// A printer's block as one text, for telling equal blocks.
+std::string BlockText(const PakInput& in, long index) {
+  const PakBlock block = LoadBlock(in, in.printers[static_cast<size_t>(index)]);
+  return std::string(reinterpret_cast<const char*>(block.bytes.data), block.bytes.size);
+}
+
+// How far apart two blocks are: the differences that are not the name.
+size_t Distance(const PakInput& a, long i, const PakInput& b, long j) {
+  size_t n = 0;
+  for (const Difference& d : DiffPrinters({a, static_cast<size_t>(i)}, {b, static_cast<size_t>(j)}, {}))
+    n += d.kind != Difference::Renamed && d.path != "name";
+  return n;
+}
+
+// A rename: a printer only in A paired with one only in B whose block is
+// the same, byte for byte with one layout, else by meaning or nearly (at
+// most kNearly differences, the fewest first; looked for among at most
+// kNearlyPairs pairs, since each is a comparison of two blocks).
+constexpr size_t kNearly = 3;
+constexpr size_t kNearlyPairs = 4096;
+
+void PairRenames(const PakInput& a, const PakInput& b, std::vector<Pair>* pairs) {
+  std::vector<size_t> onlyA, onlyB;  // places in *pairs
+  for (size_t k = 0; k < pairs->size(); ++k) {
+    if ((*pairs)[k].b < 0) onlyA.push_back(k);
+    if ((*pairs)[k].a < 0) onlyB.push_back(k);
+  }
+  if (onlyA.empty() || onlyB.empty()) return;
+  auto pairUp = [&](size_t ka, size_t kb) {
+    (*pairs)[ka].b = (*pairs)[kb].b;
+    (*pairs)[kb].b = -1;  // no longer a printer only in B
+  };
+  if (*a.layout == *b.layout) {
+    std::unordered_map<std::string, std::vector<size_t>> blocksB;
+    for (size_t kb : onlyB) blocksB[BlockText(b, (*pairs)[kb].b)].push_back(kb);
+    for (size_t ka : onlyA) {
+      auto it = blocksB.find(BlockText(a, (*pairs)[ka].a));
+      if (it == blocksB.end() || it->second.empty()) continue;
+      pairUp(ka, it->second.front());
+      it->second.erase(it->second.begin());
+    }
+  }
+  std::vector<size_t> restA, restB;
+  for (size_t ka : onlyA)
+    if ((*pairs)[ka].b < 0) restA.push_back(ka);
+  for (size_t kb : onlyB)
+    if ((*pairs)[kb].b >= 0) restB.push_back(kb);
+  if (restA.empty() || restB.empty() || restA.size() * restB.size() > kNearlyPairs) return;
+  std::vector<size_t> distance(restA.size() * restB.size());
+  ParallelFor(distance.size(), [&](size_t k) {
+    distance[k] = Distance(a, (*pairs)[restA[k / restB.size()]].a, b, (*pairs)[restB[k % restB.size()]].b);
+  });
+  std::vector<size_t> order(distance.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return distance[x] < distance[y]; });
+  std::vector<bool> takenA(restA.size()), takenB(restB.size());
+  for (size_t k : order) {
+    if (distance[k] > kNearly) break;
+    const size_t i = k / restB.size(), j = k % restB.size();
+    if (takenA[i] || takenB[j]) continue;
+    takenA[i] = takenB[j] = true;
+    pairUp(restA[i], restB[j]);
+  }
+}
+
 std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd) {
   std::vector<Pair> pairs;
   if (bIsPpd) {  // only A's printer of the PPD's name
@@ -245,16 +334,16 @@ std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd
   }
   for (long j = 0; j < static_cast<long>(b.printers.size()); ++j)
     if (!taken[j]) pairs.push_back({-1, j});
+  PairRenames(a, b, &pairs);
+  std::erase_if(pairs, [](const Pair& p) { return p.a < 0 && p.b < 0; });
   return pairs;
 }
 
 // A keyword of a line as it stands, or as a JSON string where it holds a
 // control byte.
-std::string Bare(const ordered_json& v) {
-  if (!v.is_string()) return ShowValue(v);
-  const std::string& s = v.get_ref<const std::string&>();
+std::string Bare(const std::string& s) {
   for (unsigned char ch : s)
-    if (ch < 0x20 || ch == 0x7F) return ShowValue(v);
+    if (ch < 0x20 || ch == 0x7F) return ShowValue(s);
   return s;
 }
 
@@ -266,6 +355,18 @@ std::string Offset(const std::optional<uint64_t>& o) {
 }
 
 ordered_json OffsetJson(const std::optional<uint64_t>& o) { return o.has_value() ? ordered_json(o.value()) : ordered_json(); }
+ordered_json PointerJson(const std::string& p) { return p.empty() ? ordered_json() : ordered_json(p); }
+
+// The colours of a line on a terminal: what A holds red, what B holds
+// green, as diff tools colour them.
+constexpr const char* kRed = "\033[31m";
+constexpr const char* kGreen = "\033[32m";
+constexpr const char* kBold = "\033[1m";
+constexpr const char* kCyan = "\033[36m";
+constexpr const char* kReset = "\033[m";
+
+// A printer's name quoted as the lines show it, in the locale's encoding.
+std::string Quoted(const std::string& cp850) { return "\"" + Cp850ToLocale(cp850) + "\""; }
 
 struct Part {
   const Settings* s;
@@ -273,59 +374,167 @@ struct Part {
   std::string text;  // what this part writes
   size_t count = 0;  // differences
 
+  std::string Paint(const char* colour, const std::string& t) const {
+    return s->color ? colour + t + kReset : t;
+  }
+
   // printerCp850: the name as the file holds it (empty for the files as a
   // whole); shown in the locale's encoding, and in UTF-8 in --json.
-  void Add(const std::string& printerCp850, const Difference& d) {
+  // A line shows a changed item's values as ShowValue does, or as the
+  // texts given.
+  void Add(const std::string& printerCp850, const Difference& d, const std::string* oldText = nullptr,
+           const std::string* newText = nullptr) {
     ++count;
-    if (s->quiet) return;
+    if (s->quiet || s->ppd) return;
     // A B compiled from a PPD has its bytes only in memory: no offsets.
     const std::optional<uint64_t> none;
     const std::optional<uint64_t>& offsetB = bIsPpd ? none : d.offsetB;
-    if (s->json) {
-      ordered_json j;
-      j["printer"] = printerCp850.empty() ? ordered_json(nullptr) : ordered_json(Cp850ToUtf8(printerCp850));
-      j["path"] = d.pointer;
-      j["old"] = d.old;
-      j["new"] = d.now;
-      j["offsetA"] = OffsetJson(d.offsetA);
-      j["offsetB"] = OffsetJson(offsetB);
-      text += text.empty() ? "" : ",\n";
-      text += j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-      return;
+    if (s->json) return AddJson(printerCp850, d, offsetB);
+    std::string line = printerCp850.empty() || d.kind == Difference::Renamed ? std::string() : Quoted(printerCp850) + ": ";
+    if (d.kind == Difference::Renamed) {
+      line += Paint(kRed, Quoted(printerCp850)) + " -> " + Paint(kGreen, newText != nullptr ? *newText : ShowValue(d.now)) +
+              ": rename";
+    } else {
+      line += d.path + ": ";
+      if (d.kind == Difference::Changed)
+        line += Paint(kRed, oldText != nullptr ? *oldText : ShowValue(d.shownApart ? d.shownOld : d.old)) + " -> " +
+                Paint(kGreen, newText != nullptr ? *newText : ShowValue(d.shownApart ? d.shownNow : d.now)) + d.note;
+      else
+        line += d.kind == Difference::Added ? Paint(kGreen, "+ " + Bare(d.shown)) : Paint(kRed, "- " + Bare(d.shown));
     }
-    std::string line = printerCp850.empty() ? std::string() : "\"" + Cp850ToLocale(printerCp850) + "\": ";
-    line += d.path + ": ";
-    if (d.kind == Difference::Changed)
-      line += ShowValue(d.old) + " -> " + ShowValue(d.now);
-    else
-      line += d.kind == Difference::Added ? "+ " + Bare(d.now) : "- " + Bare(d.old);
-    if (s->bytes) line += " (at " + Offset(d.offsetA) + ", " + Offset(offsetB) + ")";
+    // Only what has an offset in at least one file is placed.
+    if (s->bytes && (d.offsetA || offsetB)) line += " (at " + Offset(d.offsetA) + ", " + Offset(offsetB) + ")";
     text += line + "\n";
+  }
+
+  void AddJson(const std::string& printerCp850, const Difference& d, const std::optional<uint64_t>& offsetB) {
+    ordered_json j;
+    j["printer"] = printerCp850.empty() ? ordered_json(nullptr) : ordered_json(Cp850ToUtf8(printerCp850));
+    j["pathA"] = PointerJson(d.pointerA);
+    j["pathB"] = PointerJson(d.pointerB);
+    j["old"] = d.old;
+    j["new"] = d.now;
+    if (d.beside != nullptr) {
+      j[std::string("old") + d.beside] = d.oldBeside;
+      j[std::string("new") + d.beside] = d.nowBeside;
+    }
+    j["offsetA"] = OffsetJson(d.offsetA);
+    j["offsetB"] = OffsetJson(offsetB);
+    text += text.empty() ? "" : ",\n";
+    text += j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   }
 
   // A printer that only one file holds.
   void Alone(const PakInput& in, long index, bool inA) {
     const PakInputPrinter& p = in.printers[static_cast<size_t>(index)];
     ordered_json item = {{"name", Cp850ToUtf8(p.name)}, {"size", p.ulDataSize}};
-    Difference d{inA ? Difference::Removed : Difference::Added, "", "/printers/" + std::to_string(index),
-                 inA ? item : nullptr, inA ? nullptr : item, std::nullopt, std::nullopt};
+    Difference d{.kind = inA ? Difference::Removed : Difference::Added};
+    (inA ? d.pointerA : d.pointerB) = "/printers/" + std::to_string(index);
+    (inA ? d.old : d.now) = std::move(item);
     (inA ? d.offsetA : d.offsetB) = p.ulDataOffset;
-    if (s->json || s->quiet) return Add(p.name, d);
+    if (s->json || s->quiet || s->ppd) return Add(p.name, d);
     ++count;
-    text += std::string(inA ? "- \"" : "+ \"") + Cp850ToLocale(p.name) + "\" (" + std::to_string(p.ulDataSize) +
-            " bytes)\n";
+    text += Paint(inA ? kRed : kGreen, std::string(inA ? "- " : "+ ") + Quoted(p.name) + " (" +
+                                           std::to_string(p.ulDataSize) + " bytes)") +
+            "\n";
+  }
+
+  // --ppd: the unified diff of the two PPDs, coloured as diff tools colour
+  // them. An empty text stands for a printer that a file lacks.
+  void AddPpdDiff(const std::string& labelA, const std::string& labelB, const std::string& ppdA,
+                  const std::string& ppdB) {
+    if (s->quiet) return;
+    const std::string unified = UnifiedDiff(labelA, labelB, ppdA, ppdB);
+    if (!s->color) {
+      text += unified;
+      return;
+    }
+    for (size_t at = 0; at < unified.size();) {
+      const size_t end = unified.find('\n', at);
+      const std::string line = unified.substr(at, end - at);
+      const bool head = line.starts_with("--- ") || line.starts_with("+++ ");
+      const char* colour = head ? kBold : line.starts_with("@@") ? kCyan : line[0] == '-' ? kRed : line[0] == '+' ? kGreen : nullptr;
+      text += (colour != nullptr ? Paint(colour, line) : line) + "\n";
+      at = end + 1;
+    }
   }
 };
 
-// The lines about the files as a whole: the layouts, and the fields that
-// only one of them stores, named once.
+// The PPD that extract writes of a printer; empty for none.
+std::string PpdOf(const PakInput& in, long index) {
+  if (index < 0) return std::string();
+  const PakBlock block = LoadBlock(in, in.printers[static_cast<size_t>(index)]);
+  return PpdListing(block.bytes, *kAllProfiles[static_cast<int>(*in.layout)]);
+}
+
+// A side's label in --ppd: the file and the printer, or /dev/null.
+std::string PpdLabel(const PakInput& in, long index) {
+  return index < 0 ? "/dev/null" : in.path + " " + Quoted(in.printers[static_cast<size_t>(index)].name);
+}
+
+// One pair's lines, or with --ppd its unified diff.
+void ComparePair(const PakInput& a, const PakInput& b, const Pair& p, const Settings& s, bool bIsPpd, Part* o) {
+  const size_t before = o->count;
+  if (p.b < 0) {
+    o->Alone(a, p.a, true);
+  } else if (p.a < 0) {
+    o->Alone(b, p.b, false);
+  } else {
+    const DiffOptions options{s.bytes, !bIsPpd};
+    // A new name is shown in the locale's encoding, as the old one.
+    const std::string renamed = Quoted(b.printers[p.b].name);
+    for (const Difference& d : DiffPrinters({a, static_cast<size_t>(p.a)}, {b, static_cast<size_t>(p.b)}, options))
+      o->Add(a.printers[p.a].name, d, nullptr, d.kind == Difference::Renamed ? &renamed : nullptr);
+  }
+  if (s.ppd && o->count > before) o->AddPpdDiff(PpdLabel(a, p.a), PpdLabel(b, p.b), PpdOf(a, p.a), PpdOf(b, p.b));
+}
+
+// The lines about the files as a whole: the layouts (with the signatures
+// where they differ), and the fields that only one of them stores, named
+// once.
 void FileLines(const PakInput& a, const PakInput& b, Part* out) {
-  if (*a.layout == *b.layout) return;
-  out->Add("", {Difference::Changed, "layout", "/layout", LayoutName(*a.layout), LayoutName(*b.layout)});
+  const bool signature = a.signature != b.signature;
+  if (*a.layout == *b.layout) {
+    if (signature)
+      out->Add("", {.path = "signature", .pointerA = "/signature", .pointerB = "/signature",
+                    .old = Cp850ToUtf8(a.signature), .now = Cp850ToUtf8(b.signature)});
+    return;
+  }
+  Difference d{.path = "layout", .pointerA = "/layout", .pointerB = "/layout", .old = LayoutName(*a.layout),
+               .now = LayoutName(*b.layout), .beside = "Signature", .oldBeside = Cp850ToUtf8(a.signature),
+               .nowBeside = Cp850ToUtf8(b.signature)};
+  if (signature) d.note = " (signature " + ShowValue(d.oldBeside) + " -> " + ShowValue(d.nowBeside) + ")";
+  out->Add("", d);
   for (const DesFieldInfo* f : FieldsOnlyIn(*a.layout, *b.layout))
-    out->Add("", {Difference::Removed, "layout", "/layout", f->name, nullptr});
+    out->Add("", {.kind = Difference::Removed, .path = "layout", .pointerA = "/layout", .old = f->name, .shown = f->name});
   for (const DesFieldInfo* f : FieldsOnlyIn(*b.layout, *a.layout))
-    out->Add("", {Difference::Added, "layout", "/layout", nullptr, f->name});
+    out->Add("", {.kind = Difference::Added, .path = "layout", .pointerB = "/layout", .now = f->name, .shown = f->name});
+}
+
+// The order of the printers that both files hold, when it differs: one
+// line with the names in A's order and in B's.
+void OrderLine(const PakInput& a, const PakInput& b, const std::vector<Pair>& pairs, Part* out) {
+  std::vector<Pair> both;
+  for (const Pair& p : pairs)
+    if (p.a >= 0 && p.b >= 0) both.push_back(p);
+  if (std::is_sorted(both.begin(), both.end(), [](const Pair& x, const Pair& y) { return x.b < y.b; })) return;
+  ordered_json old = ordered_json::array(), now = ordered_json::array();
+  std::string oldShown, nowShown;
+  for (const Pair& p : both) {
+    old.push_back(Cp850ToUtf8(a.printers[p.a].name));
+    oldShown += (oldShown.empty() ? "" : ", ") + Quoted(a.printers[p.a].name);
+  }
+  std::sort(both.begin(), both.end(), [](const Pair& x, const Pair& y) { return x.b < y.b; });
+  for (const Pair& p : both) {
+    now.push_back(Cp850ToUtf8(b.printers[p.b].name));
+    nowShown += (nowShown.empty() ? "" : ", ") + Quoted(b.printers[p.b].name);
+  }
+  // The names are shown in the locale's encoding, as on every line.
+  oldShown = "[" + oldShown + "]";
+  nowShown = "[" + nowShown + "]";
+  out->Add("", {.path = "order", .pointerA = "/printers", .pointerB = "/printers", .old = std::move(old),
+                .now = std::move(now)},
+           &oldShown, &nowShown);
 }
 
 // Whether the PRINTER operands admit a pair; each operand that admits one is
@@ -395,6 +604,7 @@ int CmdDiff(int argc, char** argv) {
   };
   Part head{&s, bIsPpd};
   FileLines(a, b, &head);
+  OrderLine(a, b, pairs, &head);
   emit(std::move(head));
   // The pairs go to the cores in runs: most blocks are equal, and compared
   // in no time, so that one pair a task would cost more in handing over than
@@ -404,19 +614,8 @@ int CmdDiff(int argc, char** argv) {
       (pairs.size() + kRun - 1) / kRun, 16,
       [&](size_t run) {
         Part o{&s, bIsPpd};
-        for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k) {
-          const Pair& p = pairs[k];
-          if (p.b < 0) {
-            o.Alone(a, p.a, true);
-          } else if (p.a < 0) {
-            o.Alone(b, p.b, false);
-          } else {
-            const DiffOptions options{s.bytes, !bIsPpd};
-            for (const Difference& d :
-                 DiffPrinters({a, static_cast<size_t>(p.a)}, {b, static_cast<size_t>(p.b)}, options))
-              o.Add(a.printers[p.a].name, d);
-          }
-        }
+        for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k)
+          ComparePair(a, b, pairs[k], s, bIsPpd, &o);
         return o;
       },
       emit);

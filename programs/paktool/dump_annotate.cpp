@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -111,7 +112,9 @@ bool ColorWanted(const std::string& when, FILE* out, bool* color) {
   else if (when == "never") *color = false;
   else if (when == "auto") {
     const char* no = std::getenv("NO_COLOR");
-    *color = isatty(fileno(out)) != 0 && (no == nullptr || *no == '\0');
+    const char* term = std::getenv("TERM");
+    *color = isatty(fileno(out)) != 0 && (no == nullptr || *no == '\0') &&
+             (term == nullptr || std::strcmp(term, "dumb") != 0);
   } else {
     return false;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "format/ascii.h"
 #include "format/decode.h"
 #include "format/ui_codes.h"
 #include "format/unpack.h"
@@ -128,38 +129,62 @@ Matching Match(const std::vector<std::string>& a, const std::vector<std::string>
   return m;
 }
 
+using Offset = std::optional<uint64_t>;
+
 struct Collector {
   const Side& a;
   const Side& b;
   std::vector<Difference>& out;
   bool bytes;  // the stored values too
 
-  void Changed(std::string path, std::string pointer, ordered_json old, ordered_json now, std::optional<uint64_t> oa,
-               std::optional<uint64_t> ob) {
-    out.push_back({Difference::Changed, std::move(path), std::move(pointer), std::move(old), std::move(now), oa, ob});
+  // An item of both whose values json gives as they are compared.
+  void IfChanged(const std::string& path, std::string pa, std::string pb, ordered_json old, ordered_json now, Offset oa,
+                 Offset ob) {
+    if (old == now) return;
+    Difference d{.path = path, .pointerA = std::move(pa), .pointerB = std::move(pb), .old = std::move(old),
+                 .now = std::move(now)};
+    d.offsetA = oa;
+    d.offsetB = ob;
+    out.push_back(std::move(d));
   }
-  void IfChanged(const std::string& path, const std::string& pointer, ordered_json old, ordered_json now,
-                 std::optional<uint64_t> oa, std::optional<uint64_t> ob) {
-    if (old != now) Changed(path, pointer, std::move(old), std::move(now), oa, ob);
+  // An item of both that json holds as a number standing for what the line
+  // shows and compares (a keyword, a word, a text).
+  void IfShownChanged(const std::string& path, std::string pa, std::string pb, ordered_json old, ordered_json now,
+                      ordered_json shownOld, ordered_json shownNow, const char* beside, Offset oa, Offset ob) {
+    if (shownOld == shownNow) return;
+    Difference d{.path = path, .pointerA = std::move(pa), .pointerB = std::move(pb), .old = std::move(old),
+                 .now = std::move(now), .shownApart = true, .shownOld = shownOld, .shownNow = shownNow,
+                 .beside = beside, .oldBeside = std::move(shownOld), .nowBeside = std::move(shownNow)};
+    d.offsetA = oa;
+    d.offsetB = ob;
+    out.push_back(std::move(d));
   }
-  // A list matched by keys: the items only in A and only in B, each changed
-  // pair through `pair`, and (with `ordered`) one line when the order of the
-  // items of both differs.
-  template <typename Item, typename Pair>
+  // An item that only side s holds: in A, removed; in B, added. beside,
+  // when given, names the keyword that stands beside json's value.
+  void Alone(const Side& s, const std::string& path, std::string pointer, ordered_json value, std::string shown,
+             Offset offset, const char* beside = nullptr, ordered_json besideValue = nullptr) {
+    const bool inA = &s == &a;
+    Difference d{.kind = inA ? Difference::Removed : Difference::Added, .path = path};
+    (inA ? d.pointerA : d.pointerB) = std::move(pointer);
+    (inA ? d.old : d.now) = std::move(value);
+    if (beside != nullptr) {
+      d.beside = beside;
+      (inA ? d.oldBeside : d.nowBeside) = std::move(besideValue);
+    }
+    d.shown = std::move(shown);
+    (inA ? d.offsetA : d.offsetB) = offset;
+    out.push_back(std::move(d));
+  }
+  // A list matched by keys: the items only in A and only in B through
+  // `alone`, each pair of both through `pair`, and (with `ordered`) one line
+  // when the order of the items of both differs.
+  template <typename AloneItem, typename Pair>
   void List(const std::string& path, const std::string& pointerA, const std::string& pointerB,
-            const std::vector<std::string>& keysA, const std::vector<std::string>& keysB, Item item, Pair pair,
+            const std::vector<std::string>& keysA, const std::vector<std::string>& keysB, AloneItem alone, Pair pair,
             bool ordered) {
     const Matching m = Match(keysA, keysB);
-    for (size_t i : m.onlyA) {
-      auto [shown, offset] = item(a, i);
-      out.push_back({Difference::Removed, path, pointerA + "/" + std::to_string(i), std::move(shown), nullptr, offset,
-                     std::nullopt});
-    }
-    for (size_t j : m.onlyB) {
-      auto [shown, offset] = item(b, j);
-      out.push_back({Difference::Added, path, pointerB + "/" + std::to_string(j), nullptr, std::move(shown),
-                     std::nullopt, offset});
-    }
+    for (size_t i : m.onlyA) alone(a, i);
+    for (size_t j : m.onlyB) alone(b, j);
     for (auto [i, j] : m.both) pair(i, j);
     if (ordered && m.reordered) {
       ordered_json old = ordered_json::array(), now = ordered_json::array();
@@ -167,7 +192,7 @@ struct Collector {
       std::sort(byB.begin(), byB.end(), [](auto x, auto y) { return x.second < y.second; });
       for (auto [i, j] : m.both) old.push_back(keysA[i]);
       for (auto [i, j] : byB) now.push_back(keysB[j]);
-      Changed(path + ": order", pointerA, std::move(old), std::move(now), std::nullopt, std::nullopt);
+      IfChanged(path + ": order", pointerA, pointerB, std::move(old), std::move(now), std::nullopt, std::nullopt);
     }
   }
 };
@@ -183,10 +208,11 @@ void Fields(Collector& c, bool bytes) {
     const uint64_t atA = a.p.ulDataOffset + static_cast<uint64_t>(DesFieldPosition(a.layout, f));
     const uint64_t atB = b.p.ulDataOffset + static_cast<uint64_t>(DesFieldPosition(b.layout, f));
     const std::string field = PointerToken(f.name);
+    const std::string valueA = a.pointer + "/fields/" + field + "/value", valueB = b.pointer + "/fields/" + field + "/value";
     const int64_t va = f.get(a.stored), vb = f.get(b.stored);
     const Meaning meaning = MeaningOf(f);
     if (meaning == Meaning::Number) {
-      c.IfChanged(f.name, a.pointer + "/fields/" + field + "/value", va, vb, atA, atB);
+      c.IfChanged(f.name, valueA, valueB, va, vb, atA, atB);
       continue;
     }
     if (meaning == Meaning::Text) {
@@ -195,16 +221,17 @@ void Fields(Collector& c, bool bytes) {
       const bool encoded = DesTextEncoded(f.text);
       ordered_json ta = inA ? a.Text(oa, encoded) : ordered_json(nullptr);
       ordered_json tb = inB ? b.Text(ob, encoded) : ordered_json(nullptr);
-      // Only the strings that the views show stand under "strings" in json.
-      const bool listed = DesTextViewed(f.text);
-      const Side& named = inA || !inB ? a : b;
-      const std::string pointer =
-          listed ? named.pointer + "/strings/" + field + "/text" : named.pointer + "/fields/" + field + "/value";
-      c.IfChanged(f.name, pointer, std::move(ta), std::move(tb),
-                  inA ? std::optional<uint64_t>(a.infoBase + static_cast<uint64_t>(std::max<int16_t>(oa, 0))) : std::nullopt,
-                  inB ? std::optional<uint64_t>(b.infoBase + static_cast<uint64_t>(std::max<int16_t>(ob, 0))) : std::nullopt);
+      const Offset textA = inA ? Offset(a.infoBase + static_cast<uint64_t>(std::max<int16_t>(oa, 0))) : std::nullopt;
+      const Offset textB = inB ? Offset(b.infoBase + static_cast<uint64_t>(std::max<int16_t>(ob, 0))) : std::nullopt;
+      // Only the strings that the views show stand under "strings" in json;
+      // of the others json holds the offset alone.
+      if (DesTextViewed(f.text))
+        c.IfChanged(f.name, inA ? a.pointer + "/strings/" + field + "/text" : "",
+                    inB ? b.pointer + "/strings/" + field + "/text" : "", std::move(ta), std::move(tb), textA, textB);
+      else
+        c.IfShownChanged(f.name, valueA, valueB, va, vb, std::move(ta), std::move(tb), "Text", textA, textB);
     }
-    if (bytes) c.IfChanged(std::string("stored ") + f.name, a.pointer + "/fields/" + field + "/value", va, vb, atA, atB);
+    if (bytes) c.IfChanged(std::string("stored ") + f.name, valueA, valueB, va, vb, atA, atB);
   }
 }
 
@@ -220,32 +247,70 @@ std::string EntryName(const Side& s, const UiBlock& block, uint32_t k) {
   return k < block.EntryCount() ? s.Name(block.Entry(k).ofsOption) : "#" + std::to_string(k);
 }
 
+uint64_t EntryAt(uint64_t blockAt, size_t k) { return blockAt + kUiBlockHeadSize + uint64_t{kUiEntrySize} * k; }
+
+// An entry as json gives it, without its offsets.
+ordered_json EntryJson(const Side& s, const UiEntry& e) {
+  return {{"keyword", s.Name(e.ofsOption)},
+          {"translation", s.UiText(e.ofsTransString, false)},
+          {"value", s.UiText(e.ofsValue, true)}};
+}
+
+// An entry that only one side holds: its keyword, translation and code.
+void AloneEntry(Collector& c, const Side& s, const std::string& path, const std::string& blockPointer,
+                const UiBlock& block, uint64_t blockAt, size_t k) {
+  ordered_json e = EntryJson(s, block.Entry(static_cast<uint32_t>(k)));
+  std::string shown = e["keyword"].get<std::string>() + ": translation " + ShowValue(e["translation"]) + ", code " +
+                      ShowValue(e["value"]);
+  c.Alone(s, path, blockPointer + "/entries/" + std::to_string(k), std::move(e), std::move(shown), EntryAt(blockAt, k));
+}
+
 void Entries(Collector& c, const std::string& path, const std::string& pa, const std::string& pb, const UiBlock& ba,
              const UiBlock& bb, uint64_t posA, uint64_t posB) {
   std::vector<std::string> ka, kb;
   for (uint32_t k = 0; k < ba.EntryCount(); ++k) ka.push_back(c.a.Name(ba.Entry(k).ofsOption));
   for (uint32_t k = 0; k < bb.EntryCount(); ++k) kb.push_back(c.b.Name(bb.Entry(k).ofsOption));
-  auto entryAt = [](uint64_t pos, size_t k) { return pos + kUiBlockHeadSize + uint64_t{kUiEntrySize} * k; };
-  auto item = [&](const Side& s, size_t k) {
+  auto alone = [&](const Side& s, size_t k) {
     const bool isA = &s == &c.a;
-    return std::pair{ordered_json((isA ? ka : kb)[k]), std::optional<uint64_t>(entryAt(isA ? posA : posB, k))};
+    AloneEntry(c, s, path, isA ? pa : pb, isA ? ba : bb, isA ? posA : posB, k);
   };
   auto pair = [&](size_t i, size_t j) {
     const UiEntry ea = ba.Entry(static_cast<uint32_t>(i)), eb = bb.Entry(static_cast<uint32_t>(j));
     const std::string at = path + ": " + ka[i];
-    const std::string pointer = pa + "/entries/" + std::to_string(i);
-    c.IfChanged(at + ": code", pointer + "/value", c.a.UiText(ea.ofsValue, true), c.b.UiText(eb.ofsValue, true),
-                entryAt(posA, i), entryAt(posB, j));
-    c.IfChanged(at + ": translation", pointer + "/translation", c.a.UiText(ea.ofsTransString, false),
-                c.b.UiText(eb.ofsTransString, false), entryAt(posA, i), entryAt(posB, j));
+    const std::string pointerA = pa + "/entries/" + std::to_string(i), pointerB = pb + "/entries/" + std::to_string(j);
+    auto item = [&](const std::string& what, const std::string& key, ordered_json va, ordered_json vb) {
+      c.IfChanged(at + ": " + what, pointerA + "/" + key, pointerB + "/" + key, std::move(va), std::move(vb),
+                  EntryAt(posA, i), EntryAt(posB, j));
+    };
+    item("code", "value", c.a.UiText(ea.ofsValue, true), c.b.UiText(eb.ofsValue, true));
+    item("translation", "translation", c.a.UiText(ea.ofsTransString, false), c.b.UiText(eb.ofsTransString, false));
     if (!c.bytes) return;
     const std::pair<const char*, uint16_t UiEntry::*> kStored[] = {
         {"ofsOption", &UiEntry::ofsOption}, {"ofsTransString", &UiEntry::ofsTransString}, {"ofsValue", &UiEntry::ofsValue}};
-    for (const auto& [key, member] : kStored)
-      c.IfChanged(at + ": stored " + key, pointer + "/" + key, ea.*member, eb.*member, entryAt(posA, i),
-                  entryAt(posB, j));
+    for (const auto& [key, member] : kStored) item(std::string("stored ") + key, key, ea.*member, eb.*member);
   };
-  c.List(path, pa + "/entries", pb + "/entries", ka, kb, item, pair, true);
+  c.List(path, pa + "/entries", pb + "/entries", ka, kb, alone, pair, true);
+}
+
+// A block that only one side holds: one line with its translation, type
+// and default, then one line each entry.
+void AloneBlock(Collector& c, const Side& s, size_t k) {
+  const UiBlock& u = s.blocks[k];
+  const std::string name = s.Name(u.ofsUIName);
+  const std::string pointer = s.pointer + "/uiBlocks/" + std::to_string(k);
+  const uint64_t at = s.listBase + u.position;
+  const ordered_json translation = s.UiText(u.ofsUITransString, false);
+  ordered_json j = {{"usOrderDep", u.usOrderDep},   {"usDisplayOrder", u.usDisplayOrder},
+                    {"usUILocation", u.usUILocation}, {"usSelectType", u.usSelectType},
+                    {"ucGroupType", u.ucGroupType}, {"ucPanelID", u.ucPanelID},
+                    {"usDefaultEntry", u.usDefaultEntry}, {"usNumOfEntries", u.usNumOfEntries},
+                    {"name", name},                 {"translation", translation}};
+  const ordered_json type = Word(kUiSelectTypeWords, u.usSelectType, true);
+  const ordered_json entry = EntryName(s, u, u.usDefaultEntry);
+  std::string shown = name + ": translation " + ShowValue(translation) + ", type " + ShowValue(type) + ", default " +
+                      ShowValue(entry);
+  c.Alone(s, "UI", pointer, std::move(j), std::move(shown), at, "Keyword", entry);
+  for (uint32_t e = 0; e < u.EntryCount(); ++e) AloneEntry(c, s, "UI " + name, pointer, u, at, e);
 }
 
 void UiBlocks(Collector& c) {
@@ -254,9 +319,7 @@ void UiBlocks(Collector& c) {
   std::vector<std::string> ka, kb;
   for (const UiBlock& u : a.blocks) ka.push_back(a.Name(u.ofsUIName));
   for (const UiBlock& u : b.blocks) kb.push_back(b.Name(u.ofsUIName));
-  auto item = [&](const Side& s, size_t k) {
-    return std::pair{ordered_json(&s == &a ? ka[k] : kb[k]), std::optional<uint64_t>(s.listBase + s.blocks[k].position)};
-  };
+  auto alone = [&](const Side& s, size_t k) { AloneBlock(c, s, k); };
   auto pair = [&](size_t i, size_t j) {
     const UiBlock& ba = a.blocks[i];
     const UiBlock& bb = b.blocks[j];
@@ -264,36 +327,43 @@ void UiBlocks(Collector& c) {
     const std::string pa = a.pointer + "/uiBlocks/" + std::to_string(i);
     const std::string pb = b.pointer + "/uiBlocks/" + std::to_string(j);
     const uint64_t posA = a.listBase + ba.position, posB = b.listBase + bb.position;
-    auto field = [&](const char* word, const char* key, ordered_json va, ordered_json vb) {
-      c.IfChanged(path + ": " + word, pa + "/" + key, std::move(va), std::move(vb), posA, posB);
+    auto field = [&](const std::string& word, const char* key, ordered_json va, ordered_json vb) {
+      c.IfChanged(path + ": " + word, pa + "/" + key, pb + "/" + key, std::move(va), std::move(vb), posA, posB);
     };
-    field("type", "usSelectType", Word(kUiSelectTypeWords, ba.usSelectType, true),
+    // A number that the line shows as the word it stands for.
+    auto coded = [&](const char* word, const char* key, uint16_t va, uint16_t vb, std::string wa, std::string wb) {
+      c.IfShownChanged(path + ": " + word, pa + "/" + key, pb + "/" + key, va, vb, std::move(wa), std::move(wb),
+                       "Keyword", posA, posB);
+    };
+    coded("type", "usSelectType", ba.usSelectType, bb.usSelectType, Word(kUiSelectTypeWords, ba.usSelectType, true),
           Word(kUiSelectTypeWords, bb.usSelectType, true));
-    field("location", "usUILocation", Word(kUiLocationWords, ba.usUILocation, true),
+    coded("location", "usUILocation", ba.usUILocation, bb.usUILocation, Word(kUiLocationWords, ba.usUILocation, true),
           Word(kUiLocationWords, bb.usUILocation, true));
     field("order dependency", "usOrderDep", ba.usOrderDep, bb.usOrderDep);
     field("display order", "usDisplayOrder", ba.usDisplayOrder, bb.usDisplayOrder);
     field("group", "ucGroupType", ba.ucGroupType, bb.ucGroupType);
-    field("panel", "ucPanelID", Word(kUiPanelWords, ba.ucPanelID, false), Word(kUiPanelWords, bb.ucPanelID, false));
-    field("default", "usDefaultEntry", EntryName(a, ba, ba.usDefaultEntry), EntryName(b, bb, bb.usDefaultEntry));
+    coded("panel", "ucPanelID", ba.ucPanelID, bb.ucPanelID, Word(kUiPanelWords, ba.ucPanelID, false),
+          Word(kUiPanelWords, bb.ucPanelID, false));
+    coded("default", "usDefaultEntry", ba.usDefaultEntry, bb.usDefaultEntry, EntryName(a, ba, ba.usDefaultEntry),
+          EntryName(b, bb, bb.usDefaultEntry));
     field("translation", "translation", a.UiText(ba.ofsUITransString, false), b.UiText(bb.ofsUITransString, false));
     if (c.bytes) {
       const std::pair<const char*, uint16_t UiBlock::*> kStored[] = {{"ofsUIName", &UiBlock::ofsUIName},
                                                                      {"ofsUITransString", &UiBlock::ofsUITransString},
                                                                      {"usDefaultEntry", &UiBlock::usDefaultEntry},
                                                                      {"usNumOfEntries", &UiBlock::usNumOfEntries}};
-      for (const auto& [key, member] : kStored)
-        field((std::string("stored ") + key).c_str(), key, ba.*member, bb.*member);
+      for (const auto& [key, member] : kStored) field(std::string("stored ") + key, key, ba.*member, bb.*member);
     }
     Entries(c, path, pa, pb, ba, bb, posA, posB);
   };
-  c.List("UI", a.pointer + "/uiBlocks", b.pointer + "/uiBlocks", ka, kb, item, pair, true);
+  c.List("UI", a.pointer + "/uiBlocks", b.pointer + "/uiBlocks", ka, kb, alone, pair, true);
 }
 
-// The constraint pairs of a side, as json lists them: the key of each and
-// where it stands.
+// The constraint pairs of a side, as json lists them: the key of each, its
+// value in json and where it stands.
 struct Pairs {
   std::vector<std::string> keys;
+  std::vector<ordered_json> values;
   std::vector<std::string> pointers;
   std::vector<uint64_t> offsets;
 };
@@ -311,8 +381,13 @@ Pairs ConstraintPairs(const Side& s) {
       if (x->Selects(r.uicEntry1.bOption, k))
         for (uint32_t l = 0; l < y->SelectableEntries(); ++l)
           if (y->Selects(r.uicEntry2.bOption, l)) {
-            out.keys.push_back(s.Name(x->ofsUIName) + " " + s.Name(x->Entry(k).ofsOption) + " " +
-                               s.Name(y->ofsUIName) + " " + s.Name(y->Entry(l).ofsOption));
+            ordered_json v = {{"block1", s.Name(x->ofsUIName)},
+                              {"option1", s.Name(x->Entry(k).ofsOption)},
+                              {"block2", s.Name(y->ofsUIName)},
+                              {"option2", s.Name(y->Entry(l).ofsOption)}};
+            out.keys.push_back(v["block1"].get<std::string>() + " " + v["option1"].get<std::string>() + " " +
+                               v["block2"].get<std::string>() + " " + v["option2"].get<std::string>());
+            out.values.push_back(std::move(v));
             out.pointers.push_back(s.pointer + "/constraints/" + std::to_string(i) + "/pairs/" + std::to_string(n++));
             out.offsets.push_back(listBase + uint64_t{kUicRecordSize} * i);
           }
@@ -323,18 +398,19 @@ Pairs ConstraintPairs(const Side& s) {
 void Constraints(Collector& c) {
   const Pairs pa = ConstraintPairs(c.a), pb = ConstraintPairs(c.b);
   const Matching m = Match(pa.keys, pb.keys);
-  for (size_t i : m.onlyA)
-    c.out.push_back({Difference::Removed, "constraints", pa.pointers[i], pa.keys[i], nullptr, pa.offsets[i], std::nullopt});
-  for (size_t j : m.onlyB)
-    c.out.push_back({Difference::Added, "constraints", pb.pointers[j], nullptr, pb.keys[j], std::nullopt, pb.offsets[j]});
+  for (size_t i : m.onlyA) c.Alone(c.a, "constraints", pa.pointers[i], pa.values[i], pa.keys[i], pa.offsets[i]);
+  for (size_t j : m.onlyB) c.Alone(c.b, "constraints", pb.pointers[j], pb.values[j], pb.keys[j], pb.offsets[j]);
 }
 
 // ---- Tables of the information segment -------------------------------------------
 
-// One table of a side: its items' keys, values and offsets.
+// One table of a side: its items' keys, the values compared and shown,
+// json's values and the offsets.
 struct Table {
+  bool byPage = false;  // keyed by the keyword of the PageSize entry that json gives as its index
   std::vector<std::string> keys;
   std::vector<ordered_json> values;  // null where the key says it all
+  std::vector<ordered_json> json;
   std::vector<uint64_t> offsets;
 };
 
@@ -347,32 +423,37 @@ Table Resolutions(const Side& s) {
       if (!ResolutionAt(s.info, r.uResOffset, i, &dpi)) break;
       t.keys.push_back(std::to_string(dpi));
       t.values.push_back(nullptr);
+      t.json.push_back(dpi);
       t.offsets.push_back(s.infoBase + static_cast<uint64_t>(r.uResOffset + 2 * i));
     }
   return t;
 }
 
 Table PaperDimensions(const Side& s) {
-  Table t;
+  Table t{.byPage = true};
   const PPD2& d = s.ud.des.desPage;
   PaperDimension pd;
   for (int32_t i = 0; i < d.iDmpgpairs && PaperDimensionAt(s.info, d.ofsDimxyPgsz, i, &pd); ++i) {
     t.keys.push_back(s.PageName(pd.index));
     t.values.push_back(ordered_json::array({pd.width, pd.height}));
+    t.json.push_back({{"index", pd.index}, {"width", pd.width}, {"height", pd.height}});
     t.offsets.push_back(s.infoBase + static_cast<uint64_t>(d.ofsDimxyPgsz + 6 * i));
   }
   return t;
 }
 
 Table ImageableAreas(const Side& s) {
-  Table t;
+  Table t{.byPage = true};
   ImageableAreaWalk w = BeginImageableAreas(s.info, s.ud.des.desPage.ofsImgblPgsz, s.ud.des.desPage.iImgpgpairs);
   for (;;) {
     const int64_t at = w.pos;
     ImageableArea a;
     if (!NextImageableArea(w, &a)) break;
     t.keys.push_back(s.PageName(a.index));
-    t.values.push_back(ordered_json::array({a.llx, a.lly, a.urx, a.ury, Cp850ToUtf8(a.text)}));
+    const std::string text = Cp850ToUtf8(a.text);
+    t.values.push_back(ordered_json::array({a.llx, a.lly, a.urx, a.ury, text}));
+    t.json.push_back(
+        {{"index", a.index}, {"llx", a.llx}, {"lly", a.lly}, {"urx", a.urx}, {"ury", a.ury}, {"text", text}});
     t.offsets.push_back(s.infoBase + static_cast<uint64_t>(at));
   }
   return t;
@@ -389,6 +470,7 @@ Table Fonts(const Side& s) {
     if (!NextFontName(w, &name)) break;
     t.keys.push_back(Cp850ToUtf8(name));
     t.values.push_back(nullptr);
+    t.json.push_back({{"name", t.keys.back()}});
     t.offsets.push_back(s.infoBase + static_cast<uint64_t>(at));
   }
   return t;
@@ -403,6 +485,7 @@ Table Forms(const Side& s) {
     const ordered_json name = ofsName > 0 ? s.Text(ofsName, true) : ordered_json(nullptr);
     t.keys.push_back(name.is_string() ? name.get<std::string>() : std::string(kNone));
     t.values.push_back(nullptr);
+    t.json.push_back({{"name", ofsName > 0 ? ordered_json{{"text", name}} : ordered_json(nullptr)}});
     t.offsets.push_back(s.infoBase + static_cast<uint64_t>(d.ofsFormIndex + 4 * k));
   }
   return t;
@@ -412,35 +495,56 @@ Table Forms(const Side& s) {
 // their own (for the page tables it is that of the PageSize entries).
 void CompareTable(Collector& c, const char* key, Table (*read)(const Side&), bool ordered) {
   const Table ta = read(c.a), tb = read(c.b);
-  auto item = [&](const Side& s, size_t k) {
-    const Table& t = &s == &c.a ? ta : tb;
-    const std::string shown = t.values[k].is_null() ? t.keys[k] : t.keys[k] + " " + ShowValue(t.values[k]);
-    return std::pair{ordered_json(shown), std::optional<uint64_t>(t.offsets[k])};
+  const char* beside = ta.byPage ? "Keyword" : nullptr;
+  const std::string pa = c.a.pointer + "/" + key, pb = c.b.pointer + "/" + key;
+  auto alone = [&](const Side& s, size_t k) {
+    const bool isA = &s == &c.a;
+    const Table& t = isA ? ta : tb;
+    std::string shown = t.values[k].is_null() ? t.keys[k] : t.keys[k] + " " + ShowValue(t.values[k]);
+    c.Alone(s, key, (isA ? pa : pb) + "/" + std::to_string(k), t.json[k], std::move(shown), t.offsets[k], beside,
+            t.keys[k]);
   };
   auto pair = [&](size_t i, size_t j) {
-    c.IfChanged(std::string(key) + " " + ta.keys[i], c.a.pointer + "/" + key + "/" + std::to_string(i), ta.values[i],
-                tb.values[j], ta.offsets[i], tb.offsets[j]);
+    if (ta.values[i] == tb.values[j]) return;
+    Difference d{.path = std::string(key) + " " + ta.keys[i], .pointerA = pa + "/" + std::to_string(i),
+                 .pointerB = pb + "/" + std::to_string(j), .old = ta.json[i], .now = tb.json[j], .shownApart = true,
+                 .shownOld = ta.values[i], .shownNow = tb.values[j], .beside = beside};
+    if (beside != nullptr) {
+      d.oldBeside = ta.keys[i];
+      d.nowBeside = tb.keys[j];
+    }
+    d.offsetA = ta.offsets[i];
+    d.offsetB = tb.offsets[j];
+    c.out.push_back(std::move(d));
   };
-  c.List(key, c.a.pointer + "/" + key, c.b.pointer + "/" + key, ta.keys, tb.keys, item, pair, ordered);
+  c.List(key, pa, pb, ta.keys, tb.keys, alone, pair, ordered);
 }
 
-// The directory records: their flags, and with --bytes where the blocks lie.
-void Directory(const PakInputPrinter& a, const PakInputPrinter& b, const std::string& pointer,
-               const DiffOptions& options, std::vector<Difference>& out) {
-  auto field = [&](const char* path, const char* key, uint32_t va, uint32_t vb, uint32_t at) {
-    if (va != vb)
-      out.push_back({Difference::Changed, path, pointer + "/" + key, va, vb, a.entryOffset + at, b.entryOffset + at});
+// The directory records: the names, the flags, and with --bytes where the
+// blocks lie.
+void Directory(const PakInputPrinter& a, const PakInputPrinter& b, const std::string& pointerA,
+               const std::string& pointerB, const DiffOptions& options, std::vector<Difference>& out) {
+  auto field = [&](const char* path, const char* key, ordered_json va, ordered_json vb, Offset oa, Offset ob) {
+    if (va == vb) return;
+    Difference d{.path = path, .pointerA = pointerA + "/" + key, .pointerB = pointerB + "/" + key, .old = std::move(va),
+                 .now = std::move(vb)};
+    d.offsetA = oa;
+    d.offsetB = ob;
+    out.push_back(std::move(d));
   };
-  // Printers are matched with the case of their names folded: a name whose
-  // case changed is one line.
-  if (a.name != b.name)
-    out.push_back({Difference::Changed, "name", pointer + "/name", Cp850ToUtf8(a.name), Cp850ToUtf8(b.name),
-                   a.entryOffset, b.entryOffset});
-  if (options.directoryB) field("flags", "flags", a.ulFlags, b.ulFlags, FieldAt<PrinterEntry>("ulFlags"));
+  auto at = [](const PakInputPrinter& p, uint32_t where) { return Offset(p.entryOffset + where); };
+  constexpr uint32_t kFlags = FieldAt<PrinterEntry>("ulFlags"), kOffset = FieldAt<PrinterEntry>("ulDataOffset"),
+                     kSize = FieldAt<PrinterEntry>("ulDataSize");
+  // A name whose case alone changed is one line of a printer matched by
+  // its name; another name is a rename.
+  const size_t before = out.size();
+  field("name", "name", Cp850ToUtf8(a.name), Cp850ToUtf8(b.name), a.entryOffset, b.entryOffset);
+  if (out.size() > before && !AsciiFoldEqual(a.name, b.name)) out.back().kind = Difference::Renamed;
+  if (options.directoryB) field("flags", "flags", a.ulFlags, b.ulFlags, at(a, kFlags), at(b, kFlags));
   if (!options.bytes) return;
   if (options.directoryB)
-    field("stored offset", "offset", a.ulDataOffset, b.ulDataOffset, FieldAt<PrinterEntry>("ulDataOffset"));
-  field("stored size", "size", a.ulDataSize, b.ulDataSize, FieldAt<PrinterEntry>("ulDataSize"));
+    field("stored offset", "offset", a.ulDataOffset, b.ulDataOffset, at(a, kOffset), at(b, kOffset));
+  field("stored size", "size", a.ulDataSize, b.ulDataSize, at(a, kSize), at(b, kSize));
 }
 
 }  // namespace
@@ -484,7 +588,7 @@ std::vector<Difference> DiffPrinters(const DiffSide& da, const DiffSide& db, con
   const PakBlock ba = LoadBlock(da.in, pa), bb = LoadBlock(db.in, pb);
   const bool same = *da.in.layout == *db.in.layout && ba.bytes.size == bb.bytes.size &&
                     (ba.bytes.size == 0 || std::memcmp(ba.bytes.data, bb.bytes.data, ba.bytes.size) == 0);
-  Directory(pa, pb, "/printers/" + std::to_string(da.index), options, out);
+  Directory(pa, pb, "/printers/" + std::to_string(da.index), "/printers/" + std::to_string(db.index), options, out);
   if (same) return out;
   const Side a(da, ba.bytes), b(db, bb.bytes);
   Collector c{a, b, out, options.bytes};
@@ -496,5 +600,117 @@ std::vector<Difference> DiffPrinters(const DiffSide& da, const DiffSide& db, con
   CompareTable(c, "imageableAreas", ImageableAreas, false);
   CompareTable(c, "fonts", Fonts, true);
   CompareTable(c, "forms", Forms, true);
+  return out;
+}
+
+// ---- The unified diff of two texts ----------------------------------------------
+
+namespace {
+
+// A text's lines, each with its newline (the last may lack one).
+std::vector<std::string_view> Lines(std::string_view t) {
+  std::vector<std::string_view> out;
+  for (size_t at = 0; at < t.size();) {
+    const size_t end = t.find('\n', at);
+    const size_t next = end == std::string_view::npos ? t.size() : end + 1;
+    out.push_back(t.substr(at, next - at));
+    at = next;
+  }
+  return out;
+}
+
+// The shortest edit script from a to b (Myers' O(ND) search): one step a
+// line, ' ' for a line of both, '-' for one of a, '+' for one of b. Each
+// round d keeps the furthest reach of every diagonal, so that the path is
+// found again backwards; the common head and tail are taken off first.
+std::vector<char> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  const long n0 = static_cast<long>(a.size()), m0 = static_cast<long>(b.size());
+  long head = 0, tail = 0;
+  while (head < n0 && head < m0 && a[head] == b[head]) ++head;
+  while (tail < n0 - head && tail < m0 - head && a[n0 - 1 - tail] == b[m0 - 1 - tail]) ++tail;
+  const long n = n0 - head - tail, m = m0 - head - tail;
+  auto same = [&](long x, long y) { return a[head + x] == b[head + y]; };
+  std::vector<std::vector<long>> reach;  // reach[d][k + d]: furthest x on diagonal k after d steps
+  for (long d = 0;; ++d) {
+    std::vector<long> v(2 * d + 1);
+    const std::vector<long>* prev = d > 0 ? &reach.back() : nullptr;
+    auto at = [&](long k) { return (*prev)[k + d - 1]; };
+    bool done = false;
+    for (long k = -d; k <= d; k += 2) {
+      long x = d == 0 ? 0 : (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
+      long y = x - k;
+      while (x < n && y < m && same(x, y)) ++x, ++y;
+      v[k + d] = x;
+      if (x >= n && y >= m) done = true;
+    }
+    reach.push_back(std::move(v));
+    if (done) break;
+  }
+  std::vector<char> steps;
+  long x = n, y = m;
+  for (long d = static_cast<long>(reach.size()) - 1; d > 0; --d) {
+    const std::vector<long>& prev = reach[d - 1];
+    const long k = x - y;
+    auto at = [&](long kk) { return prev[kk + d - 1]; };
+    const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
+    const long pk = down ? k + 1 : k - 1;
+    const long px = at(pk), py = px - pk;
+    for (; x > (down ? px : px + 1); --x, --y) steps.push_back(' ');
+    steps.push_back(down ? '+' : '-');
+    x = px;
+    y = py;
+  }
+  for (; x > 0; --x) steps.push_back(' ');
+  std::reverse(steps.begin(), steps.end());
+  steps.insert(steps.begin(), static_cast<size_t>(head), ' ');
+  steps.insert(steps.end(), static_cast<size_t>(tail), ' ');
+  return steps;
+}
+
+// "l,n" of a hunk's range as diff -u writes it: ",n" left out for one line,
+// and an empty range starting at the line before it.
+std::string Range(size_t first, size_t count) {
+  if (count == 1) return std::to_string(first + 1);
+  return std::to_string(count == 0 ? first : first + 1) + "," + std::to_string(count);
+}
+
+void AppendLine(std::string& out, char mark, std::string_view line) {
+  out += mark;
+  out += line;
+  if (line.empty() || line.back() != '\n') out += "\n\\ No newline at end of file\n";
+}
+
+}  // namespace
+
+std::string UnifiedDiff(std::string_view labelA, std::string_view labelB, std::string_view textA,
+                        std::string_view textB, int context) {
+  const std::vector<std::string_view> a = Lines(textA), b = Lines(textB);
+  const std::vector<char> steps = EditScript(a, b);
+  const size_t ctx = static_cast<size_t>(std::max(context, 0));
+  std::string out;
+  // Where each step stands in a and in b.
+  std::vector<size_t> inA(steps.size() + 1), inB(steps.size() + 1);
+  for (size_t s = 0; s < steps.size(); ++s) {
+    inA[s + 1] = inA[s] + (steps[s] != '+');
+    inB[s + 1] = inB[s] + (steps[s] != '-');
+  }
+  for (size_t s = 0; s < steps.size();) {
+    if (steps[s] == ' ') {
+      ++s;
+      continue;
+    }
+    // A hunk: from ctx lines before this change to ctx lines after the last
+    // change that at most 2 * ctx unchanged lines part from the one before.
+    const size_t from = s > ctx ? s - ctx : 0;
+    size_t last = s;
+    for (size_t t = s; t < steps.size() && t <= last + 2 * ctx + 1; ++t)
+      if (steps[t] != ' ') last = t;
+    const size_t to = std::min(steps.size(), last + 1 + ctx);
+    if (out.empty()) out = "--- " + std::string(labelA) + "\n+++ " + std::string(labelB) + "\n";
+    out += "@@ -" + Range(inA[from], inA[to] - inA[from]) + " +" + Range(inB[from], inB[to] - inB[from]) + " @@\n";
+    for (size_t t = from; t < to; ++t)
+      AppendLine(out, steps[t], steps[t] == '+' ? b[inB[t]] : a[inA[t]]);
+    s = to;
+  }
   return out;
 }

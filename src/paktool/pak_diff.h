@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,16 +16,36 @@
 #include "paktool/pak_input.h"
 
 struct Difference {
-  enum Kind : uint8_t { Changed, Added, Removed };
+  enum Kind : uint8_t {
+    Changed,
+    Added,
+    Removed,
+    Renamed,  // a printer whose name changed beyond the case of its letters
+  };
   Kind kind = Changed;
   // As the line names it: "sDefaultDuplex", "UI Duplex: default", "UI InputSlot".
   std::string path;
-  // The JSON Pointer of the item in paktool json's document of A, or of B
-  // for what only B holds.
-  std::string pointer;
-  // Changed: the two values. Added and Removed: the item as the line names
-  // it, in `now` or in `old`.
+  // The JSON Pointers of the item in paktool json's documents of A and of
+  // B; empty where that file lacks the item.
+  std::string pointerA, pointerB;
+  // The values there as json gives them; null in the file that lacks the
+  // item. An order: the keys of the items in each file's order.
   nlohmann::ordered_json old, now;
+  // Where the line shows other values than json's: a default as its
+  // entry's keyword where json holds the entry's number, a table's item as
+  // the list of its values.
+  bool shownApart = false;
+  nlohmann::ordered_json shownOld, shownNow;
+  // What json holds as a number that stands for a word or a text, beside
+  // the value in --json as "old" + beside and "new" + beside: "Keyword" for
+  // an entry's number or a code's word, "Text" for an offset's text,
+  // "Signature" for a layout.
+  const char* beside = nullptr;
+  nlohmann::ordered_json oldBeside, nowBeside;
+  // Added and Removed: the item as the line shows it after "+ " or "- ".
+  std::string shown;
+  // Said after the values on the line: " (signature ... -> ...)".
+  std::string note;
   std::optional<uint64_t> offsetA, offsetB;  // file offsets of the item
 };
 
@@ -58,3 +79,11 @@ std::string ShowValue(const nlohmann::ordered_json& v);
 
 // "~" and "/" escaped for a JSON Pointer.
 std::string PointerToken(std::string_view name);
+
+// The unified diff of two texts, line by line, as diff -u writes it: the
+// lines "--- labelA" and "+++ labelB", then each hunk's "@@ -l,n +l,n @@"
+// and its lines with `context` lines of context around each change. Empty
+// when the texts are equal. A text that does not end in a newline has its
+// last line marked "\ No newline at end of file".
+std::string UnifiedDiff(std::string_view labelA, std::string_view labelB, std::string_view a, std::string_view b,
+                        int context = 3);
