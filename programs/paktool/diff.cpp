@@ -18,7 +18,6 @@
 
 #include "format/ascii.h"
 #include "format/pak_writer.h"
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/dump_annotate.h"
@@ -27,8 +26,10 @@
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
-#include "paktool/ppd_program.h"
-#include "paktool/reading.h"
+#include "paktool/extract_names.h"
+
+#include "commands.h"
+#include "ppd_program.h"
 
 using nlohmann::ordered_json;
 

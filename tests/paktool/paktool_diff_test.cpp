@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrel_version.h"
 #include "paktool/pak_diff.h"
 #include "testkit/paktool_run.h"
 #include "testkit/paktool_test_support.h"
