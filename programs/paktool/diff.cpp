@@ -248,10 +248,21 @@ struct Pair {
   long a = -1, b = -1;
 };
 
-// A printer's block as one text, for telling equal blocks.
-std::string BlockText(const PakInput& in, long index) {
-  const PakBlock block = LoadBlock(in, in.printers[static_cast<size_t>(index)]);
-  return std::string(reinterpret_cast<const char*>(block.bytes.data), block.bytes.size);
+std::string_view Bytes(const PakBlock& block) {
+  return {reinterpret_cast<const char*>(block.bytes.data), block.bytes.size};
+}
+
+// The hash of a printer's block, read and let go.
+size_t BlockHash(const PakInput& in, long index) {
+  return std::hash<std::string_view>()(Bytes(LoadBlock(in, in.printers[static_cast<size_t>(index)])));
+}
+
+// Whether two printers' blocks are the same bytes: two blocks held at once,
+// as a comparison of two printers holds them.
+bool SameBlocks(const PakInput& a, long i, const PakInput& b, long j) {
+  const PakBlock x = LoadBlock(a, a.printers[static_cast<size_t>(i)]);
+  const PakBlock y = LoadBlock(b, b.printers[static_cast<size_t>(j)]);
+  return x.ok && y.ok && Bytes(x) == Bytes(y);
 }
 
 // How far apart two blocks are: the differences that are not the name.
@@ -281,13 +292,19 @@ void PairRenames(const PakInput& a, const PakInput& b, std::vector<Pair>* pairs)
     (*pairs)[kb].b = -1;  // no longer a printer only in B
   };
   if (*a.layout == *b.layout) {
-    std::unordered_map<std::string, std::vector<size_t>> blocksB;
-    for (size_t kb : onlyB) blocksB[BlockText(b, (*pairs)[kb].b)].push_back(kb);
+    // By the hashes of the blocks, each block read and let go; blocks of
+    // equal hash are read again to be compared.
+    std::unordered_map<size_t, std::vector<size_t>> blocksB;
+    for (size_t kb : onlyB) blocksB[BlockHash(b, (*pairs)[kb].b)].push_back(kb);
     for (size_t ka : onlyA) {
-      auto it = blocksB.find(BlockText(a, (*pairs)[ka].a));
-      if (it == blocksB.end() || it->second.empty()) continue;
-      pairUp(ka, it->second.front());
-      it->second.erase(it->second.begin());
+      auto it = blocksB.find(BlockHash(a, (*pairs)[ka].a));
+      if (it == blocksB.end()) continue;
+      for (auto kb = it->second.begin(); kb != it->second.end(); ++kb)
+        if (SameBlocks(a, (*pairs)[ka].a, b, (*pairs)[*kb].b)) {
+          pairUp(ka, *kb);
+          it->second.erase(kb);
+          break;
+        }
     }
   }
   std::vector<size_t> restA, restB;
