@@ -10,7 +10,7 @@ _paktool_options() {
   local common='--help --version'
   case $1 in
     info | json) echo "-l= --layout= $common" ;;
-    diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
+    diff) echo "-l= --layout= --bytes --json -q --quiet --force --ppd --color $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= -a --annotate --color $common" ;;
@@ -101,7 +101,7 @@ _paktool() {
     COMPREPLY=($(compgen -f -- "$cur"))
     return
   fi
-  if [[ $command == dump && $cur == --color=* ]]; then
+  if [[ ($command == dump || $command == diff) && $cur == --color=* ]]; then
     COMPREPLY=($(compgen -W '--color=auto --color=always --color=never' -- "$cur"))
     return
   fi
