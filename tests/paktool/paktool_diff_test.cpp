@@ -311,7 +311,9 @@ TEST_P(DiffOfOneChange, NamesEachItemByItsPointersInJsonsDocuments) {
       EXPECT_TRUE(Within(value, held)) << d.dump() << "\nholds " << held.dump();
       if (d["printer"].is_null()) continue;
       const std::string printer = at.to_string().substr(0, at.to_string().find('/', std::string("/printers/").size()));
-      if (inA || d["pathA"].is_null()) EXPECT_EQ(d["printer"], doc[json::json_pointer(printer)]["name"]) << d.dump();
+      if (inA || d["pathA"].is_null()) {
+        EXPECT_EQ(d["printer"], doc[json::json_pointer(printer)]["name"]) << d.dump();
+      }
     }
   }
 }
