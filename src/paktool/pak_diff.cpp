@@ -619,51 +619,100 @@ std::vector<std::string_view> Lines(std::string_view t) {
   return out;
 }
 
-// The shortest edit script from a to b (Myers' O(ND) search): one step a
-// line, ' ' for a line of both, '-' for one of a, '+' for one of b. Each
-// round d keeps the furthest reach of every diagonal, so that the path is
-// found again backwards; the common head and tail are taken off first.
-std::vector<char> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  const long n0 = static_cast<long>(a.size()), m0 = static_cast<long>(b.size());
-  long head = 0, tail = 0;
-  while (head < n0 && head < m0 && a[head] == b[head]) ++head;
-  while (tail < n0 - head && tail < m0 - head && a[n0 - 1 - tail] == b[m0 - 1 - tail]) ++tail;
-  const long n = n0 - head - tail, m = m0 - head - tail;
-  auto same = [&](long x, long y) { return a[head + x] == b[head + y]; };
-  std::vector<std::vector<long>> reach;  // reach[d][k + d]: furthest x on diagonal k after d steps
-  for (long d = 0;; ++d) {
-    std::vector<long> v(2 * d + 1);
-    const std::vector<long>* prev = d > 0 ? &reach.back() : nullptr;
-    auto at = [&](long k) { return (*prev)[k + d - 1]; };
-    bool done = false;
-    for (long k = -d; k <= d; k += 2) {
-      long x = d == 0 ? 0 : (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
-      long y = x - k;
-      while (x < n && y < m && same(x, y)) ++x, ++y;
-      v[k + d] = x;
-      if (x >= n && y >= m) done = true;
+// The lines that a and b keep in common, in order, for the shortest edit
+// script between them: Myers' O(ND) search in linear space. Each round
+// finds the middle snake of the part left (the run of equal lines where the
+// paths from its start and from its end meet), keeps it, and goes on with
+// the parts before and after it; the common head and tail of each part are
+// kept first. Memory is that of two diagonals' reaches and the pairs kept,
+// whatever the texts.
+class CommonLines {
+ public:
+  CommonLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) : a_(a), b_(b) {
+    const size_t most = a.size() + b.size() + 2;
+    forward_.resize(2 * most + 1);
+    backward_.resize(2 * most + 1);
+    Keep(0, static_cast<long>(a.size()), 0, static_cast<long>(b.size()));
+  }
+  const std::vector<std::pair<long, long>>& pairs() const { return pairs_; }
+
+ private:
+  struct Snake {
+    long x, y, u, v;  // from (x, y) to (u, v)
+  };
+
+  void Keep(long a0, long a1, long b0, long b1) {
+    while (a0 < a1 && b0 < b1 && a_[a0] == b_[b0]) pairs_.emplace_back(a0++, b0++);
+    long tail = 0;
+    while (a0 < a1 - tail && b0 < b1 - tail && a_[a1 - 1 - tail] == b_[b1 - 1 - tail]) ++tail;
+    a1 -= tail;
+    b1 -= tail;
+    if (a0 < a1 && b0 < b1) {
+      const Snake m = Middle(a0, a1, b0, b1);
+      Keep(a0, m.x, b0, m.y);
+      for (long x = m.x, y = m.y; x < m.u; ++x, ++y) pairs_.emplace_back(x, y);
+      Keep(m.u, a1, m.v, b1);
     }
-    reach.push_back(std::move(v));
-    if (done) break;
+    for (long k = 0; k < tail; ++k) pairs_.emplace_back(a1 + k, b1 + k);
   }
+
+  // Where the furthest paths from both ends of a[a0, a1) and b[b0, b1)
+  // first overlap; the two are not empty and differ at both ends.
+  Snake Middle(long a0, long a1, long b0, long b1) {
+    const long n = a1 - a0, m = b1 - b0, delta = n - m;
+    const bool odd = (delta & 1) != 0;
+    const long mid = static_cast<long>(forward_.size() / 2);
+    auto f = [&](long k) -> long& { return forward_[static_cast<size_t>(mid + k)]; };
+    auto r = [&](long k) -> long& { return backward_[static_cast<size_t>(mid + k)]; };
+    f(1) = 0;
+    r(1) = 0;
+    for (long d = 0; d <= (n + m + 1) / 2; ++d) {
+      for (long k = -d; k <= d; k += 2) {
+        long x = k == -d || (k != d && f(k - 1) < f(k + 1)) ? f(k + 1) : f(k - 1) + 1;
+        long y = x - k;
+        const long x0 = x, y0 = y;
+        while (x < n && y < m && a_[a0 + x] == b_[b0 + y]) ++x, ++y;
+        f(k) = x;
+        if (odd && delta - k >= -(d - 1) && delta - k <= d - 1 && f(k) + r(delta - k) >= n)
+          return {a0 + x0, b0 + y0, a0 + x, b0 + y};
+      }
+      for (long k = -d; k <= d; k += 2) {
+        long x = k == -d || (k != d && r(k - 1) < r(k + 1)) ? r(k + 1) : r(k - 1) + 1;
+        long y = x - k;
+        const long x0 = x, y0 = y;
+        while (x < n && y < m && a_[a1 - 1 - x] == b_[b1 - 1 - y]) ++x, ++y;
+        r(k) = x;
+        if (!odd && delta - k >= -d && delta - k <= d && r(k) + f(delta - k) >= n)
+          return {a1 - x, b1 - y, a1 - x0, b1 - y0};
+      }
+    }
+    return {a0, b0, a0, b0};  // not reached: the paths meet by round (n + m + 1) / 2
+  }
+
+  const std::vector<std::string_view>& a_;
+  const std::vector<std::string_view>& b_;
+  std::vector<long> forward_, backward_;
+  std::vector<std::pair<long, long>> pairs_;
+};
+
+// The shortest edit script from a to b: one step a line, ' ' for a line of
+// both, '-' for one of a, '+' for one of b, a change's removals before its
+// additions.
+std::vector<char> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   std::vector<char> steps;
-  long x = n, y = m;
-  for (long d = static_cast<long>(reach.size()) - 1; d > 0; --d) {
-    const std::vector<long>& prev = reach[d - 1];
-    const long k = x - y;
-    auto at = [&](long kk) { return prev[kk + d - 1]; };
-    const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
-    const long pk = down ? k + 1 : k - 1;
-    const long px = at(pk), py = px - pk;
-    for (; x > (down ? px : px + 1); --x, --y) steps.push_back(' ');
-    steps.push_back(down ? '+' : '-');
-    x = px;
-    y = py;
+  long i = 0, j = 0;
+  auto upTo = [&](long x, long y) {
+    for (; i < x; ++i) steps.push_back('-');
+    for (; j < y; ++j) steps.push_back('+');
+  };
+  const CommonLines common(a, b);
+  for (auto [x, y] : common.pairs()) {
+    upTo(x, y);
+    steps.push_back(' ');
+    ++i;
+    ++j;
   }
-  for (; x > 0; --x) steps.push_back(' ');
-  std::reverse(steps.begin(), steps.end());
-  steps.insert(steps.begin(), static_cast<size_t>(head), ' ');
-  steps.insert(steps.end(), static_cast<size_t>(tail), ' ');
+  upTo(static_cast<long>(a.size()), static_cast<long>(b.size()));
   return steps;
 }
 

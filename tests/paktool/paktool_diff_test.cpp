@@ -690,10 +690,11 @@ INSTANTIATE_TEST_SUITE_P(
 // change no more lines than the longest common subsequence leaves.
 TEST(UnifiedDiff, GivesBackBWithTheFewestChanges) {
   std::mt19937 rng(30);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     std::vector<std::string> a, b;
-    for (size_t n = rng() % 30; n-- > 0;) a.push_back(std::string(1, static_cast<char>('a' + rng() % 4)) + "\n");
-    for (size_t n = rng() % 30; n-- > 0;) b.push_back(std::string(1, static_cast<char>('a' + rng() % 4)) + "\n");
+    const size_t most = round % 10 == 0 ? 300 : 30, letters = 2 + round % 5;
+    for (size_t n = rng() % most; n-- > 0;) a.push_back(std::string(1, static_cast<char>('a' + rng() % letters)) + "\n");
+    for (size_t n = rng() % most; n-- > 0;) b.push_back(std::string(1, static_cast<char>('a' + rng() % letters)) + "\n");
     std::string ta, tb;
     for (const std::string& l : a) ta += l;
     for (const std::string& l : b) tb += l;
