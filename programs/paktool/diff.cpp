@@ -254,7 +254,9 @@ std::string Offset(const std::optional<uint64_t>& o) {
 
 ordered_json OffsetJson(const std::optional<uint64_t>& o) { return o.has_value() ? ordered_json(o.value()) : ordered_json(); }
 
-struct Part {
+// The differences of one printer, or of the files as a whole: their text
+// and their count.
+struct DiffReport {
   const Settings* s;
   bool bIsPpd;
   std::string text;  // what this part writes
@@ -306,7 +308,7 @@ struct Part {
 
 // The lines about the files as a whole: the layouts, and the fields that
 // only one of them stores, named once.
-void FileLines(const PakInput& a, const PakInput& b, Part* out) {
+void FileLines(const PakInput& a, const PakInput& b, DiffReport* out) {
   if (*a.layout == *b.layout) return;
   out->Add("", {Difference::Changed, "layout", "/layout", LayoutName(*a.layout), LayoutName(*b.layout)});
   for (const DesFieldInfo* f : FieldsOnlyIn(*a.layout, *b.layout))
@@ -373,14 +375,14 @@ int CmdDiff(int argc, char** argv) {
 
   size_t count = 0;
   bool written = false;
-  auto emit = [&](Part&& o) {
+  auto emit = [&](DiffReport&& o) {
     count += o.count;
     if (o.text.empty()) return;
     if (s.json) Write(written ? ",\n" : "[\n");
     Write(o.text);
     written = true;
   };
-  Part head{&s, bIsPpd};
+  DiffReport head{&s, bIsPpd};
   FileLines(a, b, &head);
   emit(std::move(head));
   // The pairs go to the cores in runs: most blocks are equal, and compared
@@ -390,7 +392,7 @@ int CmdDiff(int argc, char** argv) {
   ParallelInOrder(
       (pairs.size() + kRun - 1) / kRun, 16,
       [&](size_t run) {
-        Part o{&s, bIsPpd};
+        DiffReport o{&s, bIsPpd};
         for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k) {
           const Pair& p = pairs[k];
           if (p.b < 0) {
