@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
@@ -158,28 +157,15 @@ int RegularFileStart(const char* path) {
   return got == static_cast<ssize_t>(sizeof start) && std::memcmp(start, kPpdStart.data(), sizeof start) == 0 ? 1 : 0;
 }
 
-// Standard input, already read, made readable once more from its start, so
-// that the PPD reader can read it as it reads any standard input.
-bool ReplayStdin(const FileBytes& bytes) {
-  const int fd = memfd_create("paktool-diff", MFD_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && lseek(fd, 0, SEEK_SET) == 0 &&
-            dup2(fd, STDIN_FILENO) == STDIN_FILENO;
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  return ok;
-}
-
 // B as a PPD: compiled for A's layout and read back as a file of one printer.
 int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* b) {
-  if (std::strcmp(path, "-") == 0 && !ReplayStdin(bytes)) {
+  if (std::strcmp(path, "-") == 0 && !PutBackStandardInput(bytes)) {
     Message(path, std::strerror(errno));
     return kTrouble;
   }
   // What the format cannot hold is said, and compared as left out.
   std::vector<uint8_t> file;
-  if (!CompilePpdToPak(path, layout, &file)) return kTrouble;
+  if (!gPpdCompiler->compilePpdToPak(path, layout, &file)) return kTrouble;
   FileBytes made;
   if (!made.Assign(file.data(), file.size())) {
     Message(path, std::strerror(errno));
@@ -197,7 +183,7 @@ bool MayBePpd(const char* path) {
   if (const int start = RegularFileStart(path); start >= 0) return start == 1;
   if (std::strcmp(path, "-") != 0) return true;
   FileBytes bytes;
-  return ReadWhole(path, &bytes) && ReplayStdin(bytes) && LooksLikePpd(bytes);
+  return ReadWhole(path, &bytes) && PutBackStandardInput(bytes) && LooksLikePpd(bytes);
 }
 
 // A file whose layout is known, and undamaged unless --force.
@@ -386,7 +372,9 @@ constexpr const char* kReset = "\033[m";
 // A printer's name quoted as the lines show it, in the locale's encoding.
 std::string Quoted(const std::string& cp850) { return "\"" + Cp850ToLocale(cp850) + "\""; }
 
-struct Part {
+// The differences of one printer, or of the files as a whole: their text
+// and their count.
+struct DiffReport {
   const Settings* s;
   bool bIsPpd;
   std::string text;  // what this part writes
@@ -491,7 +479,7 @@ std::string PpdLabel(const PakInput& in, long index) {
 }
 
 // One pair's lines, or with --ppd its unified diff.
-void ComparePair(const PakInput& a, const PakInput& b, const Pair& p, const Settings& s, bool bIsPpd, Part* o) {
+void ComparePair(const PakInput& a, const PakInput& b, const Pair& p, const Settings& s, bool bIsPpd, DiffReport* o) {
   const size_t before = o->count;
   if (p.b < 0) {
     o->Alone(a, p.a, true);
@@ -510,7 +498,7 @@ void ComparePair(const PakInput& a, const PakInput& b, const Pair& p, const Sett
 // The lines about the files as a whole: the layouts (with the signatures
 // where they differ), and the fields that only one of them stores, named
 // once.
-void FileLines(const PakInput& a, const PakInput& b, Part* out) {
+void FileLines(const PakInput& a, const PakInput& b, DiffReport* out) {
   const bool signature = a.signature != b.signature;
   if (*a.layout == *b.layout) {
     if (signature)
@@ -531,7 +519,7 @@ void FileLines(const PakInput& a, const PakInput& b, Part* out) {
 
 // The order of the printers that both files hold, when it differs: one
 // line with the names in A's order and in B's.
-void OrderLine(const PakInput& a, const PakInput& b, const std::vector<Pair>& pairs, Part* out) {
+void OrderLine(const PakInput& a, const PakInput& b, const std::vector<Pair>& pairs, DiffReport* out) {
   std::vector<Pair> both;
   for (const Pair& p : pairs)
     if (p.a >= 0 && p.b >= 0) both.push_back(p);
@@ -586,9 +574,9 @@ int CmdDiff(int argc, char** argv) {
     UsageError("diff", "only one of A and B can be standard input");
     return kTrouble;
   }
-  // The PPD library is paktool-ppd's (ppd_program.h): a B that may be a
+  // The PPD compiler is paktool-ppd's (ppd_program.h): a B that may be a
   // PPD is compared there.
-  if (!LinksPpdLibrary() && MayBePpd(pathB)) return RunInPpdProgram(argc, argv);
+  if (gPpdCompiler == nullptr && MayBePpd(pathB)) return RunInPpdProgram(argc, argv);
   PakInput a, b;
   bool bIsPpd = false;
   if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;
@@ -613,14 +601,14 @@ int CmdDiff(int argc, char** argv) {
 
   size_t count = 0;
   bool written = false;
-  auto emit = [&](Part&& o) {
+  auto emit = [&](DiffReport&& o) {
     count += o.count;
     if (o.text.empty()) return;
     if (s.json) Write(written ? ",\n" : "[\n");
     Write(o.text);
     written = true;
   };
-  Part head{&s, bIsPpd};
+  DiffReport head{&s, bIsPpd};
   FileLines(a, b, &head);
   OrderLine(a, b, pairs, &head);
   emit(std::move(head));
@@ -631,7 +619,7 @@ int CmdDiff(int argc, char** argv) {
   ParallelInOrder(
       (pairs.size() + kRun - 1) / kRun, 16,
       [&](size_t run) {
-        Part o{&s, bIsPpd};
+        DiffReport o{&s, bIsPpd};
         for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k)
           ComparePair(a, b, pairs[k], s, bIsPpd, &o);
         return o;
