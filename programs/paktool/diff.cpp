@@ -343,8 +343,8 @@ std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd
   return pairs;
 }
 
-// A keyword of a line as it stands, or as a JSON string where it holds a
-// control byte.
+// What a + or - line shows as it stands, or as a JSON string where it
+// holds a control byte (the lists' keys), so that the line stays one line.
 std::string Bare(const std::string& s) {
   for (unsigned char ch : s)
     if (ch < 0x20 || ch == 0x7F) return ShowValue(s);

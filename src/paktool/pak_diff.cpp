@@ -247,6 +247,14 @@ std::string EntryName(const Side& s, const UiBlock& block, uint32_t k) {
   return k < block.EntryCount() ? s.Name(block.Entry(k).ofsOption) : "#" + std::to_string(k);
 }
 
+// A keyword as a line shows it: as it stands, or as a JSON string where it
+// holds a control byte, so that the line stays one line.
+std::string Bare(const std::string& keyword) {
+  for (unsigned char ch : keyword)
+    if (ch < 0x20 || ch == 0x7F) return ShowValue(keyword);
+  return keyword;
+}
+
 uint64_t EntryAt(uint64_t blockAt, size_t k) { return blockAt + kUiBlockHeadSize + uint64_t{kUiEntrySize} * k; }
 
 // An entry as json gives it, without its offsets.
@@ -260,7 +268,7 @@ ordered_json EntryJson(const Side& s, const UiEntry& e) {
 void AloneEntry(Collector& c, const Side& s, const std::string& path, const std::string& blockPointer,
                 const UiBlock& block, uint64_t blockAt, size_t k) {
   ordered_json e = EntryJson(s, block.Entry(static_cast<uint32_t>(k)));
-  std::string shown = e["keyword"].get<std::string>() + ": translation " + ShowValue(e["translation"]) + ", code " +
+  std::string shown = Bare(e["keyword"].get<std::string>()) + ": translation " + ShowValue(e["translation"]) + ", code " +
                       ShowValue(e["value"]);
   c.Alone(s, path, blockPointer + "/entries/" + std::to_string(k), std::move(e), std::move(shown), EntryAt(blockAt, k));
 }
@@ -307,7 +315,7 @@ void AloneBlock(Collector& c, const Side& s, size_t k) {
                     {"name", name},                 {"translation", translation}};
   const ordered_json type = Word(kUiSelectTypeWords, u.usSelectType, true);
   const ordered_json entry = EntryName(s, u, u.usDefaultEntry);
-  std::string shown = name + ": translation " + ShowValue(translation) + ", type " + ShowValue(type) + ", default " +
+  std::string shown = Bare(name) + ": translation " + ShowValue(translation) + ", type " + ShowValue(type) + ", default " +
                       ShowValue(entry);
   c.Alone(s, "UI", pointer, std::move(j), std::move(shown), at, "Keyword", entry);
   for (uint32_t e = 0; e < u.EntryCount(); ++e) AloneEntry(c, s, "UI " + name, pointer, u, at, e);

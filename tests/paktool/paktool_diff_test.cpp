@@ -133,6 +133,11 @@ std::vector<Change> Changes() {
                      })),
                "\"Printer 0\": UI Duplex: + DuplexTumble: translation \"Short edge\", code "
                "\"<</Duplex true /Tumble true>>setpagedevice\"\n"});
+  // A keyword that holds a control byte is a JSON string, so that the line
+  // stays one line.
+  c.push_back({"ANewEntryWithAControlByte",
+               Built({Printer{}}, one([](Printer& p) { p.duplex.push_back({"Duplex\nTumble", "Short", "<<>>"}); })),
+               "\"Printer 0\": UI Duplex: + \"Duplex\\nTumble\": translation \"Short\", code \"<<>>\"\n"});
   c.push_back({"ARemovedEntry", Built({Printer{}}, one([](Printer& p) { p.duplex.pop_back(); })),
                "\"Printer 0\": UI Duplex: - DuplexNoTumble: translation \"On\", code \"<</Duplex true>>setpagedevice\"\n"
                "\"Printer 0\": constraints: - PageSize A4 Duplex DuplexNoTumble\n"});
@@ -232,6 +237,18 @@ std::vector<Change> Changes() {
                " *Duplex DuplexNoTumble/On: \"<</Duplex true>>setpagedevice\"\n"
                " *CloseUI: *Duplex\n",
                {"--ppd"}});
+  // A file of kestrel's blocks under the signature of the two older
+  // generations, read as kestrel's.
+  c.push_back({"ASignatureOfTheSameLayout",
+               [](const TempDir& dir) {
+                 WriteBytes(dir / "a.pak", Pak(Layout::Kestrel, {Printer{}}));
+                 testkit::PakSpec spec{.signature = testkit::SignatureOf(Layout::Plover)};
+                 spec.printers.push_back({"Printer 0", Block(Layout::Kestrel, Printer{}), 0});
+                 WriteBytes(dir / "b.pak", testkit::BuildPak(spec));
+                 return std::pair{dir / "a.pak", dir / "b.pak"};
+               },
+               "signature: \"IBM DDPAK V1.2\" -> \"IBM DDPAK V1.0\"\n",
+               {"--layout", "kestrel", "--layout", "kestrel"}});
   c.push_back({"ThePpdCompiledForKestrelAndPlover", TwoGenerations(Layout::Kestrel, Layout::Plover),
                "layout: \"kestrel\" -> \"plover\" (signature \"IBM DDPAK V1.2\" -> \"IBM DDPAK V1.0\")\n"
                "layout: - fTTSupport\n"});
