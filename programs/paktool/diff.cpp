@@ -1,13 +1,18 @@
 // paktool diff: what changed between two PAK files, printer by printer and
 // field by field, or between a PAK file's printer and the PPD it was made
-// from. Status as diff(1): 0 no differences, 1 differences, 2 trouble.
+// from: as lines (renames and the directory's order found here, the fields
+// by pak_diff.h), as JSON, or as a unified diff of the PPDs extract writes.
+// Status as diff(1): 0 no differences, 1 differences, 2 trouble.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
