@@ -68,11 +68,16 @@ void Read(const PakInput& in) {
   const std::vector<std::string> names = ExtractFileNames(in, chosen);
   if (names.size() != chosen.size()) std::abort();
   const BuildProfile& profile = *kAllProfiles[static_cast<int>(*in.layout)];
+  std::string before;  // the listing of the printer before, for diff --ppd's unified diff
   for (const PakInputPrinter* p : chosen) {
     const PakBlock block = LoadBlock(in, *p);
     size_t lost = 0;
-    const std::string latin1 = Cp850ToLatin1(PpdListing(block.bytes, profile), &lost);
+    std::string listing = PpdListing(block.bytes, profile);
+    const std::string latin1 = Cp850ToLatin1(listing, &lost);
     std::fwrite(latin1.data(), 1, latin1.size(), Null());
+    const std::string unified = UnifiedDiff("a", "b", before, listing);
+    std::fwrite(unified.data(), 1, unified.size(), Null());
+    before = std::move(listing);
     DumpPart(Null(), in, p->ulDataOffset, p->heldSize, "table");
   }
 }
