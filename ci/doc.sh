@@ -10,20 +10,8 @@ build=${KESTREL_CI_BUILD:-build/default}
 programs=(kestrel plover bittern)
 [ -x "${KESTREL_CI_BUILD:-build/default}/paktool" ] && programs+=(paktool)
 
-# groff (groff-base holds groff and the man macros) and mandoc.
-need=()
-command -v groff >/dev/null || need+=(groff-base)
-command -v mandoc >/dev/null || need+=(mandoc)
-command -v lintian >/dev/null || need+=(lintian)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" != 0 ]; then
-    echo "ci/doc.sh: missing ${need[*]}, and not root to install them" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y --no-install-recommends "${need[@]}" ||
-    { apt-get update && apt-get install -y --no-install-recommends "${need[@]}"; }
-fi
+# groff (groff-base holds groff and the man macros), mandoc and lintian.
+bash ci/install_packages.sh
 
 if [ -z "${KESTREL_CI_BUILD:-}" ]; then
   cmake --preset default >/dev/null
