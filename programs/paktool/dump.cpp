@@ -36,7 +36,7 @@ constexpr char kHelp[] =
     "                       in it, with their values (as json names them)\n"
     "      --color[=WHEN]   colour the table's bytes by the kind of region that holds\n"
     "                       them: auto (the default: on a terminal, unless NO_COLOR\n"
-    "                       is set), always (--color alone) or never\n"
+    "                       is set or TERM is dumb), always (--color alone) or never\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
