@@ -468,6 +468,36 @@ void NamesAsTheBlockHoldsThem(Model& m, Cp850Converter& cp850, std::vector<Loss>
   }
 }
 
+// A translation in code page 850. One with a control character other than
+// a line break or a tab (no text a driver can show), or with a character
+// that the code page lacks, is a loss: the keyword stands for it, as in a
+// PPD without a translation.
+void TranslationAsTheBlockHoldsIt(std::string& text, const std::string& keyword, const std::string& what, Taken taken,
+                                  Cp850Converter& cp850, std::vector<Loss>* losses) {
+  Loss loss{.outcome = "the translation is left out",
+            .subject = "*" + taken.option + (taken.choice.empty() ? "" : " " + taken.choice),
+            .place = taken.choice.empty() ? PpdPlace{"OpenUI", "*" + taken.option} : PpdPlace{taken.option, taken.choice}};
+  const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F;
+  });
+  if (control != text.end()) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(*control)));
+    loss.kind = "translation with a control character";
+    loss.text = "the translation of " + what + " holds the control character " + byte;
+  } else if (auto converted = cp850.Convert(text)) {
+    text = std::move(*converted);
+    return;
+  } else {
+    loss.kind = "translation that code page 850 cannot hold";
+    loss.text = "the translation \"" + text + "\" of " + what + " holds a character that code page 850 lacks";
+  }
+  loss.taken = {std::move(taken)};
+  losses->push_back(std::move(loss));
+  text = keyword;
+}
+
 // The model as the block can hold it, with the losses that this takes:
 //  - libcups gives an option with *Custom<Option> and *ParamCustom<Option>
 //    lines a choice named "Custom" whose code is a template with parameter
@@ -485,36 +515,7 @@ Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
   Cp850Converter cp850;
   NamesAsTheBlockHoldsThem(m, cp850, losses);
   auto translate = [&](std::string& text, const std::string& keyword, const std::string& what, Taken taken) {
-    // A translation may break its line or hold a tab; another control
-    // character would be no text a driver can show.
-    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
-      const auto u = static_cast<unsigned char>(c);
-      return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F;
-    });
-    if (control != text.end()) {
-      char byte[8];
-      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(*control)));
-      losses->push_back(Loss{.kind = "translation with a control character",
-                             .text = "the translation of " + what + " holds the control character " + byte,
-                             .outcome = "the translation is left out",
-                             .subject = "*" + taken.option + (taken.choice.empty() ? "" : " " + taken.choice),
-                             .place = taken.choice.empty() ? PpdPlace{"OpenUI", "*" + taken.option}
-                                                           : PpdPlace{taken.option, taken.choice},
-                             .taken = {std::move(taken)}});
-      text = keyword;
-      return;
-    }
-    if (auto converted = cp850.Convert(text)) {
-      text = std::move(*converted);
-      return;
-    }
-    losses->push_back(Loss{.kind = "translation that code page 850 cannot hold",
-                           .text = "the translation \"" + text + "\" of " + what + " holds a character that code page 850 lacks",
-                           .outcome = "the translation is left out",
-                           .subject = "*" + taken.option + (taken.choice.empty() ? "" : " " + taken.choice),
-                           .place = taken.choice.empty() ? PpdPlace{"OpenUI", "*" + taken.option} : PpdPlace{taken.option, taken.choice},
-                           .taken = {std::move(taken)}});
-    text = keyword;
+    TranslationAsTheBlockHoldsIt(text, keyword, what, std::move(taken), cp850, losses);
   };
   for (Option& o : m.options) {
     if (o.customParams) {
