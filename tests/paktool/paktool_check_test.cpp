@@ -453,4 +453,13 @@ TEST(CheckTexts, AResolutionBlockMayLeaveItsDefaultToIResDpi) {
   }
 }
 
+// info's check column and line count their findings in words that agree.
+TEST(InfoCounts, OneWarningIsAWarning) {
+  testkit::TempFile f(OnePrinter(Sound(), "Alpha  "));
+  const testkit::RunResult r = RunPaktool({"info", f.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("  check:      0 errors, 1 warning ('paktool check' lists them)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 1 warning "), std::string::npos) << r.out;
+}
+
 }  // namespace
