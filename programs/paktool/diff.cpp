@@ -22,15 +22,15 @@
 
 #include "format/ascii.h"
 #include "format/pak_writer.h"
+#include "paktool/colour.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
-#include "paktool/dump_annotate.h"
+#include "paktool/extract_names.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
-#include "paktool/extract_names.h"
 
 #include "commands.h"
 #include "ppd_program.h"
