@@ -142,7 +142,7 @@ TEST(Dump, APrintersBlockIsLabelledFromTheFilesStart) {
   EXPECT_NE(r.out.find("|0000006E|00 00 00                                        |...             |\n"), std::string::npos)
       << r.out;
   const testkit::RunResult x = RunPaktool({"dump", "--directory", "-n", "6", "--format", "hex", f.path()});
-  EXPECT_EQ(x.out, "50 72 69 6E 74 65 ");  // "Printe"
+  EXPECT_EQ(x.out, "50 72 69 6E 74 65 \n");  // "Printe", as X writes it, and the line's end
   const testkit::RunResult d = RunPaktool({"dump", "--directory", "-n", "6", "-f", "raw", f.path()});
   EXPECT_EQ(d.out, "Printe");
 }
