@@ -14,7 +14,7 @@
 #include "format/shown_text.h"
 #include "inspector/dump.h"
 #include "paktool/file_map.h"
-#include "paktool/reading.h"
+#include "paktool/part_dump.h"
 
 namespace {
 
