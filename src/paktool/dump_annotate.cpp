@@ -14,6 +14,7 @@
 #include "format/shown_text.h"
 #include "inspector/dump.h"
 #include "paktool/file_map.h"
+#include "paktool/parallel.h"
 #include "paktool/part_dump.h"
 
 namespace {
@@ -54,6 +55,7 @@ struct Line {
   uint64_t offset;
   uint32_t rank, local;
   std::string text;
+  const Finding* finding = nullptr;  // a finding's text is made when it is written
   bool operator<(const Line& o) const { return std::tie(offset, rank, local) < std::tie(o.offset, o.rank, o.local); }
 };
 
@@ -121,7 +123,7 @@ class Annotator {
  public:
   Annotator(FILE* out, const PakInput& in, uint64_t start, uint64_t size, const std::vector<Finding>& findings,
             bool annotate, bool color)
-      : out_(out), in_(in), start_(start), end_(start + size), annotate_(annotate), color_(color) {
+      : file_(out), in_(in), start_(start), end_(start + size), annotate_(annotate), color_(color) {
     Pieces();
     if (annotate_) FindingLines(findings);
     cookie_io_functions_t io{};
@@ -139,10 +141,21 @@ class Annotator {
   Annotator& operator=(const Annotator&) = delete;
 
   FILE* table() const { return table_; }
+  size_t pieces() const { return pieces_.size(); }
+  // Where the rows must wait for piece k: the start of the row it begins
+  // in, from the part's start (the size of the part past the last piece).
+  uint64_t RowsBefore(size_t k) const {
+    if (k >= pieces_.size()) return end_ - start_;
+    const uint64_t begin = std::max(pieces_[k].begin, start_);
+    return std::min(end_, begin) - start_ - (std::min(end_, begin) - start_) % 16;
+  }
+  // Piece k, made by Prepare: the rows from its begin on may be written.
+  void Open(OpenPiece piece) { open_.push_back(std::move(piece)); }
   // The rest of what was written: the table's foot.
   void End() {
     if (!pending_.empty()) Row(pending_);
     pending_.clear();
+    Flush(true);
   }
 
  private:
@@ -173,17 +186,25 @@ class Annotator {
   // lines after the regions of their printers.
   void FindingLines(const std::vector<Finding>& findings) {
     const uint32_t n = static_cast<uint32_t>(in_.printers.size());
+    std::vector<bool> mapped(n, false);
+    for (size_t i : met_) mapped[i] = true;
     for (size_t k = 0; k < findings.size(); ++k) {
       const Finding& f = findings[k];
-      const bool mapped = f.index < 0 || std::find(met_.begin(), met_.end(), static_cast<size_t>(f.index)) != met_.end();
       const uint64_t at = std::min(f.offset, in_.fileSize);
-      if (!mapped || at < start_ || at >= end_) continue;
-      const Region r{-1, "", f.record, std::string(SeverityName(f.severity)) + ": " + f.found + "; " + f.fits, at, 1,
-                     RegionKind::kFinding, kRegionNoClaim | kRegionRecord | kRegionText};
+      if ((f.index >= 0 && (static_cast<uint32_t>(f.index) >= n || !mapped[static_cast<size_t>(f.index)])) ||
+          at < start_ || at >= end_)
+        continue;
       findings_.push_back(Line{at, f.index < 0 ? UINT32_MAX : 2 + n + static_cast<uint32_t>(f.index),
-                               UINT32_MAX - static_cast<uint32_t>(findings.size() - k), AnnotationText(r)});
+                               UINT32_MAX - static_cast<uint32_t>(findings.size() - k), "", &f});
     }
     std::stable_sort(findings_.begin(), findings_.end());
+  }
+  // A finding's line, as the map's region of it shows.
+  static std::string FindingText(const Line& l) {
+    const Finding& f = *l.finding;
+    const Region r{-1, "", f.record, std::string(SeverityName(f.severity)) + ": " + f.found + "; " + f.fits, l.offset,
+                   1, RegionKind::kFinding, kRegionNoClaim | kRegionRecord | kRegionText};
+    return AnnotationText(r);
   }
 
   std::vector<Region> MapPiece(const Piece& piece, int32_t* baseDepth) const {
@@ -196,7 +217,11 @@ class Annotator {
     return MapPrinterBlock(in_, piece.docIndex, piece.index);
   }
 
-  void Open(const Piece& piece) {
+
+ public:
+  // The map of piece k, its runs and its lines: made on any thread.
+  OpenPiece Prepare(size_t k) const {
+    const Piece& piece = pieces_[k];
     int32_t base = 0;
     const std::vector<Region> regions = MapPiece(piece, &base);
     OpenPiece open;
@@ -210,8 +235,10 @@ class Annotator {
     }
     std::stable_sort(open.lines.begin(), open.lines.end());
     if (color_) open.runs = RunsOf(regions, depth, piece.rank, start_);
-    open_.push_back(std::move(open));
+    return open;
   }
+
+ private:
 
   // The colour of the byte at `at`: that of the deepest region that holds it.
   const char* ColourAt(uint64_t at) {
@@ -222,6 +249,13 @@ class Annotator {
         best = &p.runs[p.run];
     }
     return ByteColour(best == nullptr ? RegionKind::kFile : best->kind);
+  }
+
+  // What is written, to the output in large pieces.
+  void Flush(bool all) {
+    if (!all && out_.size() < (size_t{1} << 18)) return;
+    if (!out_.empty()) std::fwrite(out_.data(), 1, out_.size(), file_);
+    out_.clear();
   }
 
   // What the table writes: whole rows, and the head and foot lines.
@@ -237,17 +271,18 @@ class Annotator {
     uint64_t offset = 0;
     size_t hexAt = 0;
     if (!RowOffset(line, &offset, &hexAt) || offset < start_) {
-      std::fprintf(out_, "%.*s\n", static_cast<int>(line.size()), line.data());
+      out_.append(line).append(1, '\n');
+      Flush(false);
       return;
     }
     const uint64_t rowEnd = offset + 16;
-    while (next_ < pieces_.size() && pieces_[next_].begin < rowEnd) Open(pieces_[next_++]);
     const size_t count = static_cast<size_t>(std::min<uint64_t>(16, end_ - offset));
     if (color_)
       ColourRow(line, hexAt, count, offset);
     else
-      std::fprintf(out_, "%.*s\n", static_cast<int>(line.size()), line.data());
+      out_.append(line).append(1, '\n');
     if (annotate_) Lines(offset, hexAt);
+    Flush(false);
     std::erase_if(open_, [&](const OpenPiece& p) { return p.end <= rowEnd && p.line == p.lines.size(); });
   }
 
@@ -265,9 +300,15 @@ class Annotator {
     for (OpenPiece& p : open_) take(p.lines, &p.line);
     take(findings_, &finding_);
     std::stable_sort(row_.begin(), row_.end(), [](const Line* a, const Line* b) { return *a < *b; });
-    for (const Line* l : row_)
-      std::fprintf(out_, "%*s+%-2X %s\n", static_cast<int>(hexAt), "", static_cast<unsigned>(l->offset - offset),
-                   l->text.c_str());
+    for (const Line* l : row_) {
+      // "+X " or "+XX": the byte's place in the row, in two columns.
+      const unsigned at = static_cast<unsigned>(l->offset - offset);
+      const char digits[] = "0123456789ABCDEF";
+      out_.append(hexAt, ' ').append(1, '+');
+      if (at >= 16) out_.append(1, digits[(at >> 4) & 15]);
+      out_.append(1, digits[at & 15]).append(at >= 16 ? 1 : 2, ' ');
+      out_.append(l->finding != nullptr ? FindingText(*l) : l->text).append(1, '\n');
+    }
   }
 
   // The row with each byte's pair and character in the colour of its region:
@@ -292,7 +333,7 @@ class Annotator {
     column(chars, 1, 1);
     s.append(line.substr(chars + count));
     s += '\n';
-    std::fwrite(s.data(), 1, s.size(), out_);
+    out_.append(s);
   }
 
   // A row of the table: "|LABEL|" and the columns; false for the frame.
@@ -312,14 +353,14 @@ class Annotator {
     return true;
   }
 
-  FILE* out_;
+  FILE* file_;
+  std::string out_;  // what waits to be written to file_
   const PakInput& in_;
   const uint64_t start_, end_;
   const bool annotate_, color_;
   FILE* table_ = nullptr;
   std::string pending_;  // what the table wrote past its last whole line
   std::vector<Piece> pieces_;
-  size_t next_ = 0;  // the first piece not yet opened
   std::vector<OpenPiece> open_;
   std::vector<size_t> met_;  // the printers whose blocks the bytes meet
   std::optional<Line> directoryLine_;  // the directory's own line
@@ -369,12 +410,27 @@ bool DumpTableAnnotated(FILE* out, const PakInput& in, uint64_t start, uint64_t 
   std::unique_ptr<uint8_t[]> piece(new uint8_t[kPieceSize]);
   FileTableDump rows(annotator.table(), start, size);
   bool read = true;
-  for (uint64_t done = 0; done < size && read;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceSize, size - done));
-    read = in.source->Read(start + done, n, piece.get());
-    if (read) rows.Put(ByteSpan{piece.get(), n});
-    done += n;
-  }
+  uint64_t done = 0;
+  // The part's bytes up to `until` into the table.
+  const auto rowsTo = [&](uint64_t until) {
+    while (read && done < until) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceSize, until - done));
+      read = in.source->Read(start + done, n, piece.get());
+      if (read) rows.Put(ByteSpan{piece.get(), n});
+      done += n;
+    }
+  };
+  // The pieces are made on the cores, a few ahead of the rows, and opened
+  // in order; the rows before the next piece are written meanwhile.
+  size_t opened = 0;
+  rowsTo(annotator.RowsBefore(0));
+  ParallelInOrder(annotator.pieces(), 2 * ParallelWorkers(annotator.pieces()),
+                  [&](size_t k) { return annotator.Prepare(k); },
+                  [&](OpenPiece&& p) {
+                    annotator.Open(std::move(p));
+                    rowsTo(annotator.RowsBefore(++opened));
+                  });
+  rowsTo(size);
   if (read)
     rows.Finish();
   else
