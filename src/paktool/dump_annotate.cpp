@@ -422,14 +422,20 @@ bool DumpTableAnnotated(FILE* out, const PakInput& in, uint64_t start, uint64_t 
   };
   // The pieces are made on the cores, a few ahead of the rows, and opened
   // in order; the rows before the next piece are written meanwhile.
+  // A part of a few pieces (the header, a directory of a few records, a
+  // printer) is not worth a thread.
   size_t opened = 0;
   rowsTo(annotator.RowsBefore(0));
-  ParallelInOrder(annotator.pieces(), 2 * ParallelWorkers(annotator.pieces()),
-                  [&](size_t k) { return annotator.Prepare(k); },
-                  [&](OpenPiece&& p) {
-                    annotator.Open(std::move(p));
-                    rowsTo(annotator.RowsBefore(++opened));
-                  });
+  const auto use = [&](OpenPiece&& p) {
+    annotator.Open(std::move(p));
+    rowsTo(annotator.RowsBefore(++opened));
+  };
+  constexpr size_t kPiecesForThreads = 16;
+  if (annotator.pieces() < kPiecesForThreads)
+    for (size_t k = 0; k < annotator.pieces(); ++k) use(annotator.Prepare(k));
+  else
+    ParallelInOrder(annotator.pieces(), 2 * ParallelWorkers(annotator.pieces()),
+                    [&](size_t k) { return annotator.Prepare(k); }, use);
   rowsTo(size);
   if (read)
     rows.Finish();
