@@ -28,6 +28,8 @@ class Reserve {
   Reserve& operator=(const Reserve&) = delete;
 
   uint8_t* data() const { return data_; }
+  // The pages from `from` (a multiple of the page size) on untouched again.
+  void Forget(size_t from) const { madvise(data_ + from, size_ - from, MADV_DONTNEED); }
   // Whether any page from `from` (a multiple of the page size) on was
   // read or written. Reading untouched memory maps the zero page, which
   // costs no memory but counts as present.
@@ -64,21 +66,20 @@ bool WithBlockReach(const PakInput& in, const PakInputPrinter& p, const std::fun
   }
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   window = (window + page - 1) / page * page;
+  Reserve memory(n);
+  if (memory.data() == nullptr) {
+    in.source->Fail("a block of " + std::to_string(n) + " bytes: " + std::strerror(ENOMEM));
+    return false;
+  }
+  size_t read = 0;  // the bytes read from the file so far
   for (;;) {
-    if (window >= n) {
-      const PakBlock block = LoadBlock(in, p);
-      if (!block.ok) return false;
-      work(block.bytes);
-      return true;
-    }
-    Reserve memory(n);
-    if (memory.data() == nullptr) {
-      in.source->Fail("a block of " + std::to_string(n) + " bytes: " + std::strerror(ENOMEM));
-      return false;
-    }
-    if (!in.source->Read(p.ulDataOffset, window, memory.data())) return false;
+    const size_t want = std::min(window, n);
+    if (!in.source->Read(p.ulDataOffset + read, want - read, memory.data() + read)) return false;
+    read = want;
     work(ByteSpan{memory.data(), n});
-    if (!memory.Touched(window)) return true;
+    if (read == n || !memory.Touched(read)) return true;
+    // The pages past what was read go back to untouched, and more is read.
+    memory.Forget(read);
     window *= 2;
   }
 }

@@ -19,8 +19,9 @@ constexpr size_t kBlockReachWindow = size_t{2} << 20;
 // window is given at its full size in a mapping of its own, of which only
 // the window is read from the file; the rest is left untouched. When work
 // read past what was read (the kernel tells which pages of the mapping were
-// ever looked at), the window is doubled and work runs again from the
-// start: work must begin afresh each time it is called. False when the
+// ever looked at), the window is doubled (the bytes read are kept, the next
+// ones read) and work runs again from the start: work must begin afresh
+// each time it is called. False when the
 // file could not be read (said on standard error, as LoadBlock says it);
 // work is then not called.
 bool WithBlockReach(const PakInput& in, const PakInputPrinter& p, const std::function<void(ByteSpan)>& work,

@@ -85,6 +85,49 @@ TEST(DumpAnnotate, AUiBlockItsFieldsAndItsEntryAreNamedWithTheirValues) {
             kFoot);
 }
 
+// A row of the table as the rules have it: the label, each byte's pair and
+// a blank, blanks for the bytes the row lacks, and each byte as itself when
+// it is printable ASCII, else '.'.
+std::string Row(const Bytes& file, uint32_t at, size_t n) {
+  std::string pairs, chars;
+  for (size_t k = 0; k < n; ++k) {
+    char pair[4];
+    std::snprintf(pair, sizeof pair, "%02X ", file[at + k]);
+    pairs += pair;
+    chars += file[at + k] >= 0x20 && file[at + k] <= 0x7E ? static_cast<char>(file[at + k]) : '.';
+  }
+  return "|" + Hex8(at) + "|" + pairs + std::string(48 - pairs.size(), ' ') + "|" + chars +
+         std::string(16 - chars.size(), ' ') + "|\n";
+}
+
+TEST(DumpAnnotate, EachDirectoryRecordFollowsTheRowItStartsInWhateverRowsItSpans) {
+  const Bytes block = DuplexPak();  // a whole file: its block is what follows its directory
+  const Bytes b(block.begin() + 52 + 56, block.end());
+  const Bytes file = PakOf(Layout::Kestrel, {b, b});
+  testkit::TempFile f(file);
+  const testkit::RunResult r = RunPaktool({"dump", "--annotate", "--directory", f.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The records at 0x34 and 0x6C, 56 bytes each: the name, then ulDataOffset,
+  // ulDataSize and ulFlags at +0x28, +0x2C and +0x30.
+  const std::string size = std::to_string(b.size()), second = std::to_string(0xA4 + b.size());
+  EXPECT_EQ(r.out, kHead + Row(file, 0x34, 16) +
+            "          +0  directory\n"
+            "          +0  PrinterEntry[0] \"Printer 0\"\n"
+            "          +0  szPrinterName = \"Printer 0\"\n" +
+            Row(file, 0x44, 16) + Row(file, 0x54, 16) +
+            "          +8  ulDataOffset = 164\n"
+            "          +C  ulDataSize = " + size + "\n" +
+            Row(file, 0x64, 16) +
+            "          +0  ulFlags = 0\n"
+            "          +8  PrinterEntry[1] \"Printer 1\"\n"
+            "          +8  szPrinterName = \"Printer 1\"\n" +
+            Row(file, 0x74, 16) + Row(file, 0x84, 16) + Row(file, 0x94, 16) +
+            "          +0  ulDataOffset = " + second + "\n"
+            "          +4  ulDataSize = " + size + "\n"
+            "          +8  ulFlags = 0\n" +
+            kFoot);
+}
+
 TEST(DumpColor, AlwaysColoursEachRunOfOneKindAndResetsAtEachColumnsEnd) {
   testkit::TempFile f(DuplexPak());
   const testkit::RunResult r = RunPaktool({"dump", "--color=always", "--header", "-n", "20", f.path()});
