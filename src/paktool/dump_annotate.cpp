@@ -434,7 +434,7 @@ bool DumpTableAnnotated(FILE* out, const PakInput& in, uint64_t start, uint64_t 
   if (annotator.pieces() < kPiecesForThreads)
     for (size_t k = 0; k < annotator.pieces(); ++k) use(annotator.Prepare(k));
   else
-    ParallelInOrder(annotator.pieces(), 2 * ParallelWorkers(annotator.pieces()),
+    ParallelInOrder(annotator.pieces(), ParallelWorkers(annotator.pieces()) + 1,
                     [&](size_t k) { return annotator.Prepare(k); }, use);
   rowsTo(size);
   if (read)
