@@ -134,17 +134,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The layout the file tells, or one forced as --layout does: which of the
-  // four, the file's length picks (one reading per input keeps the runs
-  // fast; the mutations vary the length all the time).
-  const std::optional<Layout> layouts[] = {std::nullopt, Layout::Kestrel, Layout::Plover, Layout::Bittern};
-  const std::optional<Layout> layout = layouts[size % 4];
+  // The layout the file tells, or one forced as --layout does: which, the
+  // file's length picks (one reading per input keeps the runs fast; the
+  // mutations vary the length all the time). The layout is told for one
+  // length in eight: telling it reads every block of an IBM DDPAK V1.0 file
+  // twice, which would be most of the time on files of many printers.
+  const size_t pick = size % 8;
+  const std::optional<Layout> layout =
+      pick == 0 ? std::nullopt : std::optional<Layout>(kAllProfiles[pick % 3]->layout);
   // The command, by the length too (the first bytes are the signature,
   // which a file must keep to be read at all).
-  const Work work = static_cast<Work>(size / 12 % static_cast<size_t>(Work::kCount));
+  const Work work = static_cast<Work>(size / 24 % static_cast<size_t>(Work::kCount));
   PakInput in;
   // How the file is read, picked by the length as well.
-  switch (size / 4 % 3) {
+  switch (size / 8 % 3) {
     case 0: {
       FileBytes bytes;
       if (!bytes.Assign(data, size)) std::abort();
@@ -157,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (PakInputFromDescriptor("fuzz.pak", fd, layout, &in) != kExitOk) return 0;
       // The file shrinks after its directory (and, for IBM DDPAK V1.0, its
       // blocks for the layout) was read.
-      if (size / 4 % 3 == 2 && ftruncate(in.source->fd(), static_cast<off_t>(size / 2)) != 0) std::abort();
+      if (size / 8 % 3 == 2 && ftruncate(in.source->fd(), static_cast<off_t>(size / 2)) != 0) std::abort();
       break;
     }
   }
