@@ -7,7 +7,6 @@
 #include <set>
 #include <string_view>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 #include "format/pak_records.h"
@@ -389,18 +388,6 @@ const char* ByteColour(RegionKind kind) {
     case RegionKind::kFinding: break;
   }
   return "\033[90m";  // claimed by nothing
-}
-
-bool ColorWanted(const std::string& when, FILE* out, bool* color) {
-  if (when == "always") *color = true;
-  else if (when == "never") *color = false;
-  else if (when == "auto") {
-    const char* no = std::getenv("NO_COLOR");
-    *color = isatty(fileno(out)) != 0 && (no == nullptr || *no == '\0');
-  } else {
-    return false;
-  }
-  return true;
 }
 
 bool DumpTableAnnotated(FILE* out, const PakInput& in, uint64_t start, uint64_t size,

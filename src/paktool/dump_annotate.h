@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "paktool/colour.h"
 #include "paktool/file_map.h"
 #include "paktool/findings.h"
 #include "paktool/pak_input.h"
-
-// --color=WHEN: "always", "never" or "auto" (a terminal, and NO_COLOR unset
-// or empty). Returns false for another word.
-bool ColorWanted(const std::string& when, FILE* out, bool* color);
 
 // The colour of the bytes of a region of each kind (bytes that no region
 // claims take that of the file), as an SGR sequence: distinct hues that read
