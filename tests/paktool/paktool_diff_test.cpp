@@ -206,6 +206,13 @@ std::vector<Change> Changes() {
                  return s;
                }()),
                "\"Test Printer\": UI InputSlot: Lower: translation: \"Lower Tray\" -> \"Bottom Tray\"\n"});
+  // json holds the type's code; the line shows its word.
+  c.push_back({"APpdsType", AgainstPpd(SlotPpd("Upper", ""), [] {
+                 std::string s = SlotPpd("Upper", "");
+                 s.replace(s.find("Source: PickOne"), 15, "Source: PickMany");
+                 return s;
+               }()),
+               "\"Test Printer\": UI InputSlot: type: \"PickOne\" -> \"PickMany\"\n"});
   c.push_back({"APpdsNewConstraint",
                AgainstPpd(SlotPpd("Upper", ""), SlotPpd("Upper", "") + "*UIConstraints: *InputSlot Lower *PageSize Letter\n"),
                "\"Test Printer\": constraints: + InputSlot Lower PageSize Letter\n"});
