@@ -51,7 +51,7 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     PrintFinding(Output(), path, f);
     if (following[i] != 0)
       std::fprintf(Output(), "%s: %s: %s: and %zu more finding%s that follow from it ('paktool check -v' lists them)\n",
-                   path.c_str(), SeverityName(f.severity), f.index < 0 ? "(file)" : ShownText(f.printer).c_str(),
+                   path.c_str(), SeverityName(f.severity), f.index < 0 ? "(file)" : QuotedName(f.printer).c_str(),
                    following[i], following[i] == 1 ? "" : "s");
   }
 }
@@ -106,7 +106,7 @@ int CmdCheck(int argc, char** argv) {
                   in.layout ? LayoutName(*in.layout) : "no", in.layoutEvidence.c_str());
       for (const PakInputPrinter& p : in.printers)
         if (!p.evidence.empty())
-          std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
+          std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), QuotedName(p.name).c_str(),
                       p.detected ? LayoutName(*p.detected) : "cannot tell", p.evidence.c_str());
     }
     PrintFindings(in.path, findings, verbose);

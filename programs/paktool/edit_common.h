@@ -26,7 +26,8 @@
   "or not a PAK file of a known generation, 4 refused (a name already taken, a damaged file,\n"  \
   "what the format cannot hold), 5 the output (or standard output) cannot be written, or\n"  \
   "another edit held the file all the while.\n"                                                \
-  "Printer names are taken and shown in the locale's encoding.\n"                              \
+  "Printer names are taken and shown in the locale's encoding; #N is the printer at index N\n" \
+  "(from 0, as info's # column counts).\n"                                                     \
   "\n"                                                                                          \
   "The file is locked from before it is read to the rename of the result over it, so that\n" \
   "two edits of one file never lose one of them; other hard links keep the old content.\n"

@@ -41,7 +41,8 @@ constexpr char kHelp[] =
     "      --version      show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
-    "locale's encoding, the case of ASCII letters folded.\n"
+    "locale's encoding, the case of ASCII letters folded, or by its index as #N\n"
+    "(from 0, as info's # column counts).\n"
     "Exit status 5: the page could not be written.\n";
 
 constexpr auto kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;

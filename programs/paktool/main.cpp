@@ -51,7 +51,8 @@ void Usage(FILE* out) {
                "  --version  show the version and exit\n"
                "\n"
                "'paktool COMMAND --help' or 'paktool help COMMAND' describes a command.\n"
-               "Printer names are taken and shown in the locale's encoding.\n"
+               "Printer names are taken and shown in the locale's encoding; a PRINTER of\n"
+               "#N is the printer at index N of the directory (from 0, as info's # column).\n"
                "Exit status 5: the output (standard output too) could not be written.\n");
 }
 

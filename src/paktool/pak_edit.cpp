@@ -172,6 +172,10 @@ int CheckNewName(const std::string& what, const std::string& name, const std::ve
                       " bytes, wider than szPrinterName (39 and a NUL)");
     return kExitRefused;
   }
+  if (uint64_t index = 0; PrinterIndexForm(name, &index)) {
+    Message(what, "the printer name " + QuotedName(name) + " would be read as a printer's index; give another");
+    return kExitUsage;
+  }
   return NameClash(what, name, printers, except);
 }
 

@@ -205,10 +205,53 @@ PakBlock LoadBlock(const PakInput& in, const PakInputPrinter& p) {
   return b;
 }
 
-std::string QuotedName(std::string_view name) { return "\"" + Cp850ToLocale(name) + "\""; }
+std::string QuotedLocaleText(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F || c == '<') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string QuotedName(std::string_view name) { return QuotedLocaleText(Cp850ToLocale(name)); }
+
+bool PrinterIndexForm(std::string_view typed, uint64_t* index) {
+  if (typed.size() < 2 || typed[0] != '#') return false;
+  uint64_t n = 0;
+  for (const char c : typed.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    n = n > UINT64_MAX / 10 - 1 ? UINT64_MAX : n * 10 + static_cast<uint64_t>(c - '0');  // past any directory
+  }
+  *index = n;
+  return true;
+}
+
+namespace {
+
+const PakInputPrinter* LookupIndex(const PakInput& input, std::string_view typed, uint64_t index) {
+  if (index < input.printers.size()) return &input.printers[index];
+  const size_t n = input.printers.size();
+  Message(input.path, "has no printer " + std::string(typed) + " (its directory holds " + std::to_string(n) +
+                          " printer" + (n == 1 ? "" : "s") +
+                          (n == 0 ? std::string() : ", #0 to #" + std::to_string(n - 1)) + ")");
+  return nullptr;
+}
+
+}  // namespace
 
 const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typed) {
-  const std::string shown = "\"" + std::string(typed) + "\"";
+  if (uint64_t index = 0; PrinterIndexForm(typed, &index)) return LookupIndex(input, typed, index);
+  const std::string shown = QuotedLocaleText(typed);
   std::string name;
   if (!LocaleToCp850(typed, &name)) {
     Message(input.path, "has no printer named " + shown +

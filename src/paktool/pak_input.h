@@ -158,15 +158,28 @@ std::optional<Layout> LayoutByName(const char* name);
 // the inspectors: the first that matches); nullptr when there is none.
 const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name);
 
-// The printer that a name given on the command line finds: the name is
-// taken in the locale's encoding, converted to code page 850 (the names'
-// encoding in the file) and looked up with FindPrinter. When none is found
-// says so, naming up to three of the file's nearest names, and returns null.
+// A printer operand of the form "#N" (N in decimal digits): the printer's
+// index in the directory, counted from 0 as info's # column and json's
+// "index" give it, so that a printer is reached from any locale and whatever
+// its name holds. The form is never looked up as a name, and paktool gives
+// no printer a name of this form. *index is set.
+bool PrinterIndexForm(std::string_view typed, uint64_t* index);
+
+// The printer that an operand on the command line finds: "#N" the printer
+// at that index; else a name, taken in the locale's encoding, converted to
+// code page 850 (the names' encoding in the file) and looked up with
+// FindPrinter. When none is found says so (for a name, naming up to three
+// of the file's nearest names) and returns null.
 const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typed);
 
-// A printer name of the file, in double quotes, as messages show it (in the
-// locale's encoding).
+// A printer name of the file as messages and check show it: in the locale's
+// encoding (a character it lacks as '?'), in double quotes, with '"' and
+// '\\' after a backslash and control characters and '<' as <XX>; what the
+// quotes hold is the name to type (in the C locale a name outside ASCII is
+// reached by its index).
 std::string QuotedName(std::string_view name);
+// The same for a text already in the locale's encoding (an operand typed).
+std::string QuotedLocaleText(std::string_view text);
 
 // The name of a layout: that of the inspector that reads it.
 const char* LayoutName(Layout layout);
