@@ -408,14 +408,14 @@ void DecideLayout(const BuildProfile& known, std::optional<Layout> forced, PakIn
 }
 
 int OpenFromSource(const char* path, std::unique_ptr<PakSource> source, std::optional<Layout> forced,
-                   PakInput* out) {
+                   PakInput* out, bool decideLayout = true) {
   PakInput in;
   in.path = path;
   in.fileSize = source->size();
   in.source = std::move(source);
   const BuildProfile* known = nullptr;
   if (const int rc = ReadDirectory(&in, &known); rc != kExitOk) return rc;
-  DecideLayout(*known, forced, &in);
+  if (decideLayout) DecideLayout(*known, forced, &in);
   if (in.ReadFailed()) return kExitInput;
   *out = std::move(in);
   return kExitOk;
@@ -427,6 +427,12 @@ int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) 
   std::unique_ptr<PakSource> source;
   if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
   return OpenFromSource(path, std::move(source), forced, out);
+}
+
+int OpenPakDirectory(const char* path, PakInput* out) {
+  std::unique_ptr<PakSource> source;
+  if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
+  return OpenFromSource(path, std::move(source), std::nullopt, out, false);
 }
 
 int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out) {

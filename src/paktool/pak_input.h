@@ -146,6 +146,10 @@ PakBlock LoadBlock(const PakInput& in, const PakInputPrinter& p);
 // returns kExitInput (cannot open or read) or kExitFormat (not a PAK file
 // of a known generation); kExitOk otherwise.
 int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out);
+// The same, reading the header and the directory only: the layout is not
+// decided (nullopt, with no evidence) and no block is read, for what needs
+// the names alone.
+int OpenPakDirectory(const char* path, PakInput* out);
 // The same as OpenPakInput for a file already read, or for an open regular
 // file (fd, which becomes the input's and is closed with it); path is only
 // what messages and the listings show.

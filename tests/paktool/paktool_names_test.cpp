@@ -325,4 +325,26 @@ TEST(PrinterIndex, TakesAScriptFromJsonToEveryCommandInTheCLocale) {
                        "  1 Yaz?c? ?ift    0x273  461   0x0 ALPHA.PPD   2       4    1 ok    Yaz?c? ?ift\n");
 }
 
+// info --names: the names alone, one a line, in the locale's encoding, from
+// the directory alone (a block that is not there does not matter).
+TEST(InfoNames, ListsOneNameALine) {
+  TempDir dir;
+  const std::string pak = dir / "names.pak";
+  WriteBytes(pak, NamesPak());
+  const testkit::RunResult utf8 = PaktoolIn("C.UTF-8", {"info", "--names", pak});
+  EXPECT_EQ(utf8.out, "Plain Printer\n" + kLatin1Utf8 + "\n" + kLatin5Utf8 + "\n");
+  EXPECT_EQ(utf8.status, 0);
+  EXPECT_EQ(PaktoolIn("C", {"info", "--names", pak, pak}).out,
+            "Plain Printer\nCaf? T?r\nYaz?c? ?ift\nPlain Printer\nCaf? T?r\nYaz?c? ?ift\n");
+  testkit::PakSpec spec;
+  spec.printers.push_back({.name = "Two\nLines", .data = SoundBlock(Layout::Kestrel).Build()});
+  Bytes cut = testkit::BuildPak(spec);
+  cut.resize(52 + 56 + 10);  // the block cut short
+  WriteBytes(dir / "cut.pak", cut);
+  const testkit::RunResult r = RunPaktool({"info", "--names", dir / "cut.pak"});
+  EXPECT_EQ(r.out, "Two?Lines\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(RunPaktool({"info", "--names", dir / "none.pak"}).status, 2);
+}
+
 }  // namespace
