@@ -19,7 +19,8 @@ _paktool_options() {
     compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= $common" ;;
     roundtrip) echo "-l= --layout= --profile= --program= --lossy -j= --jobs= --from= --keep= -v --verbose $common" ;;
     add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
-    remove | rename | merge) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
+    remove | rename) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
+    merge) echo "-o= --output= -n --dry-run --skip-taken --force -l= --layout= --profile= --wait= $common" ;;
   esac
 }
 

@@ -17,13 +17,14 @@
 
 namespace {
 
-enum { kOptForce = 0x200, kOptLossy, kOptWait };  // past the values ParseOptions keeps
+enum { kOptForce = 0x200, kOptLossy, kOptWait, kOptSkipTaken };  // past the values ParseOptions keeps
 
 const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
 }  // namespace
 
-int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first) {
+int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first,
+                     bool merges) {
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"dry-run", no_argument, nullptr, 'n'},
                                {"force", no_argument, nullptr, kOptForce},
@@ -33,6 +34,7 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
     longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
     longs.push_back({"quiet", no_argument, nullptr, 'q'});
   }
+  if (merges) longs.push_back({"skip-taken", no_argument, nullptr, kOptSkipTaken});
   const char* command = argv[0];
   return ParseOptions(
       argc, argv, compiles ? "o:nql:" : "o:nl:", longs, help,
@@ -57,6 +59,9 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
             break;
           case kOptWait:
             return WaitOption(command, arg, &s->wait);
+          case kOptSkipTaken:
+            s->skipTaken = true;
+            break;
         }
         return 0;
       },
