@@ -112,6 +112,11 @@ int CmdCheck(int argc, char** argv) {
     PrintFindings(in.path, findings, verbose);
     std::fprintf(Output(), "%s: %s (%zu error%s, %zu warning%s)\n", in.path.c_str(), damaged ? "FAIL" : "PASS", errors,
                 errors == 1 ? "" : "s", warned, warned == 1 ? "" : "s");
+    // The errors of a reading in the wrong layout say nothing of the file.
+    if (const std::optional<Layout> other = ReadsAsOther(in); other && errors != 0) {
+      std::fflush(Output());
+      WrongLayoutMessage(in, *other);
+    }
   }
   return status;
 }

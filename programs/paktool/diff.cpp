@@ -183,9 +183,17 @@ int Usable(const PakInput& in, const Settings& s) {
                          "); give --layout plover or --layout bittern");
     return kTrouble;
   }
-  if (s.force) return kSame;
+  // Blocks of the other layout than the one given compare as noise, with
+  // --force or without.
+  const std::optional<Layout> other = ReadsAsOther(in);
+  if (s.force && !other) return kSame;
   const std::vector<Finding> findings = CheckPak(in);
   if (!AnyDamage(findings, false)) return kSame;
+  if (other) {
+    WrongLayoutMessage(in, *other);
+    return kTrouble;
+  }
+  if (s.force) return kSame;
   size_t errors = 0;
   for (const Finding& f : findings) errors += f.severity == Severity::Error;
   Message(in.path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") +

@@ -111,6 +111,12 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
   }
   const std::vector<Finding> findings = CheckPak(*in);
   if (in->ReadFailed()) return kExitInput;
+  // Blocks of the other layout are no damage, and no --force makes them
+  // this one's: the edit would write a block of one layout among the other's.
+  if (const std::optional<Layout> other = ReadsAsOther(*in); other && AnyDamage(findings, false)) {
+    WrongLayoutMessage(*in, *other);
+    return kExitUsage;
+  }
   if (AnyDamage(findings, false)) {
     size_t errors = 0;
     for (const Finding& f : findings) errors += f.severity == Severity::Error;

@@ -283,6 +283,23 @@ std::optional<Layout> LayoutByName(const char* name) {
   return std::nullopt;
 }
 
+std::optional<Layout> ReadsAsOther(const PakInput& in) {
+  if (!in.layoutForced || !in.layout || *in.layout == Layout::Kestrel) return std::nullopt;
+  const Layout other = *in.layout == Layout::Plover ? Layout::Bittern : Layout::Plover;
+  size_t told = 0;
+  for (const PakInputPrinter& p : in.printers) {
+    if (!p.detected) continue;
+    if (*p.detected != other) return std::nullopt;
+    ++told;
+  }
+  return told == 0 ? std::nullopt : std::optional<Layout>(other);
+}
+
+void WrongLayoutMessage(const PakInput& in, Layout readsAs) {
+  Message(in.path, std::string("reads as ") + LayoutName(readsAs) + ", not as the " + LayoutName(*in.layout) +
+                       " given; without --layout it is read as " + LayoutName(readsAs));
+}
+
 std::optional<Layout> DetectBlockLayout(ByteSpan block, std::string* evidence) {
   const BlockCheckCount p = CheckBlock(block, Layout::Plover, 0, std::string(), nullptr);
   const BlockCheckCount b = CheckBlock(block, Layout::Bittern, 0, std::string(), nullptr);

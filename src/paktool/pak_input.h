@@ -188,6 +188,18 @@ std::string QuotedLocaleText(std::string_view text);
 // The name of a layout: that of the inspector that reads it.
 const char* LayoutName(Layout layout);
 
+// For an IBM DDPAK V1.0 file whose layout --layout gave: the other layout of
+// the generation when every block that tells reads as that one (and one at
+// least tells), which is what the file is read as without --layout; nullopt
+// otherwise. A command whose check finds errors in the reading given says
+// so (WrongLayoutMessage) rather than calling the file damaged: --force is
+// no answer to it, and an edit never writes a block of one layout into a
+// file of the other.
+std::optional<Layout> ReadsAsOther(const PakInput& in);
+// "reads as bittern, not as the plover given; without --layout it is read
+// as bittern", said of the file.
+void WrongLayoutMessage(const PakInput& in, Layout readsAs);
+
 // Which of the two IBM DDPAK V1.0 layouts reads one block consistently:
 // each reads it and the checks of CheckBlock are counted; the layout whose
 // reading holds up where the other's does not wins. nullopt when the block
