@@ -4,7 +4,7 @@
 
 #include "format/ascii.h"
 #include "paktool/common.h"
-#include "paktool/cp850.h"
+#include "paktool/pak_input.h"
 #include "ppd/ppd_compile.h"
 #include "ppd/ppd_model.h"
 
@@ -85,9 +85,9 @@ int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& se
                                   : names.end();
     if (other != names.end()) {
       const bool leaveOut = settings.lossy && settings.lossyLeavesOutTakenNames;
-      Message(path, std::string(leaveOut ? "left out: " : "refused: ") + "the printer name \"" +
-                        Cp850ToLocale(p.name) + "\" is already taken by \"" + Cp850ToLocale(*other) +
-                        "\"; a search by name would find only the first");
+      Message(path, std::string(leaveOut ? "left out: " : "refused: ") + "the printer name " +
+                        QuotedName(p.name) + " is already taken by " + QuotedName(*other) +
+                        "; a search by name would find only the first");
       if (!leaveOut) {
         stop->nameTaken = true;
         ++stop->namesTaken;
