@@ -33,8 +33,10 @@ for program in kestrel plover bittern; do
   expect _kestrel "P" "$program" "$sample" "P"
   expect _kestrel $'--help\n--version' "$program" "--"
 done
-expect _kestrel $'Fieldfare\\ LX\\ 4200\nFieldfare\\ LX\\ 2100' kestrel "$sample" P "Fieldfare L"
-expect _kestrel 'Fieldfare\ CX\ 5600' kestrel "$sample" P '"Fieldfare C'
+# The names go back as they are; readline quotes them (-o filenames).
+expect _kestrel $'Fieldfare LX 4200\nFieldfare LX 2100' kestrel "$sample" P "Fieldfare L"
+expect _kestrel 'Fieldfare CX 5600' kestrel "$sample" P '"Fieldfare C'
+expect _kestrel 'Fieldfare CX 5600' kestrel "$sample" P 'Fieldfare\ C'
 
 if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   source "$dir/paktool.bash"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Test: paktool's completion as a user types it. A bash in a tmux pane
-# sources the completion; keys are sent to it, TAB among them, and the
+# Test: the completions of paktool and kestrel as a user types them. A bash
+# in a tmux pane sources them; keys are sent to it, TAB among them, and the
 # command line that results is compared with the one expected. Printer
 # names hold spaces, as nearly every real one does.
 #   check_typed_completion.sh COMPLETION_DIR BIN_DIR SAMPLE.pak
@@ -11,8 +11,9 @@ work=$(mktemp -d)
 socket=paktool-completion-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cp "$sample" "$work/sample.pak"
-# A paktool that notes how the completion calls it.
+# A paktool that notes how the completion calls it; the inspectors as they are.
 mkdir "$work/bin"
+ln -s "$bin/kestrel" "$work/bin/"
 cat >"$work/bin/paktool" <<EOF
 #!/bin/sh
 printf '%s\n' "\$*" >>"$work/calls"
@@ -24,6 +25,7 @@ PS1='$ '
 unset HISTFILE
 PATH=$work/bin:\$PATH
 source "$dir/paktool.bash"
+source "$dir/kestrel.bash"
 bind 'set bell-style none'
 EOF
 tmux -L "$socket" new-session -d -x 200 -y 40 -c "$work" \
@@ -81,6 +83,8 @@ typed '$ paktool dump sample.pak -p "Fieldfare CX 5600"' 'paktool dump sample.pa
 typed '$ paktool dump sample.pak --printer=Fieldfare\ CX\ 5600' 'paktool dump sample.pak --printer=Fieldfare\ C' Tab
 typed '$ paktool dump sample.pak --printer="Fieldfare CX 5600"' 'paktool dump sample.pak --printer="Fieldfare C' Tab
 typed '$ paktool extract sample.pak --printer=Fieldfare\ LX\ 2100' 'paktool extract sample.pak --printer=F' Tab L Tab 2 Tab
+typed '$ kestrel sample.pak P "Fieldfare CX 5600"' 'kestrel sample.pak P "Fieldfare C' Tab
+typed '$ kestrel sample.pak V Fieldfare\ LX\ 2100' 'kestrel sample.pak V Fieldfare\ L' Tab 2 Tab
 
 # What is completed is what finds the printer.
 : >"$work/calls"
