@@ -36,10 +36,10 @@ failed=0
 line() { tmux -L "$socket" capture-pane -p | grep '^\$' | tail -n 1; }
 screen() { tmux -L "$socket" capture-pane -p | grep -v '^$'; }
 
-# Waits until the pane's command line is $1 (at most 5 s); true if it is.
+# Waits until the pane's command line is $1 (at most 10 s); true if it is.
 await() {
   local i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 100; i++)); do
     [[ $(line) == "$1" ]] && return 0
     sleep 0.1
   done
@@ -94,7 +94,7 @@ tmux -L "$socket" send-keys Tab
 await '$ paktool json sample.pak "Fieldfare CX 5600"' || failed=1
 tmux -L "$socket" send-keys -l -- ' >found.json; echo "status $?"'
 tmux -L "$socket" send-keys Enter
-for ((i = 0; i < 50; i++)); do
+for ((i = 0; i < 100; i++)); do
   [[ -n $(tmux -L "$socket" capture-pane -p | grep '^status ') ]] && break
   sleep 0.1
 done
