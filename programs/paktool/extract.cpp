@@ -111,7 +111,7 @@ bool Sound(const PakInput& in, const std::vector<Finding>& findings, const PakIn
            int* status) {
   const Finding* f = FirstBlockError(findings, static_cast<size_t>(&p - in.printers.data()));
   if (f == nullptr) return true;
-  Message(in.path, "\"" + ListedName(p.name) + "\": damaged (" + f->record + ": " + f->found + "); " +
+  Message(in.path, "\"" + ListedName(p.name) + "\": damaged (" + f->record + ": " + Cp850ToLocale(f->found) + "); " +
                        (force ? "written as --force asks" : "--force writes it anyway"));
   *status = std::max(*status, static_cast<int>(kExitDamage));
   return force;

@@ -15,6 +15,7 @@
 
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/file_map.h"
 #include "paktool/json_text.h"
 #include "paktool/options.h"
@@ -158,7 +159,7 @@ void AppendModel(const PakInput& in, const FileMap& map, const RegionParts& part
   doc["kinds"] = std::move(kinds);
   nlohmann::json findings = nlohmann::json::array();
   for (const Finding& f : map.findings)
-    findings.push_back({f.offset, SeverityName(f.severity), f.record, f.found, f.fits});
+    findings.push_back({f.offset, SeverityName(f.severity), f.record, Cp850ToUtf8(f.found), f.fits});
   doc["findings"] = std::move(findings);
   // The regions of the first part whose children lie in another: [place, part].
   nlohmann::json pending = nlohmann::json::array();

@@ -12,6 +12,7 @@
 #include "format/pak_records.h"
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 
@@ -129,7 +130,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
     char where[32];
     std::snprintf(where, sizeof where, "0x%08" PRIX64, firstError->offset);
     const std::string what = (firstError->printer.empty() ? std::string() : QuotedName(firstError->printer) + ": ") +
-                             where + ": " + firstError->record + ": " + firstError->found;
+                             where + ": " + firstError->record + ": " + Cp850ToLocale(firstError->found);
     if (!settings.force) {
       Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ", the first: " +
                         what + "); 'paktool check' lists them, --force edits it anyway");

@@ -225,6 +225,9 @@ std::string QuotedLocaleText(std::string_view text) {
 
 std::string QuotedName(std::string_view name) { return QuotedLocaleText(Cp850ToLocale(name)); }
 
+// Every byte of the upper half is a printable character in code page 850.
+std::string QuotedCp850(std::string_view name) { return QuotedLocaleText(name); }
+
 bool PrinterIndexForm(std::string_view typed, uint64_t* index) {
   if (typed.size() < 2 || typed[0] != '#') return false;
   uint64_t n = 0;

@@ -184,6 +184,10 @@ const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typ
 std::string QuotedName(std::string_view name);
 // The same for a text already in the locale's encoding (an operand typed).
 std::string QuotedLocaleText(std::string_view text);
+// The same quoting in code page 850, the upper half kept as it is: a name in
+// the text of a finding, which check shows in the locale's encoding and json
+// in UTF-8, as every text of the file.
+std::string QuotedCp850(std::string_view name);
 
 // The name of a layout: that of the inspector that reads it.
 const char* LayoutName(Layout layout);

@@ -273,10 +273,17 @@ TEST(ShownName, CheckShowsItInTheLocalesEncoding) {
   spec.printers.push_back({.name = kLatin1Cp850 + " ", .data = SoundBlock(Layout::Kestrel).Build()});
   const std::string pak = dir / "blank.pak";
   WriteBytes(pak, testkit::BuildPak(spec));
-  const std::string rest = ": 0x00000034: directory[0].szPrinterName: trailing blanks in \"Caf<82> T<81>r \" (fits: a "
-                           "name that ends in a printable character)\n" + pak + ": PASS (0 errors, 1 warning)\n";
-  EXPECT_EQ(PaktoolIn("C.UTF-8", {"check", pak}).out, pak + ": warning: \"" + kLatin1Utf8 + " \"" + rest);
-  EXPECT_EQ(PaktoolIn("C", {"check", pak}).out, pak + ": warning: \"Caf? T?r \"" + rest);
+  auto shown = [&](const std::string& name) {
+    return pak + ": warning: \"" + name + " \": 0x00000034: directory[0].szPrinterName: trailing blanks in \"" + name +
+           " \" (fits: a name that ends in a printable character)\n" + pak + ": PASS (0 errors, 1 warning)\n";
+  };
+  EXPECT_EQ(PaktoolIn("C.UTF-8", {"check", pak}).out, shown(kLatin1Utf8));
+  EXPECT_EQ(PaktoolIn("C", {"check", pak}).out, shown("Caf? T?r"));
+  // json's finding is UTF-8, with the bytes beside it.
+  const std::string json = PaktoolIn("C", {"json", pak}).out;
+  EXPECT_NE(json.find("\"found\":\"trailing blanks in \\\"" + kLatin1Utf8 + " \\\"\",\"foundHex\":"),
+            std::string::npos)
+      << json;
   // What is shown is what finds it.
   EXPECT_EQ(PaktoolIn("C.UTF-8", {"dump", "-p", kLatin1Utf8 + " ", "-n", "1", pak}).status, 0);
 }
