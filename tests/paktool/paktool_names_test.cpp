@@ -315,6 +315,7 @@ TEST(PrinterIndex, TakesAScriptFromJsonToEveryCommandInTheCLocale) {
       "echo \"index $n\"\n"
       "\"$0\" remove -n \"$1\" \"#$n\" | head -n 1\n"
       "\"$0\" rename -n \"$1\" \"#$n\" Renamed | head -n 1\n"
+      "\"$0\" replace -q -n \"$1\" \"#$n\" \"$3\" | head -n 1 | sed 's/ (.*//'\n"
       "\"$0\" json \"$1\" \"#$n\" | grep -c '^{\"index\":'$n','\n"
       "\"$0\" dump -p \"#$n\" -n 1 \"$1\" | grep -c '^|000002AB|'\n"
       "\"$0\" extract -p \"#$n\" -d \"$2\" \"$1\"\n"
@@ -322,10 +323,12 @@ TEST(PrinterIndex, TakesAScriptFromJsonToEveryCommandInTheCLocale) {
       "\"$0\" diff \"$1\" \"$1\" \"#$n\" && echo same\n"
       "\"$0\" remove \"$1\" \"#$n\" && \"$0\" info \"$1\" | grep '^  [0-9] '\n";
   const testkit::RunResult r =
-      testkit::RunProgram("/usr/bin/env", {"LC_ALL=C", "/bin/sh", "-c", script, PAKTOOL_BIN, pak, dir / "out"});
+      testkit::RunProgram("/usr/bin/env", {"LC_ALL=C", "/bin/sh", "-c", script, PAKTOOL_BIN, pak, dir / "out",
+                                             Example("fieldfare-lx2100.ppd")});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "index 1\n" + pak + ": remove \"Caf? T?r\"\n" + pak + ": rename \"Caf? T?r\" to \"Renamed\"\n" +
+  EXPECT_EQ(r.out, "index 1\n" + pak + ": remove \"Caf? T?r\"\n" + pak + ": rename \"Caf? T?r\" to \"Renamed\"\n" + pak +
+                       ": replace \"Caf? T?r\" by \"Fieldfare LX 2100\" from " + Example("fieldfare-lx2100.ppd") + "\n" +
                        "1\n1\n" + dir / "out" + "/ALPHA.PPD\tCaf? T?r\n1\nsame\n" +
                        // The blocks follow the header (52 bytes) and two records (56 each).
                        "  0 Plain Printer   0xA4  463   0x0 ALPHA.PPD   2       4    1 ok    Plain Printer\n"
