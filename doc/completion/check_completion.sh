@@ -33,10 +33,11 @@ for program in kestrel plover bittern; do
   expect _kestrel "P" "$program" "$sample" "P"
   expect _kestrel $'--help\n--version' "$program" "--"
 done
-# The names go back as they are; readline quotes them (-o filenames).
-expect _kestrel $'Fieldfare LX 4200\nFieldfare LX 2100' kestrel "$sample" P "Fieldfare L"
+# In a word opened with a quote the names go back as they are (readline
+# quotes them, -o filenames); in an unquoted one, quoted with printf %q.
+expect _kestrel $'Fieldfare\\ LX\\ 4200\nFieldfare\\ LX\\ 2100' kestrel "$sample" P "Fieldfare L"
 expect _kestrel 'Fieldfare CX 5600' kestrel "$sample" P '"Fieldfare C'
-expect _kestrel 'Fieldfare CX 5600' kestrel "$sample" P 'Fieldfare\ C'
+expect _kestrel 'Fieldfare\ CX\ 5600' kestrel "$sample" P 'Fieldfare\ C'
 
 if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   source "$dir/paktool.bash"
@@ -53,33 +54,33 @@ if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   expect _paktool $'table' paktool dump -f t
   expect _paktool $'--color=auto\n--color=always' paktool dump --color=a
   expect _paktool $'--output' paktool html --o
-  expect _paktool 'Fieldfare LX 2100' paktool html "$sample" "Fieldfare LX 2"
+  expect _paktool 'Fieldfare\ LX\ 2100' paktool html "$sample" "Fieldfare LX 2"
   expect _paktool $'plover' paktool check --layout p
   expect _paktool $'ISOLatin1' paktool extract --encoding I
-  expect _paktool 'Fieldfare LX 2100' paktool extract "$sample" -p "Fieldfare LX 2"
+  expect _paktool 'Fieldfare\ LX\ 2100' paktool extract "$sample" -p "Fieldfare LX 2"
   expect _paktool $'--bytes' paktool diff --b
-  expect _paktool 'Fieldfare CX 5600' paktool diff --layout kestrel "$sample" "$sample" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool diff --layout kestrel "$sample" "$sample" "Fieldfare C"
   expect _paktool $'check\ncompile' paktool help c
   # A printer name wherever a command takes one.
-  expect _paktool 'Fieldfare LX 2100' paktool json "$sample" "Fieldfare LX 2"
-  expect _paktool $'Fieldfare LX 4200\nFieldfare LX 2100' paktool json -l kestrel "$sample" "Fieldfare L"
+  expect _paktool 'Fieldfare\ LX\ 2100' paktool json "$sample" "Fieldfare LX 2"
+  expect _paktool $'Fieldfare\ LX\ 4200\nFieldfare\ LX\ 2100' paktool json -l kestrel "$sample" "Fieldfare L"
   expect _paktool 'Fieldfare CX 5600' paktool json "$sample" "Fieldfare LX 2100" '"Fieldfare C'
-  expect _paktool 'Fieldfare CX 5600' paktool remove -n "$sample" "Fieldfare LX 2100" "Fieldfare C"
-  expect _paktool 'Fieldfare CX 5600' paktool rename --layout=kestrel "$sample" "Fieldfare C"
-  expect _paktool 'Fieldfare CX 5600' paktool replace -o out.pak "$sample" "Fieldfare C"
-  expect _paktool 'Fieldfare CX 5600' paktool dump "$sample" -p "Fieldfare C"
-  expect _paktool 'Fieldfare CX 5600' paktool extract "$sample" --printer "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool remove -n "$sample" "Fieldfare LX 2100" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool rename --layout=kestrel "$sample" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool replace -o out.pak "$sample" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool dump "$sample" -p "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool extract "$sample" --printer "Fieldfare C"
   expect _paktool '' paktool rename "$sample" "Fieldfare LX 2100" "Fieldfare C"
-  # The names go back unquoted (readline quotes them as the word is quoted,
-  # -o filenames), from what is typed so far with its quoting taken away.
-  expect _paktool 'Fieldfare CX 5600' paktool json "$sample" 'Fieldfare\ C'
+  # Matched with the quoting of what is typed so far taken away; back as
+  # they are after a quote, quoted with printf %q without one.
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool json "$sample" 'Fieldfare\ C'
   expect _paktool 'Fieldfare CX 5600' paktool json "$sample" "'Fieldfare C"
   expect _paktool '' paktool json "$sample" '"Fieldfare\ C'
   expect _paktool 'Caf\ "T\r"' paktool json "$quoted" '"Caf\\ \"T'
-  expect _paktool 'Fieldfare CX 5600' paktool dump "$sample" --printer = "Fieldfare C"
-  expect _paktool $'Fieldfare LX 4200\nFieldfare CX 5600\nFieldfare LX 2100' paktool dump "$sample" --printer = ""
-  expect _paktool 'Fieldfare CX 5600' paktool dump "$sample" "--printer=Fieldfare C"
-  expect _paktool 'Fieldfare CX 5600' paktool json --layout = kestrel "$sample" "Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool dump "$sample" --printer = "Fieldfare C"
+  expect _paktool $'Fieldfare\\ LX\\ 4200\nFieldfare\\ CX\\ 5600\nFieldfare\\ LX\\ 2100' paktool dump "$sample" --printer = ""
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool dump "$sample" "--printer=Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool json --layout = kestrel "$sample" "Fieldfare C"
   expect _paktool '--names' paktool info --n
   # Every command of the program's help has its completion, and the
   # options of each are those of its help: the same names, and '=' on

@@ -11,6 +11,9 @@ work=$(mktemp -d)
 socket=paktool-completion-$$
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cp "$sample" "$work/sample.pak"
+# A name with a quote, a '$' and a backslash: each must come back quoted so
+# that the shell passes the name itself.
+"$bin/paktool" rename -o "$work/odd.pak" "$sample" "Fieldfare CX 5600" 'Caf "T" $x\y' || exit 1
 # A paktool that notes how the completion calls it; the inspectors as they are.
 mkdir "$work/bin"
 ln -s "$bin/kestrel" "$work/bin/"
@@ -85,6 +88,9 @@ typed '$ paktool dump sample.pak --printer="Fieldfare CX 5600"' 'paktool dump sa
 typed '$ paktool extract sample.pak --printer=Fieldfare\ LX\ 2100' 'paktool extract sample.pak --printer=F' Tab L Tab 2 Tab
 typed '$ kestrel sample.pak P "Fieldfare CX 5600"' 'kestrel sample.pak P "Fieldfare C' Tab
 typed '$ kestrel sample.pak V Fieldfare\ LX\ 2100' 'kestrel sample.pak V Fieldfare\ L' Tab 2 Tab
+typed '$ paktool json odd.pak "Caf \"T\" \$x\\y"' 'paktool json odd.pak "C' Tab
+typed '$ paktool json odd.pak Caf\ \"T\"\ \$x\\y' 'paktool json odd.pak C' Tab
+typed "$ paktool json odd.pak 'Caf \"T\" \$x\\y'" "paktool json odd.pak 'C" Tab
 
 # What is completed is what finds the printer.
 : >"$work/calls"

@@ -51,15 +51,17 @@ _kestrel() {
       COMPREPLY=($(compgen -W 'L V R P B D X' -- "$cur"))
       ;;
     3)
-      # Names are matched with the word's quoting taken away and go back as
-      # they are: readline quotes them as the word is quoted (-o filenames).
-      local typed name file
+      # Names are matched with the word's quoting taken away; in a word
+      # opened with a quote they go back as they are and readline quotes
+      # them (-o filenames), in an unquoted one each is quoted here.
+      local typed name file quoted=
       typed=$(_kestrel_dequote "$cur")
       file=$(_kestrel_dequote "${COMP_WORDS[1]}")
       file=${file/#\~/$HOME}
-      compopt -o filenames 2>/dev/null
+      [[ $cur == [\"\']* ]] && { quoted=1; compopt -o filenames 2>/dev/null; }
       while IFS= read -r name; do
-        [[ $name == "$typed"* ]] && COMPREPLY+=("$name")
+        [[ $name == "$typed"* ]] || continue
+        if [[ -n $quoted ]]; then COMPREPLY+=("$name"); else COMPREPLY+=("$(printf '%q' "$name")"); fi
       done < <(_kestrel_printers "${COMP_WORDS[0]}" "$file")
       ;;
   esac

@@ -67,19 +67,22 @@ _paktool_dequote() {
   printf '%s' "$w"
 }
 
-# COMPREPLY: the printer names of the file that start with what is typed.
-# The names go back as they are: with -o filenames readline quotes them as
-# the word is quoted (a backslash before each blank in an unquoted word,
-# none inside quotes, which it closes).
+# COMPREPLY: the printer names of the file that start with what is typed,
+# quoted as the word is: in a word opened with a quote the names go back as
+# they are and readline quotes them and closes the quote (-o filenames); in
+# an unquoted one each is quoted here (printf %q: a backslash before each
+# blank, '$' and quote), which readline does not do for every character.
 _paktool_complete_printers() {
   local file typed name
   file=$(_paktool_dequote "$1")
   file=${file/#\~/$HOME}
   [[ -f $file ]] || return
   typed=$(_paktool_dequote "$2")
-  compopt -o filenames 2>/dev/null
+  local quoted=
+  [[ $2 == [\"\']* ]] && { quoted=1; compopt -o filenames 2>/dev/null; }
   while IFS= read -r name; do
-    [[ $name == "$typed"* ]] && COMPREPLY+=("$name")
+    [[ $name == "$typed"* ]] || continue
+    if [[ -n $quoted ]]; then COMPREPLY+=("$name"); else COMPREPLY+=("$(printf '%q' "$name")"); fi
   done < <(_paktool_printers "$file")
 }
 
