@@ -258,6 +258,18 @@ TEST(PrinterIndex, IsNeverANameLookedUp) {
   const testkit::RunResult renamed = RunPaktool({"rename", pak, "Other", "#7"});
   EXPECT_EQ(renamed.status, 1);
   EXPECT_EQ(renamed.err, "paktool: " + pak + ": the printer name \"#7\" would be read as a printer's index; give another\n");
+  // Nor does compile, or add.
+  WriteText(dir / "index.ppd", MinimalPpd("", "#2"));
+  const testkit::RunResult compiled = RunPaktool({"compile", "-q", "-o", dir / "new.pak", dir / "index.ppd"});
+  EXPECT_EQ(compiled.status, 4);
+  EXPECT_EQ(compiled.err, "paktool: " + dir / "index.ppd" +
+                              ": refused: the printer name \"#2\" would be read as a printer's index\npaktool: " +
+                              dir / "new.pak" + ": not written\n");
+  const testkit::RunResult added = RunPaktool({"add", "-q", pak, dir / "index.ppd"});
+  EXPECT_EQ(added.status, 4);
+  EXPECT_EQ(added.err, "paktool: " + dir / "index.ppd" +
+                           ": refused: the printer name \"#2\" would be read as a printer's index\npaktool: " + pak +
+                           ": not changed\n");
   // Anything else that starts with '#' is a name.
   for (const char* name : {"#", "#1a", "# 1", "#-1", "#+1"}) {
     const testkit::RunResult r = RunPaktool({"json", pak, name});
