@@ -383,8 +383,9 @@ constexpr const char* kBold = "\033[1m";
 constexpr const char* kCyan = "\033[36m";
 constexpr const char* kReset = "\033[m";
 
-// A printer's name quoted as the lines show it, in the locale's encoding.
-std::string Quoted(const std::string& cp850) { return "\"" + Cp850ToLocale(cp850) + "\""; }
+// A printer's name quoted as the lines show it: as messages and check show
+// it, in the locale's encoding, so that what the quotes hold can be typed.
+std::string Quoted(const std::string& cp850) { return QuotedName(cp850); }
 
 // The differences of one printer, or of the files as a whole: their text
 // and their count.
