@@ -190,6 +190,12 @@ std::vector<Change> Changes() {
                "order: [\"Printer 0\", \"Printer 1\", \"Printer 2\"] -> [\"Printer 0\", \"Printer 2\", \"Printer 1\"]\n"});
   c.push_back({"ANamesCase", Built(Three(), [] { auto p = Three(); p[2].name = "PRINTER 2"; return p; }()),
                "\"Printer 2\": name: \"Printer 2\" -> \"PRINTER 2\"\n"});
+  // A name is quoted as messages quote it: what the quotes hold can be typed.
+  c.push_back({"ANameWithAQuote", Built({[] { Printer p; p.name = "Say \"Hi\""; return p; }()}, one([](Printer& p) {
+                 p.name = "Say \"Hi\"";
+                 p.flags = 1;
+               })),
+               "\"Say \\\"Hi\\\"\": flags: 0 -> 1\n"});
   c.push_back({"DirectoryFlags", Built({Printer{}}, one([](Printer& p) { p.flags = 1; })),
                "\"Printer 0\": flags: 0 -> 1\n"});
   c.push_back({"APpdsDefault", AgainstPpd(SlotPpd("Upper", ""), SlotPpd("Lower", "")),
