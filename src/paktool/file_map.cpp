@@ -103,8 +103,11 @@ class Mapper {
  public:
   // The header and the directory are read at once; a block's bytes are
   // the window while its regions are made.
-  Mapper(const PakInput& in, FileMap* map) : in_(in), size_(in.fileSize), m_(*map) {
-    const uint64_t n = std::min<uint64_t>(size_, kPakHeaderSize + uint64_t{kPrinterEntrySize} * in.printers.size());
+  // The header and the directory are read only where a map of them is made.
+  Mapper(const PakInput& in, const std::vector<Finding>& findings, std::vector<Region>* regions, bool head)
+      : in_(in), size_(in.fileSize), findings_(findings), regions_(*regions) {
+    const uint64_t n =
+        head ? std::min<uint64_t>(size_, kPakHeaderSize + uint64_t{kPrinterEntrySize} * in.printers.size()) : 0;
     head_.resize(n);
     if (n != 0 && in.source != nullptr && !in.source->Read(0, n, head_.data())) head_.clear();
     Window(ByteSpan{head_.data(), head_.size()}, 0);
@@ -118,11 +121,10 @@ class Mapper {
           RegionKind kind, uint8_t flags) {
     const uint64_t size = size_;
     const uint64_t at = std::min(offset, size);
-    m_.regions.push_back(Region{parent, std::move(path), std::move(name), std::move(value), at,
-                                std::min(length, size - at), kind, flags});
-    return static_cast<int>(m_.regions.size() - 1);
+    regions_.push_back(Region{parent, std::move(path), std::move(name), std::move(value), at,
+                              std::min(length, size - at), kind, flags});
+    return static_cast<int>(regions_.size() - 1);
   }
-  const std::string& PathOf(int r) const { return m_.regions[static_cast<size_t>(r)].path; }
 
   // The fields of a fixed record at file offset `at`, under the record's
   // region; a field "a.b" goes under a region "a" made for its group.
@@ -143,7 +145,7 @@ class Mapper {
           group = Add(record, base + "/" + std::string(groupName), std::string(groupName), "", fieldAt, 0, kind,
                       kRegionRecord);
         }
-        m_.regions[static_cast<size_t>(group)].length = pos - m_.regions[static_cast<size_t>(group)].offset;
+        regions_[static_cast<size_t>(group)].length = pos - regions_[static_cast<size_t>(group)].offset;
         parent = group;
         name = name.substr(dot + 1);
       } else {
@@ -195,17 +197,17 @@ class Mapper {
 
   void Findings(int parent, const std::string& base, int32_t index) {
     std::vector<size_t> mine;
-    for (size_t i = 0; i < m_.findings.size(); ++i)
-      if (m_.findings[i].index == index) mine.push_back(i);
+    for (size_t i = 0; i < findings_.size(); ++i)
+      if (findings_[i].index == index) mine.push_back(i);
     if (mine.empty()) return;
     const int group = Add(parent, base + "/findings", "findings", std::to_string(mine.size()), 0, 0,
                           RegionKind::kFinding, kRegionSparse | kRegionRecord);
     for (size_t k = 0; k < mine.size(); ++k) {
-      const Finding& f = m_.findings[mine[k]];
+      const Finding& f = findings_[mine[k]];
       const int r = Add(group, base + "/findings/" + std::to_string(k), f.record,
                         std::string(SeverityName(f.severity)) + ": " + f.found + "; " + f.fits, f.offset, 1,
                         RegionKind::kFinding, kRegionNoClaim | kRegionRecord | kRegionText);
-      m_.regions[static_cast<size_t>(r)].finding = static_cast<int32_t>(mine[k]);
+      regions_[static_cast<size_t>(r)].finding = static_cast<int32_t>(mine[k]);
     }
   }
 
@@ -216,7 +218,8 @@ class Mapper {
   std::vector<uint8_t> head_;
   ByteSpan window_;
   uint64_t windowBase_ = 0;
-  FileMap& m_;
+  const std::vector<Finding>& findings_;
+  std::vector<Region>& regions_;
 };
 
 // One printer's block, read as json reads it.
@@ -363,7 +366,7 @@ class BlockMapper {
                   0, RegionKind::kTable, kRegionRecord);
   }
   void Grow(int table, uint64_t end) {
-    Region& t = m_.m_.regions[static_cast<size_t>(table)];
+    Region& t = m_.regions_[static_cast<size_t>(table)];
     if (end > t.offset) t.length = std::max(t.length, std::min<uint64_t>(end, m_.size_) - t.offset);
   }
   void Number(int parent, const std::string& path, const char* name, int64_t value, uint64_t at, uint32_t width) {
@@ -494,27 +497,71 @@ const char* RegionKindName(RegionKind kind) {
   return "";
 }
 
-FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
-  FileMap map;
-  map.findings = CheckPak(in);
-  Mapper m(in, &map);
+namespace {
+
+// A region whose bytes are its children's spans from the first of them to
+// the end of the last (children come after their parents).
+void SpanSparseRegions(std::vector<Region>* regions, uint64_t fileSize) {
+  std::vector<Region>& rs = *regions;
+  std::vector<bool> started(rs.size(), false);
+  for (size_t i = rs.size(); i-- > 1;) {
+    if (rs[i].parent < 0) continue;
+    const size_t pi = static_cast<size_t>(rs[i].parent);
+    Region& p = rs[pi];
+    if ((p.flags & kRegionSparse) == 0) continue;
+    const Region& c = rs[i];
+    const uint64_t end = std::max(c.offset + std::max<uint64_t>(c.length, 1), started[pi] ? p.offset + p.length : 0);
+    p.offset = started[pi] ? std::min(p.offset, c.offset) : c.offset;
+    p.length = std::min<uint64_t>(end, fileSize) - std::min<uint64_t>(p.offset, fileSize);
+    started[pi] = true;
+  }
+}
+
+}  // namespace
+
+std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen,
+                                const std::vector<Finding>& findings) {
+  std::vector<Region> regions;
+  Mapper m(in, findings, &regions, true);
   const int root = m.Add(-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord);
   m.Header(root);
   m.Directory(root, chosen);
-  for (size_t k = 0; k < chosen.size(); ++k) m.Printer(root, k, chosen[k]);
-  m.Findings(root, "", -1);
-  // A region whose bytes are its children's spans from the first of them to
-  // the end of the last (children come after their parents).
-  std::vector<bool> started(map.regions.size(), false);
-  for (size_t i = map.regions.size(); i-- > 1;) {
-    Region& p = map.regions[static_cast<size_t>(map.regions[i].parent)];
-    if ((p.flags & kRegionSparse) == 0) continue;
-    const Region& c = map.regions[i];
-    const uint64_t end = std::max(c.offset + std::max<uint64_t>(c.length, 1), started[c.parent] ? p.offset + p.length : 0);
-    p.offset = started[c.parent] ? std::min(p.offset, c.offset) : c.offset;
-    p.length = std::min<uint64_t>(end, in.fileSize) - std::min<uint64_t>(p.offset, in.fileSize);
-    started[c.parent] = true;
-  }
+  return regions;
+}
+
+std::vector<Region> MapFileFindings(const PakInput& in, const std::vector<Finding>& findings) {
+  std::vector<Region> regions;
+  Mapper m(in, findings, &regions, false);
+  regions.push_back(Region{-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord});
+  m.Findings(0, "", -1);
+  regions.erase(regions.begin());
+  for (Region& r : regions) --r.parent;
+  SpanSparseRegions(&regions, in.fileSize);
+  return regions;
+}
+
+std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index,
+                               const std::vector<Finding>& findings) {
+  std::vector<Region> regions;
+  Mapper m(in, findings, &regions, false);
+  m.Printer(-1, docIndex, index);
+  SpanSparseRegions(&regions, in.fileSize);
+  return regions;
+}
+
+FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
+  FileMap map;
+  map.findings = CheckPak(in);
+  map.regions = MapFileHead(in, chosen, map.findings);
+  // The pieces under the file's region, each one's parents moved by the
+  // regions before it.
+  const auto append = [&](std::vector<Region> piece) {
+    const int32_t base = static_cast<int32_t>(map.regions.size());
+    for (Region& r : piece) r.parent = r.parent < 0 ? 0 : r.parent + base;
+    map.regions.insert(map.regions.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+  };
+  for (size_t k = 0; k < chosen.size(); ++k) append(MapPrinter(in, k, chosen[k], map.findings));
+  append(MapFileFindings(in, map.findings));
   return map;
 }
 

@@ -62,6 +62,18 @@ struct FileMap {
 // directory, and the blocks of those printers.
 FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen);
 
+// The same map in pieces, for a writer that goes printer by printer and
+// holds one block's map at a time; `findings` are check's of the file. The
+// file's region, the header and the whole directory:
+std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen,
+                                const std::vector<Finding>& findings);
+// The regions of the printer in.printers[index], document printer docIndex:
+// its block's region first (parent -1, under the file), then all below it.
+std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index,
+                               const std::vector<Finding>& findings);
+// The findings of the file as a whole (under the file: parent -1), if any.
+std::vector<Region> MapFileFindings(const PakInput& in, const std::vector<Finding>& findings);
+
 // The shown form of a region: `name = value` for a field (`name = "text"`
 // for a text), `name "text"` for a record that has a text, `name (count)`
 // for one that counts its members, the name alone for one without a value.
