@@ -103,13 +103,13 @@ def selected(driver):
 
 EXPAND_ALL = """
     let t;
-    while ((t = document.querySelector('#tree li[aria-expanded="false"] > .n > .tw'))) t.click();"""
+    while ((t = document.querySelector('#tree li[aria-expanded="false"]'))) t.querySelector('.twisty').click();"""
 
 
 def click_node(driver, pointer):
     """Clicks the name of the node (the tree opened whole beforehand with its own twisties)."""
     from selenium.webdriver.common.by import By
-    nodes = driver.find_elements(By.CSS_SELECTOR, '#tree li[data-path="%s"] > .n .nm' % pointer.replace('"', '\\"'))
+    nodes = driver.find_elements(By.CSS_SELECTOR, '#tree li[data-path="%s"] .node-name' % pointer.replace('"', '\\"'))
     if not nodes:
         return False
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", nodes[0])
@@ -337,7 +337,7 @@ def check_large_file(driver):
         check_shown_and_selected(driver, "a click on the last byte", last)
         driver.switch_to.active_element.send_keys(Keys.ARROW_UP)
         check_shown_and_selected(driver, "Up from the last byte", last - 16)
-        cursor = driver.execute_script("const c = document.querySelector('#hex span.cur'); return c && Number(c.dataset.offset)")
+        cursor = driver.execute_script("const c = document.querySelector('#hex [aria-current=true]'); return c && Number(c.dataset.offset)")
         if cursor != last - 16:
             fail("large", "Up from the last byte puts the cursor on %s, not %d" % (cursor, last - 16))
     # The last node of the last printer, from the top of the file.
@@ -347,8 +347,8 @@ def check_large_file(driver):
     node = driver.execute_script("""
         const top = document.querySelector('#tree li[data-path="' + arguments[0] + '"]');
         let t;
-        while ((t = top.querySelector('li[aria-expanded="false"] > .n > .tw')) || top.getAttribute('aria-expanded') === 'false')
-          (t || top.querySelector(':scope > .n > .tw')).click();
+        while ((t = top.getAttribute('aria-expanded') === 'false' ? top : top.querySelector('li[aria-expanded="false"]')))
+          t.querySelector('.twisty').click();
         const all = top.querySelectorAll('li[role=treeitem]:not([data-group])');
         const li = all[all.length - 1];
         return [li.dataset.path, Number(li.dataset.offset)];""", pointer)

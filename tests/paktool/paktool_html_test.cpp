@@ -4,11 +4,14 @@
 // Chromium (html_page_test.py).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -19,62 +22,107 @@ using namespace paktoolkit;
 
 namespace {
 
-// The text of the script element of that id.
-std::string ScriptText(const std::string& page, const std::string& id) {
-  const std::string open = "<script type=\"application/json\" id=\"" + id + "\">";
-  const size_t at = page.find(open);
-  if (at == std::string::npos) return "";
-  const size_t from = at + open.size();
-  return page.substr(from, page.find("</script>", from) - from);
+// The page's data read as doc/paktool-html.md ("The data in the page")
+// describes it: elements of base64 of gzip.
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& packed) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+  std::vector<uint8_t> out;
+  uint8_t buf[1 << 16];
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = buf;
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.insert(out.end(), buf, buf + (sizeof buf - z.avail_out));
+  }
+  EXPECT_EQ(rc, Z_STREAM_END);
+  inflateEnd(&z);
+  return out;
+}
+std::vector<uint8_t> FromBase64(std::string_view text) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int have = 0;
+  for (char c : text) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '=' || at == nullptr || c == 0) continue;
+    bits = bits << 6 | static_cast<uint32_t>(at - digits);
+    if ((have += 6) >= 8) out.push_back(static_cast<uint8_t>(bits >> (have -= 8)));
+  }
+  return out;
 }
 
-// The paths of the regions of the page's first part, made as the page makes
-// them: [parent back from the region, up, key, ...].
-std::vector<std::string> FirstPartPaths(const std::string& page) {
-  const nlohmann::json model = nlohmann::json::parse(ScriptText(page, "model"));
-  const nlohmann::json& rows = model["regions"];
-  std::vector<std::string> paths(rows.size());
-  std::vector<size_t> parent(rows.size(), 0);
-  for (size_t i = 1; i < rows.size(); ++i) {
-    parent[i] = i - rows[i][0].get<size_t>();
-    size_t a = parent[i];
-    for (int k = rows[i][1].get<int>(); k > 0; --k) a = parent[a];
-    paths[i] = paths[a] + "/" + rows[i][2].get<std::string>();
+struct DataElement {
+  std::string attributes;  // as written: id="part1", class="bytes" data-offset="0"
+  std::string text;        // inflated
+};
+std::vector<DataElement> DataElements(const std::string& page) {
+  std::vector<DataElement> out;
+  const std::string open = "<script type=\"text/plain\" ";
+  for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    const size_t close = page.find('>', at);
+    const size_t end = page.find("</script>", close);
+    const std::vector<uint8_t> bytes = Inflate(FromBase64(std::string_view(page).substr(close + 1, end - close - 1)));
+    out.push_back({page.substr(at + open.size(), close - at - open.size()), std::string(bytes.begin(), bytes.end())});
   }
+  return out;
+}
+// The inflated text of the element of that id; "" when there is none.
+std::string DataText(const std::string& page, const std::string& id) {
+  for (const DataElement& e : DataElements(page))
+    if (e.attributes == "id=\"" + id + "\"") return e.text;
+  return "";
+}
+
+// The regions of the first part and of every printer's, read as the page
+// reads them: one array per column, parents counted back within a part or
+// given as -1 - a place in the first part, offsets from the parent's, paths
+// as the ancestor's `up` steps above the parent, "/" and the key.
+struct PageRegion {
+  std::string path;
+  uint64_t offset;
+  uint64_t length;
+};
+std::vector<PageRegion> Regions(const std::string& page, bool firstOnly) {
+  std::vector<PageRegion> out;
+  std::vector<int64_t> parent;
+  const auto adopt = [&](const nlohmann::json& c, bool first) {
+    const size_t start = out.size();
+    for (size_t j = 0; j < c["parent"].size(); ++j) {
+      const size_t i = start + j;
+      const int64_t ref = c["parent"][j].get<int64_t>();
+      parent.push_back(i == 0 ? -1 : ref < 0 && !first ? -1 - ref : static_cast<int64_t>(i) - ref);
+      PageRegion r{"", c["offset"][j].get<uint64_t>(), c["length"][j].get<uint64_t>()};
+      if (i != 0) {
+        int64_t a = parent[i];
+        for (int k = c["up"][j].get<int>(); k > 0; --k) a = parent[static_cast<size_t>(a)];
+        r.path = out[static_cast<size_t>(a)].path + "/" + c["key"][j].get<std::string>();
+        r.offset += out[static_cast<size_t>(parent[i])].offset;
+      }
+      out.push_back(r);
+    }
+  };
+  adopt(nlohmann::json::parse(DataText(page, "model"))["regions"], true);
+  if (!firstOnly)
+    for (int part = 1;; ++part) {
+      const std::string text = DataText(page, "part" + std::to_string(part));
+      if (text.empty()) break;
+      adopt(nlohmann::json::parse(text)["regions"], false);
+    }
+  return out;
+}
+std::vector<std::string> FirstPartPaths(const std::string& page) {
+  std::vector<std::string> paths;
+  for (const PageRegion& r : Regions(page, true)) paths.push_back(r.path);
   return paths;
 }
-
-// Every region of the page, all parts read as the page reads them: path ->
-// [offset, length].
 std::map<std::string, std::pair<uint64_t, uint64_t>> AllRegions(const std::string& page) {
-  const nlohmann::json model = nlohmann::json::parse(ScriptText(page, "model"));
-  std::vector<nlohmann::json> rows(model["regions"].begin(), model["regions"].end());
-  std::vector<int64_t> parent(rows.size(), -1);
-  for (size_t i = 1; i < rows.size(); ++i) parent[i] = static_cast<int64_t>(i) - rows[i][0].get<int64_t>();
-  for (int part = 1;; ++part) {
-    const std::string text = ScriptText(page, "part" + std::to_string(part));
-    if (text.empty()) break;
-    const size_t start = rows.size();
-    size_t j = 0;
-    for (const nlohmann::json& r : nlohmann::json::parse(text)) {
-      const int64_t ref = r[0].get<int64_t>();
-      parent.push_back(ref < 0 ? -1 - ref : static_cast<int64_t>(start + j) - ref);
-      rows.push_back(r);
-      ++j;
-    }
-  }
-  std::vector<std::string> paths(rows.size());
-  std::vector<uint64_t> offsets(rows.size(), 0);
   std::map<std::string, std::pair<uint64_t, uint64_t>> regions;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    offsets[i] = rows[i][5].get<int64_t>() + (i == 0 ? 0 : offsets[static_cast<size_t>(parent[i])]);
-    if (i != 0) {
-      int64_t a = parent[i];
-      for (int k = rows[i][1].get<int>(); k > 0; --k) a = parent[static_cast<size_t>(a)];
-      paths[i] = paths[static_cast<size_t>(a)] + "/" + rows[i][2].get<std::string>();
-    }
-    regions[paths[i]] = {offsets[i], rows[i][6].get<uint64_t>()};
-  }
+  for (const PageRegion& r : Regions(page, false)) regions[r.path] = {r.offset, r.length};
   return regions;
 }
 
@@ -128,8 +176,8 @@ TEST(Html, ThePageFetchesNothing) {
                                "WebSocket", "<link rel=\"stylesheet\""})
     EXPECT_EQ(text.find(fetching), std::string::npos) << fetching;
   // One part beside the first per printer, each read when first shown.
-  for (const char* part : {"part1", "part2", "part3"}) EXPECT_NE(ScriptText(text, part), "") << part;
-  EXPECT_EQ(ScriptText(text, "part4"), "");
+  for (const char* part : {"part1", "part2", "part3"}) EXPECT_NE(DataText(text, part), "") << part;
+  EXPECT_EQ(DataText(text, "part4"), "");
 }
 
 TEST(Html, PrinterOperandsKeepTheHeaderTheDirectoryAndTheirBlocks) {
@@ -148,7 +196,7 @@ TEST(Html, PrinterOperandsKeepTheHeaderTheDirectoryAndTheirBlocks) {
     EXPECT_TRUE(have.count(p)) << p;
   EXPECT_FALSE(have.count("/printers/1"));
   EXPECT_FALSE(have.count("/directory/2"));
-  EXPECT_EQ(ScriptText(ReadText(page), "part2"), "");
+  EXPECT_EQ(DataText(ReadText(page), "part2"), "");
 }
 
 TEST(Html, AnUnknownPrinterWritesNoPage) {
