@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 #include <zlib.h>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "testkit/paktool_run.h"
 #include "testkit/paktool_test_support.h"
@@ -197,6 +199,104 @@ TEST(Html, PrinterOperandsKeepTheHeaderTheDirectoryAndTheirBlocks) {
   EXPECT_FALSE(have.count("/printers/1"));
   EXPECT_FALSE(have.count("/directory/2"));
   EXPECT_EQ(DataText(ReadText(page), "part2"), "");
+}
+
+// The byte ranges [from, to) of the page's runs of the file's bytes.
+std::vector<std::pair<uint64_t, uint64_t>> ByteRuns(const std::string& page) {
+  std::vector<std::pair<uint64_t, uint64_t>> runs;
+  for (const DataElement& e : DataElements(page)) {
+    const std::string mark = "class=\"bytes\" data-offset=\"";
+    if (e.attributes.rfind(mark, 0) != 0) continue;
+    const uint64_t from = std::stoull(e.attributes.substr(mark.size()));
+    runs.push_back({from, from + e.text.size()});
+  }
+  return runs;
+}
+
+// With a PRINTER operand the page holds the header, the directory and that
+// block: no byte of another block, no region in one, and none of the texts
+// that only another block holds.
+TEST(Html, APrinterOperandHoldsNoByteOfAnotherBlock) {
+  const std::string sample = std::string(KESTREL_EXAMPLES_DIR) + "/sample.pak";
+  const testkit::RunResult h = RunPaktool({"html", "-o", "-", sample, "Fieldfare CX 5600"});
+  ASSERT_EQ(h.status, 0) << h.err;
+  const nlohmann::json doc = nlohmann::json::parse(RunPaktool({"json", sample}).out);
+  const auto blockOf = [&](size_t k) {
+    const uint64_t from = doc["printers"][k]["offset"].get<uint64_t>();
+    return std::pair<uint64_t, uint64_t>{from, from + doc["printers"][k]["size"].get<uint64_t>()};
+  };
+  const uint64_t directoryEnd = 52 + 56 * 3;
+  EXPECT_EQ(ByteRuns(h.out), (std::vector<std::pair<uint64_t, uint64_t>>{{0, directoryEnd}, blockOf(1)}));
+  // Every region but the file's own.
+  for (const PageRegion& r : Regions(h.out, false))
+    for (size_t other : {0u, 2u}) {
+      const auto [from, to] = blockOf(other);
+      EXPECT_TRUE(r.path.empty() || !(r.offset < to && from < r.offset + r.length))
+          << r.path << " lies in block " << other;
+    }
+  // Texts of the other two printers' blocks that the shown one lacks.
+  std::set<std::string> shown, others;
+  const std::function<void(const nlohmann::json&, std::set<std::string>*)> texts = [&](const nlohmann::json& v,
+                                                                                     std::set<std::string>* out) {
+    if (v.is_string() && v.get<std::string>().size() >= 4) out->insert(v.get<std::string>());
+    if (v.is_structured())
+      for (const nlohmann::json& c : v) texts(c, out);
+  };
+  for (const char* part : {"strings", "uiBlocks", "fonts"}) {
+    texts(doc["printers"][1][part], &shown);
+    texts(doc["printers"][0][part], &others);
+    texts(doc["printers"][2][part], &others);
+  }
+  std::string all;
+  for (const DataElement& e : DataElements(h.out)) all += e.text;
+  size_t checked = 0;
+  for (const std::string& t : others) {
+    // Names are in the directory; a text within one of the shown printer's is no sign.
+    if (t.find("Fieldfare") != std::string::npos ||
+        std::any_of(shown.begin(), shown.end(), [&](const std::string& s) { return s.find(t) != std::string::npos; }))
+      continue;
+    EXPECT_EQ(all.find(t), std::string::npos) << t;
+    ++checked;
+  }
+  EXPECT_GT(checked, 10u);
+}
+
+// Texts of the file that are markup, in every kind of text and in the
+// path: the page's data holds no "<", ">", "&", U+2028 or U+2029 as they
+// stand, and means the same texts. (html_payload_test.py opens such a page.)
+TEST(Html, NoTextOfTheFileStandsInThePageAsMarkup) {
+  const std::string cp850 = "<!--<script</script>&amp;";  // the block's texts are code page 850
+  testkit::BlockBuilder b(Layout::Kestrel);
+  b.SetPlain(DesField::ofsPrName, cp850);
+  b.SetPlain(DesField::ofsPCFileName, cp850);
+  b.AddUiBlock({.name = cp850, .trans = cp850, .entries = {{cp850, cp850, cp850}}});
+  testkit::PakSpec spec;
+  spec.printers.push_back({.name = cp850, .data = b.Build()});
+  TempDir dir;
+  // "a<!--<script</script>&amp;" and U+2028 across a folder and its file.
+  const std::string folder = dir / "a<!--<script<";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/script>&amp;\xE2\x80\xA8.pak";
+  WriteBytes(path, testkit::BuildPak(spec));
+  const testkit::RunResult h = RunPaktool({"html", "-o", "-", path});
+  ASSERT_EQ(h.status, 0) << h.err;
+  const size_t data = h.out.find("<script type=\"text/plain\"");
+  ASSERT_NE(data, std::string::npos);
+  EXPECT_EQ(h.out.find(cp850), std::string::npos);
+  EXPECT_NE(h.out.find("<title>paktool html: " + dir.path() + "/a&lt;!--&lt;script&lt;/script&gt;&amp;amp;"),
+            std::string::npos);
+  size_t values = 0;
+  for (const DataElement& e : DataElements(h.out)) {
+    if (e.attributes.find("bytes") != std::string::npos) continue;
+    for (const char* raw : {"<", ">", "&", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+      EXPECT_EQ(e.text.find(raw), std::string::npos) << e.attributes << " holds " << raw;
+    const nlohmann::json part = nlohmann::json::parse(e.text);
+    if (part.contains("path")) EXPECT_EQ(part["path"], path);
+    for (const nlohmann::json& v : part["regions"]["value"]) values += v == cp850;
+  }
+  // The model text, the PC file name, the block's name and translation, the
+  // entry's keyword, translation and code, and the records that show them.
+  EXPECT_GE(values, 8u);
 }
 
 TEST(Html, AnUnknownPrinterWritesNoPage) {
