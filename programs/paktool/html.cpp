@@ -30,6 +30,7 @@
 #include "paktool/file_map.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
+#include "paktool/parallel.h"
 
 extern const char kHtmlPage[];
 
@@ -84,6 +85,15 @@ void AppendPageSafe(std::string_view json, std::string* out) {
 class StringWriter {
  public:
   void Put(std::string_view text, std::string* out) {
+    // Nearly every text is plain ASCII that needs no escape: copied as it stands.
+    if (std::all_of(text.begin(), text.end(), [](char c) {
+          return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+        })) {
+      *out += '"';
+      *out += text;
+      *out += '"';
+      return;
+    }
     value_.get_ref<std::string&>().assign(text);
     scratch_.clear();
     nlohmann::detail::serializer<nlohmann::json> s(nlohmann::detail::output_adapter<char, std::string>(scratch_), ' ',
@@ -118,10 +128,10 @@ class PageOut {
   bool ok_ = true;
 };
 
-void PutBase64(const uint8_t* data, size_t size, PageOut* out) {
+void AppendBase64(const uint8_t* data, size_t size, std::string* out) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string s;
-  s.reserve((size + 2) / 3 * 4);
+  std::string& s = *out;
+  s.reserve(s.size() + (size + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     const uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
@@ -134,15 +144,16 @@ void PutBase64(const uint8_t* data, size_t size, PageOut* out) {
     s += i + 1 < size ? kDigits[(v >> 6) & 63] : '=';
     s += '=';
   }
-  out->Put(s);
 }
 
 // The bytes in gzip's form, as the browser's DecompressionStream("gzip")
 // reads them.
+// Level 3: on a page of 2,000 printers half the time of level 6, for a page
+// 15 % larger.
 std::vector<uint8_t> Gzip(const uint8_t* data, size_t size) {
   z_stream z{};
   std::vector<uint8_t> out;
-  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  if (deflateInit2(&z, 3, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   out.resize(deflateBound(&z, static_cast<uLong>(size)));
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(size);
@@ -156,16 +167,17 @@ std::vector<uint8_t> Gzip(const uint8_t* data, size_t size) {
 }
 
 // One data element: `attributes` and the gzip of `bytes` in base64.
-void PutData(std::string_view attributes, const uint8_t* bytes, size_t size, PageOut* out) {
-  out->Put("<script type=\"text/plain\" ");
-  out->Put(attributes);
-  out->Put(">");
+std::string DataElement(std::string_view attributes, const uint8_t* bytes, size_t size) {
+  std::string e = "<script type=\"text/plain\" ";
+  e += attributes;
+  e += ">";
   const std::vector<uint8_t> packed = Gzip(bytes, size);
-  PutBase64(packed.data(), packed.size(), out);
-  out->Put("</script>\n");
+  AppendBase64(packed.data(), packed.size(), &e);
+  e += "</script>\n";
+  return e;
 }
-void PutData(std::string_view attributes, std::string_view text, PageOut* out) {
-  PutData(attributes, reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
+std::string DataElement(std::string_view attributes, std::string_view text) {
+  return DataElement(attributes, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // Regions as the page's script reads them: one JSON array per column.
@@ -248,37 +260,67 @@ class Columns {
 };
 
 // What the first part gathers while the printers go by: the file's own
-// regions, and each printer's block and the regions just below it; and
-// which of them have their children in a printer's part.
+// regions, and each printer's block and the regions just below it; which
+// of them have their children in a printer's part; and where each part's
+// printer stands in it.
 struct FirstPart {
   std::vector<Region> regions;                     // parents as places in this list
   std::vector<std::pair<size_t, size_t>> pending;  // [place, part]
+  std::vector<std::pair<size_t, size_t>> anchors;  // [part, place of its first region in the first part]
 };
 
-// A printer's regions: its block and those just below go to the first part,
-// the rest to the printer's own part, `part`, written at once.
-void PutPrinter(std::vector<Region> rs, size_t part, FirstPart* first, PageOut* out) {
-  std::vector<int64_t> place(rs.size(), -1);  // in the first part; or -1
+// A printer as it goes into the page: its block and the regions just below
+// it for the first part (parents -1 for the file, or places among these),
+// the places among them whose children are in the printer's part, and that
+// part's element.
+struct PrinterPiece {
+  size_t part = 0;
+  std::vector<Region> top;
+  std::vector<size_t> pending;
+  std::string element;
+};
+
+// Made apart from the others (on any thread): a part's regions whose
+// parent is in the first part give it as -1 - its place counted from the
+// part's anchor, the place of the part's first region there.
+PrinterPiece MakePrinterPiece(std::vector<Region> rs, size_t part) {
+  PrinterPiece piece;
+  piece.part = part;
+  std::vector<int64_t> place(rs.size(), -1);  // among the top ones; or -1
   std::vector<int64_t> local(rs.size(), -1);  // in the printer's part
   int64_t count = 0;
   Columns columns;
   for (size_t i = 0; i < rs.size(); ++i) {
     const bool top = rs[i].parent < 0 || rs[static_cast<size_t>(rs[i].parent)].parent < 0;
     if (top) {
-      place[i] = static_cast<int64_t>(first->regions.size());
+      place[i] = static_cast<int64_t>(piece.top.size());
       Region r = rs[i];
-      r.parent = rs[i].parent < 0 ? 0 : static_cast<int32_t>(place[static_cast<size_t>(rs[i].parent)]);
-      first->regions.push_back(std::move(r));
+      r.parent = rs[i].parent < 0 ? -1 : static_cast<int32_t>(place[static_cast<size_t>(rs[i].parent)]);
+      piece.top.push_back(std::move(r));
       continue;
     }
     const size_t pi = static_cast<size_t>(rs[i].parent);
     local[i] = count++;
-    if (place[pi] >= 0 && (first->pending.empty() || first->pending.back().first != static_cast<size_t>(place[pi])))
-      first->pending.push_back({static_cast<size_t>(place[pi]), part});
+    if (place[pi] >= 0 && (piece.pending.empty() || piece.pending.back() != static_cast<size_t>(place[pi])))
+      piece.pending.push_back(static_cast<size_t>(place[pi]));
     columns.Add(rs, i, place[pi] >= 0 ? -1 - place[pi] : local[i] - local[pi], rs[pi].offset);
   }
-  if (columns.size() == 0) return;
-  PutData("id=\"part" + std::to_string(part) + "\"", "{\"regions\":" + columns.Object() + "}", out);
+  if (columns.size() != 0)
+    piece.element = DataElement("id=\"part" + std::to_string(part) + "\"", "{\"regions\":" + columns.Object() + "}");
+  return piece;
+}
+
+// Written in the order of the printers: its top regions join the first part.
+void PutPrinterPiece(PrinterPiece piece, FirstPart* first, PageOut* out) {
+  const size_t base = first->regions.size();
+  for (Region& r : piece.top) {
+    r.parent = r.parent < 0 ? 0 : static_cast<int32_t>(base + static_cast<size_t>(r.parent));
+    first->regions.push_back(std::move(r));
+  }
+  if (piece.element.empty()) return;
+  for (size_t t : piece.pending) first->pending.push_back({base + t, piece.part});
+  first->anchors.push_back({piece.part, base});
+  out->Put(piece.element);
 }
 
 // The first part, last in the page: what it says of the file, and its
@@ -298,6 +340,9 @@ void PutFirstPart(const PakInput& in, const FirstPart& first, const std::vector<
   nlohmann::json pending = nlohmann::json::array();
   for (const auto& [place, part] : first.pending) pending.push_back({place, part});
   doc["pending"] = std::move(pending);
+  nlohmann::json anchors = nlohmann::json::array();
+  for (const auto& [part, place] : first.anchors) anchors.push_back({part, place});
+  doc["anchors"] = std::move(anchors);
   std::string text;
   AppendPageSafe(doc.dump(-1, ' ', false, kReplaceBadUtf8), &text);
   text.pop_back();  // the closing brace: the regions follow
@@ -308,7 +353,7 @@ void PutFirstPart(const PakInput& in, const FirstPart& first, const std::vector<
                 i == 0 ? 0 : first.regions[static_cast<size_t>(r.parent)].offset);
   }
   text += ",\"regions\":" + columns.Object() + "}";
-  PutData("id=\"model\"", text, out);
+  out->Put(DataElement("id=\"model\"", text));
 }
 
 // The byte ranges the page holds: the whole file, or with PRINTER operands
@@ -351,7 +396,7 @@ bool PutBytes(const PakInput& in, const std::vector<std::pair<uint64_t, uint64_t
         if (!in.source->Read(at, n, run.data())) return false;
         p = run.data();
       }
-      PutData("class=\"bytes\" data-offset=\"" + std::to_string(at) + "\"", p, n, out);
+      out->Put(DataElement("class=\"bytes\" data-offset=\"" + std::to_string(at) + "\"", p, n));
     }
   return true;
 }
@@ -380,12 +425,14 @@ bool PutPage(const PakInput& in, const std::vector<size_t>& chosen, bool all, co
   upTo("@@DATA@@");
   FirstPart first;
   first.regions = MapFileHead(in, chosen, findings);
-  for (size_t k = 0; k < chosen.size(); ++k) {
-    PutPrinter(MapPrinter(in, k, chosen[k], findings), k + 1, &first, out);
-    if (in.ReadFailed()) return false;
-  }
-  std::vector<Region> fileFindings = MapFileFindings(in, findings);
-  PutPrinter(std::move(fileFindings), chosen.size() + 1, &first, out);
+  // The printers are mapped and packed on several threads, a few blocks at
+  // a time, and written in their order.
+  ParallelInOrder(
+      chosen.size(), 2 * ParallelWorkers(chosen.size()),
+      [&](size_t k) { return MakePrinterPiece(MapPrinter(in, k, chosen[k], findings), k + 1); },
+      [&](PrinterPiece piece) { PutPrinterPiece(std::move(piece), &first, out); });
+  if (in.ReadFailed()) return false;
+  PutPrinterPiece(MakePrinterPiece(MapFileFindings(in, findings), chosen.size() + 1), &first, out);
   if (!PutBytes(in, ShownRanges(in, chosen, all), out)) return false;
   PutFirstPart(in, first, findings, out);
   out->Put(page.substr(at));

@@ -82,8 +82,9 @@ std::string DataText(const std::string& page, const std::string& id) {
 
 // The regions of the first part and of every printer's, read as the page
 // reads them: one array per column, parents counted back within a part or
-// given as -1 - a place in the first part, offsets from the parent's, paths
-// as the ancestor's `up` steps above the parent, "/" and the key.
+// given as -1 - a place in the first part counted from the part's anchor,
+// offsets from the parent's, paths as the ancestor's `up` steps above the
+// parent, "/" and the key.
 struct PageRegion {
   std::string path;
   uint64_t offset;
@@ -92,12 +93,12 @@ struct PageRegion {
 std::vector<PageRegion> Regions(const std::string& page, bool firstOnly) {
   std::vector<PageRegion> out;
   std::vector<int64_t> parent;
-  const auto adopt = [&](const nlohmann::json& c, bool first) {
+  const auto adopt = [&](const nlohmann::json& c, bool first, int64_t anchor) {
     const size_t start = out.size();
     for (size_t j = 0; j < c["parent"].size(); ++j) {
       const size_t i = start + j;
       const int64_t ref = c["parent"][j].get<int64_t>();
-      parent.push_back(i == 0 ? -1 : ref < 0 && !first ? -1 - ref : static_cast<int64_t>(i) - ref);
+      parent.push_back(i == 0 ? -1 : ref < 0 && !first ? anchor - 1 - ref : static_cast<int64_t>(i) - ref);
       PageRegion r{"", c["offset"][j].get<uint64_t>(), c["length"][j].get<uint64_t>()};
       if (i != 0) {
         int64_t a = parent[i];
@@ -108,13 +109,11 @@ std::vector<PageRegion> Regions(const std::string& page, bool firstOnly) {
       out.push_back(r);
     }
   };
-  adopt(nlohmann::json::parse(DataText(page, "model"))["regions"], true);
+  const nlohmann::json model = nlohmann::json::parse(DataText(page, "model"));
+  adopt(model["regions"], true, 0);
   if (!firstOnly)
-    for (int part = 1;; ++part) {
-      const std::string text = DataText(page, "part" + std::to_string(part));
-      if (text.empty()) break;
-      adopt(nlohmann::json::parse(text)["regions"], false);
-    }
+    for (const nlohmann::json& anchor : model["anchors"])
+      adopt(nlohmann::json::parse(DataText(page, "part" + anchor[0].dump()))["regions"], false, anchor[1].get<int64_t>());
   return out;
 }
 std::vector<std::string> FirstPartPaths(const std::string& page) {
