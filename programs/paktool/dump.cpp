@@ -5,19 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "inspector/dump.h"
-#include "inspector/show.h"
-#include "paktool/commands.h"
+#include "format/pak_records.h"
 #include "paktool/common.h"
 #include "paktool/dump_annotate.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
+#include "paktool/part_dump.h"
 #include "paktool/pak_input.h"
-#include "paktool/reading.h"
+
+#include "commands.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ constexpr char kHelp[] =
     "holds the part only in part, or check finds errors in it (the dump is written\n"
     "whole all the same), 5 standard output could not be written.\n";
 
-enum Part { kWhole, kHeader, kDirectory, kPrinter };
+enum DumpedPart { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory, kOptColor };
 
 bool ParseNumber(const char* text, uint64_t* v) {
@@ -66,9 +65,6 @@ bool ParseNumber(const char* text, uint64_t* v) {
   *v = std::strtoull(text, &end, 0);
   return errno == 0 && *end == '\0';
 }
-
-// The pieces a part is read and dumped in: a multiple of a table row.
-constexpr size_t kPieceSize = size_t{1} << 17;
 
 // The errors check finds in what a part holds: those of its printer, or
 // those whose position lies in the part. Only the blocks the part can
@@ -90,38 +86,8 @@ size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t
 
 }  // namespace
 
-bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, const std::string& format) {
-  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPieceSize]);
-  const bool table = format == "table";
-  std::optional<FileTableDump> rows;
-  std::optional<PieceDump> pairs;
-  if (table)
-    rows.emplace(out, start, size);
-  else if (format == "hex")
-    pairs.emplace(out, DumpForm::kHex);
-  for (uint64_t done = 0; done < size;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceSize, size - done));
-    if (!in.source->Read(start + done, n, piece.get())) {
-      if (rows) rows->Cut();
-      if (pairs) pairs->Cut();
-      return false;
-    }
-    const ByteSpan bytes{piece.get(), n};
-    if (rows)
-      rows->Put(bytes);
-    else if (pairs)
-      pairs->Put(bytes);
-    else
-      std::fwrite(bytes.data, 1, bytes.size, out);
-    done += n;
-  }
-  if (rows) rows->Finish();
-  if (pairs) pairs->Finish();
-  return true;
-}
-
 int CmdDump(int argc, char** argv) {
-  Part part = kWhole;
+  DumpedPart part = kWhole;
   int parts = 0;
   const char* printer = nullptr;
   uint64_t offset = 0, length = UINT64_MAX;

@@ -25,12 +25,13 @@
 
 #include "format/pak_records.h"
 #include "paktool/atomic_file.h"
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/file_map.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
+
+#include "commands.h"
 
 extern const char kHtmlPage[];
 
