@@ -246,6 +246,85 @@ def check_keyboard(driver, layout, doc):
         fail(layout, "going to iResDpi's offset selects %s" % tree)
 
 
+def search_for(driver, text):
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    search = driver.find_element(By.ID, "search")
+    search.clear()
+    search.send_keys(text)
+    driver.execute_script("return new Promise((done) => setTimeout(done, 400))")  # the list comes after a pause
+    results = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#results li[data-index]')).map((li) => li.textContent)")
+    search.send_keys(Keys.ENTER)
+    return results
+
+
+def check_reading_aids(driver, layout, doc):
+    """What tells where one is: the printer's name with each search result, Enter on a printer's name
+    going to its block, the breadcrumb, the text beside a field that holds its offset, the selection
+    over the bytes' own colours, and the map's label and zoom."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    p1 = doc["printers"][1]
+    name = p1["name"]
+    results = search_for(driver, name)
+    tree, _ = selected(driver)
+    if tree != ["/printers/1"]:
+        fail(layout, "Enter on the printer's name %r selects %s, not its block /printers/1" % (name, tree))
+    results = search_for(driver, "Duplex")
+    if not results or not any(p["name"] in results[0] for p in doc["printers"]):
+        fail(layout, "the first result for Duplex names no printer: %r" % results[:1])
+    # The breadcrumb of an entry deep in a block.
+    pointer = "/printers/1/uiBlocks/0/entries/0/keyword"
+    if not click_node(driver, pointer):
+        fail(layout, "cannot click %s" % pointer)
+        return
+    crumb = driver.execute_script("return document.getElementById('breadcrumb').textContent")
+    if name not in crumb or pointer not in crumb:
+        fail(layout, "the breadcrumb of %s is %r: it names not the printer %r and the path" % (pointer, crumb, name))
+    # The descriptor's ofsPrName shows the text it points to.
+    shown = driver.execute_script("""
+        const t = document.querySelector('#tree li[data-path="/printers/1/fields/ofsPrName"] .points-to');
+        return t ? t.textContent : null;""")
+    want = '\u2192 "%s"' % p1["strings"]["ofsPrName"]["text"]
+    if shown != want:
+        fail(layout, "ofsPrName shows %r beside its number, not %r" % (shown, want))
+    # The selection keeps each byte's colour: a cell's background is the same selected or not.
+    click_node(driver, "/printers/1/uiBlocks/0/usNumOfEntries")  # the block's bytes on screen, the field's selected
+    before = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#hex span[data-offset]:not([aria-selected])')).map((c) => [Number(c.dataset.offset), getComputedStyle(c).backgroundColor]);""")
+    click_node(driver, "/printers/1/uiBlocks/0")
+    after = dict(driver.execute_script("""
+        return Array.from(document.querySelectorAll('#hex span[data-offset][aria-selected="true"]')).map((c) => [Number(c.dataset.offset), getComputedStyle(c).backgroundColor]);"""))
+    compared = [(o, c, after[o]) for o, c in before if o in after]
+    if len(set(c for _, c, _ in compared)) < 2:
+        fail(layout, "too few cells of /printers/1/uiBlocks/0, or of too few colours, drawn before and after its selection")
+    for o, was, now in compared:
+        if was != now:
+            fail(layout, "byte %d selected turns from %s to %s" % (o, was, now))
+            break
+    # The map's label names the printer under the pointer; zoomed all the way, it spans a few hundred bytes.
+    size = os.path.getsize(doc["path"])
+    canvas = driver.find_element(By.ID, "map")
+    width = canvas.size["width"]
+    middle = (p1["offset"] + p1["size"] / 2) / size
+    ActionChains(driver).move_to_element_with_offset(canvas, int((middle - 0.5) * width), 0).perform()
+    label = driver.execute_script("return document.getElementById('maplabel').textContent")
+    if name not in label:
+        fail(layout, "over printer 1's block the map's label says %r" % label)
+    driver.execute_script("""
+        const z = document.getElementById('zoom');
+        z.value = '100';
+        z.dispatchEvent(new Event('input'));""")
+    offsets = []
+    for dx in (-width // 2 + 2, width // 2 - 3):
+        ActionChains(driver).move_to_element_with_offset(canvas, dx, 0).perform()
+        label = driver.execute_script("return document.getElementById('maplabel').textContent")
+        offsets.append(int(label.split()[-1], 16))
+    if not 0 < offsets[1] - offsets[0] <= 256:
+        fail(layout, "zoomed all the way, the map spans bytes %s" % offsets)
+
+
 # A file of some 40 MiB: more rows of the hex view than Chromium lets an element be tall
 # (about 33.5 million pixels). Each printer is fieldfare-lx2100.ppd under a name of its own,
 # its toner density codes made long by padding of "pop 0", so that each block is about 50 KiB.
@@ -382,6 +461,7 @@ def main():
             driver.execute_script(EXPAND_ALL)
             check_clicks(driver, layout, doc)
             check_keyboard(driver, layout, doc)
+            check_reading_aids(driver, layout, doc)
             for entry in driver.get_log("browser"):
                 fail(layout, "console: %s %s" % (entry.get("level"), entry.get("message")))
         check_large_file(driver)
