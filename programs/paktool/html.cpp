@@ -383,23 +383,33 @@ std::vector<std::pair<uint64_t, uint64_t>> ShownRanges(const PakInput& in, const
 }
 
 // The bytes the page holds, in runs of kByteRun at most, each an element
-// that says where it starts. False when the file could not be read.
+// that says where it starts, packed on several threads and written in
+// order. False when the file could not be read.
 bool PutBytes(const PakInput& in, const std::vector<std::pair<uint64_t, uint64_t>>& ranges, PageOut* out) {
-  std::vector<uint8_t> run;
+  std::vector<std::pair<uint64_t, size_t>> runs;
   for (const auto& [from, to] : ranges)
-    for (uint64_t at = from; at < to; at += kByteRun) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(kByteRun, to - at));
-      const uint8_t* p = in.source->Memory(0);
-      if (p != nullptr) {
-        p += at;
-      } else {
-        run.resize(n);
-        if (!in.source->Read(at, n, run.data())) return false;
-        p = run.data();
-      }
-      out->Put(DataElement("class=\"bytes\" data-offset=\"" + std::to_string(at) + "\"", p, n));
-    }
-  return true;
+    for (uint64_t at = from; at < to; at += kByteRun) runs.push_back({at, static_cast<size_t>(std::min<uint64_t>(kByteRun, to - at))});
+  bool ok = true;
+  ParallelInOrder(
+      runs.size(), 2 * ParallelWorkers(runs.size()),
+      [&](size_t k) {
+        const auto [at, n] = runs[k];
+        std::vector<uint8_t> run;
+        const uint8_t* p = in.source->Memory(0);
+        if (p != nullptr) {
+          p += at;
+        } else {
+          run.resize(n);
+          if (!in.source->Read(at, n, run.data())) return std::string();
+          p = run.data();
+        }
+        return DataElement("class=\"bytes\" data-offset=\"" + std::to_string(at) + "\"", p, n);
+      },
+      [&](std::string element) {
+        ok = ok && !element.empty();
+        if (ok) out->Put(element);
+      });
+  return ok;
 }
 
 // The page: the template with the title and the data put in their places,
