@@ -336,7 +336,8 @@ void PutFirstPart(const PakInput& in, const FirstPart& first, const std::vector<
   for (int k = 0; k <= static_cast<int>(RegionKind::kFinding); ++k) kinds.push_back(RegionKindName(static_cast<RegionKind>(k)));
   doc["kinds"] = std::move(kinds);
   nlohmann::json shown = nlohmann::json::array();
-  for (const Finding& f : findings) shown.push_back({f.offset, SeverityName(f.severity), f.record, f.found, f.fits});
+  // Only where they are: the findings themselves are regions of the parts.
+  for (const Finding& f : findings) shown.push_back(f.offset);
   doc["findings"] = std::move(shown);
   nlohmann::json pending = nlohmann::json::array();
   for (const auto& [place, part] : first.pending) pending.push_back({place, part});
@@ -436,14 +437,24 @@ bool PutPage(const PakInput& in, const std::vector<size_t>& chosen, bool all, co
   upTo("@@DATA@@");
   FirstPart first;
   first.regions = MapFileHead(in, chosen, findings);
+  // Each printer's findings apart, so that mapping one looks at its own.
+  std::vector<std::vector<size_t>> own(in.printers.size() + 1);
+  for (size_t i = 0; i < findings.size(); ++i)
+    own[findings[i].index < 0 ? in.printers.size() : static_cast<size_t>(findings[i].index)].push_back(i);
+  const auto ownFindings = [&](size_t index) {
+    std::vector<Finding> mine;
+    for (size_t i : own[index]) mine.push_back(findings[i]);
+    return mine;
+  };
   // The printers are mapped and packed on several threads, a few blocks at
   // a time, and written in their order.
   ParallelInOrder(
       chosen.size(), 2 * ParallelWorkers(chosen.size()),
-      [&](size_t k) { return MakePrinterPiece(MapPrinter(in, k, chosen[k], findings), k + 1); },
+      [&](size_t k) { return MakePrinterPiece(MapPrinter(in, k, chosen[k], ownFindings(chosen[k])), k + 1); },
       [&](PrinterPiece piece) { PutPrinterPiece(std::move(piece), &first, out); });
   if (in.ReadFailed()) return false;
-  PutPrinterPiece(MakePrinterPiece(MapFileFindings(in, findings), chosen.size() + 1), &first, out);
+  PutPrinterPiece(MakePrinterPiece(MapFileFindings(in, ownFindings(in.printers.size())), chosen.size() + 1), &first,
+                  out);
   if (!PutBytes(in, ShownRanges(in, chosen, all), out)) return false;
   PutFirstPart(in, first, findings, out);
   out->Put(page.substr(at));

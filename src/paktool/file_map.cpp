@@ -466,7 +466,12 @@ void Mapper::Printer(int root, size_t docIndex, size_t index) {
   const std::string base = "/printers/" + std::to_string(docIndex);
   const int printer = Add(root, base, Cp850ToUtf8(p.name), "", p.ulDataOffset, p.ulDataSize, RegionKind::kBlock,
                           kRegionRecord);
-  if (in_.layout) {
+  // A block that starts inside the header or the directory, or past the
+  // file's end, is no block the file holds: the records of a damaged count
+  // run over the real blocks and would each have them all read again. Such
+  // a printer is its record and its findings.
+  const uint64_t directoryEnd = kPakHeaderSize + uint64_t{kPrinterEntrySize} * in_.printers.size();
+  if (in_.layout && p.ulDataOffset >= directoryEnd && p.ulDataOffset < size_) {
     const PakBlock block = LoadBlock(in_, p);
     if (block.ok) {
       Window(block.bytes, p.ulDataOffset);

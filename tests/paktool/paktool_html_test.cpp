@@ -298,6 +298,25 @@ TEST(Html, NoTextOfTheFileStandsInThePageAsMarkup) {
   EXPECT_GE(values, 8u);
 }
 
+// A damaged count: the directory it claims runs over the blocks, and its
+// records point anywhere. No block is decoded for a record whose block
+// would start inside the header or the directory: each printer is its
+// record and its findings, not a walk of the file's bytes once more.
+TEST(Html, ADamagedCountDecodesNoBlockInsideTheDirectory) {
+  testkit::PakSpec spec;
+  for (int i = 0; i < 3; ++i) spec.printers.push_back({.name = "P" + std::to_string(i), .data = SoundBlock(Layout::Kestrel).Build()});
+  spec.sNumOfPrinters = 200;
+  testkit::TempFile f(testkit::BuildPak(spec));
+  const testkit::RunResult h = RunPaktool({"html", "-o", "-", f.path()});
+  EXPECT_EQ(h.status, 4) << h.err;
+  size_t printers = 0;
+  for (const PageRegion& r : Regions(h.out, false)) {
+    EXPECT_EQ(r.path.find("descriptorSegment"), std::string::npos) << r.path;
+    printers += r.path.rfind("/printers/", 0) == 0 && r.path.find('/', 10) == std::string::npos;
+  }
+  EXPECT_GT(printers, 3u);
+}
+
 TEST(Html, AnUnknownPrinterWritesNoPage) {
   TempDir dir;
   const std::string page = dir / "none.html";
