@@ -185,7 +185,8 @@ std::string DataElement(std::string_view attributes, std::string_view text) {
 class Columns {
  public:
   // Adds region r of `rs`. `parentRef` says where its parent is: counted
-  // back from r's place in its part, or -1 - its place in the first part.
+  // back from r's place in its part, or -1 - n for the region n places
+  // after the part's anchor in the first part.
   void Add(const std::vector<Region>& rs, size_t r, int64_t parentRef, uint64_t parentOffset) {
     const Region& region = rs[r];
     int32_t up = 0;
