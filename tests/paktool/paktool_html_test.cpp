@@ -290,7 +290,9 @@ TEST(Html, NoTextOfTheFileStandsInThePageAsMarkup) {
     for (const char* raw : {"<", ">", "&", "\xE2\x80\xA8", "\xE2\x80\xA9"})
       EXPECT_EQ(e.text.find(raw), std::string::npos) << e.attributes << " holds " << raw;
     const nlohmann::json part = nlohmann::json::parse(e.text);
-    if (part.contains("path")) EXPECT_EQ(part["path"], path);
+    if (part.contains("path")) {
+      EXPECT_EQ(part["path"], path);
+    }
     for (const nlohmann::json& v : part["regions"]["value"]) values += v == cp850;
   }
   // The model text, the PC file name, the block's name and translation, the
