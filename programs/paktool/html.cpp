@@ -60,6 +60,8 @@ constexpr auto kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
 
 // The file's bytes go into the page in runs of at most this many.
 constexpr size_t kByteRun = size_t{1} << 20;
+// Printers with a block larger than this are mapped one at a time.
+constexpr uint32_t kLargeBlock = 128 * 1024;
 
 // JSON text made safe to stand anywhere in HTML: "<", ">", "&", U+2028 and
 // U+2029 written as \u escapes, which mean the same in a JSON string (and
@@ -448,11 +450,20 @@ bool PutPage(const PakInput& in, const std::vector<size_t>& chosen, bool all, co
     return mine;
   };
   // The printers are mapped and packed on several threads, a few blocks at
-  // a time, and written in their order.
-  ParallelInOrder(
-      chosen.size(), 2 * ParallelWorkers(chosen.size()),
-      [&](size_t k) { return MakePrinterPiece(MapPrinter(in, k, chosen[k], ownFindings(chosen[k])), k + 1); },
-      [&](PrinterPiece piece) { PutPrinterPiece(std::move(piece), &first, out); });
+  // a time, and written in their order; one at a time where a block is so
+  // large that its map (some 200 bytes a byte) on every thread would cost
+  // more than the time saved.
+  const auto make = [&](size_t k) {
+    return MakePrinterPiece(MapPrinter(in, k, chosen[k], ownFindings(chosen[k])), k + 1);
+  };
+  const auto use = [&](PrinterPiece piece) { PutPrinterPiece(std::move(piece), &first, out); };
+  uint32_t largest = 0;
+  for (size_t i : chosen) largest = std::max(largest, in.printers[i].ulDataSize);
+  if (largest > kLargeBlock) {
+    for (size_t k = 0; k < chosen.size(); ++k) use(make(k));
+  } else {
+    ParallelInOrder(chosen.size(), 2 * ParallelWorkers(chosen.size()), make, use);
+  }
   if (in.ReadFailed()) return false;
   PutPrinterPiece(MakePrinterPiece(MapFileFindings(in, ownFindings(in.printers.size())), chosen.size() + 1), &first,
                   out);
