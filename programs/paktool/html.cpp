@@ -27,6 +27,7 @@
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
 #include "paktool/file_map.h"
+#include "paktool/json_text.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
@@ -55,8 +56,6 @@ constexpr char kHelp[] =
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
     "Exit status 5: the page could not be written.\n";
-
-constexpr auto kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
 
 // The file's bytes go into the page in runs of at most this many.
 constexpr size_t kByteRun = size_t{1} << 20;
@@ -97,17 +96,14 @@ class StringWriter {
       *out += '"';
       return;
     }
-    value_.get_ref<std::string&>().assign(text);
     scratch_.clear();
-    nlohmann::detail::serializer<nlohmann::json> s(nlohmann::detail::output_adapter<char, std::string>(scratch_), ' ',
-                                                   kReplaceBadUtf8);
-    s.dump(value_, false, false, 0);
+    writer_.WriteString(text);
     AppendPageSafe(scratch_, out);
   }
 
  private:
-  nlohmann::json value_ = std::string();
   std::string scratch_;
+  JsonTextWriter writer_{&scratch_};
 };
 
 // The page as it is written: through `put`, in pieces of about a MiB.
