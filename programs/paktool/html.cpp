@@ -179,13 +179,39 @@ std::string DataElement(std::string_view attributes, std::string_view text) {
   return DataElement(attributes, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+// Flags of the page's own beside RegionFlags: the value is the region's
+// bytes read as an unsigned or a signed little-endian number, and is left
+// out of the value column.
+constexpr uint8_t kValueUnsigned = 32;
+constexpr uint8_t kValueSigned = 64;
+
+// kValueUnsigned or kValueSigned where the region's value is its bytes as
+// such a number (as the map writes a field's value), else 0.
+uint8_t RawForm(const Region& r, ByteSpan bytes, uint64_t base) {
+  if ((r.flags & kRegionText) != 0 || r.value.empty() || r.length == 0 || r.length > 8 || r.offset < base ||
+      !bytes.Has(static_cast<int64_t>(r.offset - base), r.length))
+    return 0;
+  const uint8_t* p = bytes.data + (r.offset - base);
+  uint64_t v = 0;
+  for (uint64_t i = 0; i < r.length; ++i) v |= uint64_t{p[i]} << (8 * i);
+  if (r.value == std::to_string(v)) return kValueUnsigned;
+  if (r.length < 8 && (v >> (8 * r.length - 1)) != 0 &&
+      r.value == std::to_string(static_cast<int64_t>(v) - (int64_t{1} << (8 * r.length))))
+    return kValueSigned;
+  return 0;
+}
+
 // Regions as the page's script reads them: one JSON array per column.
 class Columns {
  public:
   // Adds region r of `rs`. `parentRef` says where its parent is: counted
   // back from r's place in its part, or -1 - n for the region n places
   // after the part's anchor in the first part.
-  void Add(const std::vector<Region>& rs, size_t r, int64_t parentRef, uint64_t parentOffset) {
+  // `bytes` (from file offset `base`), where given, are those of the
+  // region's block: a number that is just its bytes is left for the page to
+  // read from them.
+  void Add(const std::vector<Region>& rs, size_t r, int64_t parentRef, uint64_t parentOffset,
+           ByteSpan bytes = ByteSpan{}, uint64_t base = 0) {
     const Region& region = rs[r];
     int32_t up = 0;
     std::string_view key = std::string_view(region.path);
@@ -220,11 +246,12 @@ class Columns {
     Number(&up_, up);
     Text(&key_, key);
     Text(&name_, region.name == last ? std::string_view() : std::string_view(region.name));
-    Text(&value_, region.value);
+    const uint8_t raw = RawForm(region, bytes, base);
+    Text(&value_, raw != 0 ? std::string_view() : std::string_view(region.value));
     Number(&offset_, static_cast<int64_t>(region.offset) - static_cast<int64_t>(parentOffset));
     Number(&length_, static_cast<int64_t>(region.length));
     Number(&kind_, static_cast<int64_t>(region.kind));
-    Number(&flags_, region.flags);
+    Number(&flags_, region.flags | raw);
     ++count_;
   }
   size_t size() const { return count_; }
@@ -283,7 +310,7 @@ struct PrinterPiece {
 // Made apart from the others (on any thread): a part's regions whose
 // parent is in the first part give it as -1 - its place counted from the
 // part's anchor, the place of the part's first region there.
-PrinterPiece MakePrinterPiece(std::vector<Region> rs, size_t part) {
+PrinterPiece MakePrinterPiece(std::vector<Region> rs, size_t part, ByteSpan block = ByteSpan{}, uint64_t base = 0) {
   PrinterPiece piece;
   piece.part = part;
   std::vector<int64_t> place(rs.size(), -1);  // among the top ones; or -1
@@ -303,7 +330,7 @@ PrinterPiece MakePrinterPiece(std::vector<Region> rs, size_t part) {
     local[i] = count++;
     if (place[pi] >= 0 && (piece.pending.empty() || piece.pending.back() != static_cast<size_t>(place[pi])))
       piece.pending.push_back(static_cast<size_t>(place[pi]));
-    columns.Add(rs, i, place[pi] >= 0 ? -1 - place[pi] : local[i] - local[pi], rs[pi].offset);
+    columns.Add(rs, i, place[pi] >= 0 ? -1 - place[pi] : local[i] - local[pi], rs[pi].offset, block, base);
   }
   if (columns.size() != 0)
     piece.element = DataElement("id=\"part" + std::to_string(part) + "\"", "{\"regions\":" + columns.Object() + "}");
@@ -450,7 +477,12 @@ bool PutPage(const PakInput& in, const std::vector<size_t>& chosen, bool all, co
   // large that its map (some 200 bytes a byte) on every thread would cost
   // more than the time saved.
   const auto make = [&](size_t k) {
-    return MakePrinterPiece(MapPrinter(in, k, chosen[k], ownFindings(chosen[k])), k + 1);
+    std::vector<Region> rs = MapPrinter(in, k, chosen[k], ownFindings(chosen[k]));
+    const PakInputPrinter& p = in.printers[chosen[k]];
+    // The block once more, for the numbers that are its bytes (only where it was mapped).
+    PakBlock block;
+    if (rs.size() > 1 && p.ulDataOffset < in.fileSize) block = LoadBlock(in, p);
+    return MakePrinterPiece(std::move(rs), k + 1, block.ok ? block.bytes : ByteSpan{}, p.ulDataOffset);
   };
   const auto use = [&](PrinterPiece piece) { PutPrinterPiece(std::move(piece), &first, out); };
   uint32_t largest = 0;

@@ -142,20 +142,34 @@ def check_every_item_has_its_node(driver, layout, doc):
     driver.execute_script(EXPAND_ALL)
     nodes = driver.execute_script("""
         const m = {};
-        for (const li of document.querySelectorAll('#tree li[role=treeitem]'))
-          m[li.dataset.path] = [Number(li.dataset.offset), Number(li.dataset.length), li.dataset.group === "true"];
+        for (const li of document.querySelectorAll('#tree li[role=treeitem]')) {
+          const v = li.querySelector('.node-value');
+          m[li.dataset.path] = [Number(li.dataset.offset), Number(li.dataset.length), li.dataset.group === "true",
+                                v ? v.textContent : null];
+        }
         return m;""")
     for pointer, offset in items(doc):
         if pointer not in nodes:
             fail(layout, "no node for %s" % pointer)
         elif offset is not None and nodes[pointer][0] != offset:
             fail(layout, "%s: node at %d, json says %d" % (pointer, nodes[pointer][0], offset))
-    for pointer, (_, _, group) in nodes.items():
+    numbers = 0
+    for pointer, (_, _, group, shown) in nodes.items():
         if not group:
             try:
-                get(doc, pointer) if pointer else doc
+                item = get(doc, pointer) if pointer else doc
             except (KeyError, IndexError, ValueError):
                 fail(layout, "node %s is no item of json's document and not marked data-group" % pointer)
+                continue
+            # A number, or a field's object with its number: the node shows it as json gives it (but the
+            # directory record, whose pointer is /printers/k/entryOffset, shows its printer's name).
+            number = item.get("value") if isinstance(item, dict) and "type" in item else item
+            if isinstance(number, int) and not isinstance(number, bool) and not pointer.endswith("/entryOffset"):
+                numbers += 1
+                if shown != str(number):
+                    fail(layout, "node %s shows %r, json gives %d" % (pointer, shown, number))
+    if numbers < 300:
+        fail(layout, "only %d nodes of numbers compared with json" % numbers)
 
 
 def exact_selections(doc):

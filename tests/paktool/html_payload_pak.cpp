@@ -4,7 +4,8 @@
 // in that printer's block its model text, PC file name, UI keywords,
 // translations and codes, and a font name. The payloads are written to
 // standard output as a JSON array, one a line, so that the test knows what
-// to look for.
+// to look for. Each block's iSizeBuffer is -512, a signed number that the
+// page reads from the block's bytes.
 //
 //   html_payload_pak OUT.pak
 #include <cstdio>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   testkit::PakSpec pak;
   for (const std::string& p : kPayloads) {
     testkit::BlockBuilder b(Layout::Kestrel);
-    b.Set(DesField::iSizeBuffer, 512);
+    b.Set(DesField::iSizeBuffer, -512);  // and a negative number, which the page reads from the bytes
     b.SetPlain(DesField::ofsPrName, p);
     b.SetPlain(DesField::ofsPCFileName, p);
     b.SetEncoded(DesField::ofsExitserver, p);

@@ -82,6 +82,12 @@ def check_page(driver, page, path, payloads, what):
         if len(valued) < 8:
             fail("%s: %d nodes show %r as their value, not 8 or more: %s" % (what, len(valued), p,
                                                                           sorted(t[0] for t in valued)[:12]))
+    # A signed number, which the page reads from the block's bytes.
+    for t in texts:
+        if t[0].endswith("/fields/iSizeBuffer") and t[2] != "-512":
+            fail("%s: %s shows %r, not -512" % (what, t[0], t[2]))
+    if not any(t[0].endswith("/fields/iSizeBuffer") for t in texts):
+        fail("%s: no node of iSizeBuffer" % what)
     for entry in driver.get_log("browser"):
         fail("%s: console: %s %s" % (what, entry.get("level"), entry.get("message")))
 
