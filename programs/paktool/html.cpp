@@ -55,7 +55,9 @@ constexpr char kHelp[] =
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
-    "Exit status 5: the page could not be written.\n";
+    "Exit status: 0 written, 1 bad arguments or a PRINTER the file lacks, 2 FILE\n"
+    "could not be opened or read, 3 not a PAK file of a known generation, 5 the\n"
+    "page could not be written, or another edit held its file all the while.\n";
 
 // The file's bytes go into the page in runs of at most this many.
 constexpr size_t kByteRun = size_t{1} << 20;
@@ -462,7 +464,7 @@ bool PutPage(const PakInput& in, const std::vector<size_t>& chosen, bool all, co
   out->Put(title);
   upTo("@@DATA@@");
   FirstPart first;
-  first.regions = MapFileHead(in, chosen, findings);
+  first.regions = MapFileHead(in, chosen);
   // Each printer's findings apart, so that mapping one looks at its own.
   std::vector<std::vector<size_t>> own(in.printers.size() + 1);
   for (size_t i = 0; i < findings.size(); ++i)

@@ -13,6 +13,7 @@
 #include "format/pak_records.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/block_reach.h"
 #include "paktool/cp850.h"
 
 namespace {
@@ -103,14 +104,19 @@ class Mapper {
  public:
   // The header and the directory are read at once; a block's bytes are
   // the window while its regions are made.
-  // The header and the directory are read only where a map of them is made.
-  Mapper(const PakInput& in, const std::vector<Finding>& findings, std::vector<Region>* regions, bool head)
-      : in_(in), size_(in.fileSize), findings_(findings), regions_(*regions) {
-    const uint64_t n =
-        head ? std::min<uint64_t>(size_, kPakHeaderSize + uint64_t{kPrinterEntrySize} * in.printers.size()) : 0;
+  // With `records` the bytes of the header and the directory are read: a
+  // map of one piece reads what it needs itself (HeadWindow).
+  Mapper(const PakInput& in, FileMap* map, bool records = true) : in_(in), size_(in.fileSize), m_(*map) {
+    if (records) HeadWindow(0, kPakHeaderSize + uint64_t{kPrinterEntrySize} * in.printers.size());
+  }
+  // The bytes from `at` on, n at most, as the window for the fields of the
+  // header and the directory.
+  void HeadWindow(uint64_t at, uint64_t n) {
+    n = at >= size_ ? 0 : std::min<uint64_t>(size_ - at, n);
     head_.resize(n);
-    if (n != 0 && in.source != nullptr && !in.source->Read(0, n, head_.data())) head_.clear();
-    Window(ByteSpan{head_.data(), head_.size()}, 0);
+    headBase_ = at;
+    if (n != 0 && in_.source != nullptr && !in_.source->Read(at, n, head_.data())) head_.clear();
+    Window(ByteSpan{head_.data(), head_.size()}, at);
   }
   void Window(ByteSpan bytes, uint64_t base) {
     window_ = bytes;
@@ -121,10 +127,11 @@ class Mapper {
           RegionKind kind, uint8_t flags) {
     const uint64_t size = size_;
     const uint64_t at = std::min(offset, size);
-    regions_.push_back(Region{parent, std::move(path), std::move(name), std::move(value), at,
-                              std::min(length, size - at), kind, flags});
-    return static_cast<int>(regions_.size() - 1);
+    m_.regions.push_back(Region{parent, std::move(path), std::move(name), std::move(value), at,
+                                std::min(length, size - at), kind, flags});
+    return static_cast<int>(m_.regions.size() - 1);
   }
+  const std::string& PathOf(int r) const { return m_.regions[static_cast<size_t>(r)].path; }
 
   // The fields of a fixed record at file offset `at`, under the record's
   // region; a field "a.b" goes under a region "a" made for its group.
@@ -145,7 +152,7 @@ class Mapper {
           group = Add(record, base + "/" + std::string(groupName), std::string(groupName), "", fieldAt, 0, kind,
                       kRegionRecord);
         }
-        regions_[static_cast<size_t>(group)].length = pos - regions_[static_cast<size_t>(group)].offset;
+        m_.regions[static_cast<size_t>(group)].length = pos - m_.regions[static_cast<size_t>(group)].offset;
         parent = group;
         name = name.substr(dot + 1);
       } else {
@@ -180,34 +187,40 @@ class Mapper {
   // The whole directory; a record of a printer in the document under its
   // pointer, the others as groups of their own.
   void Directory(int root, const std::vector<size_t>& chosen) {
-    const uint64_t count = in_.printers.size();
-    const int dir = Add(root, "/directory", "directory", "", kPakHeaderSize, uint64_t{kPrinterEntrySize} * count,
-                        RegionKind::kDirectory, kRegionGroup | kRegionRecord);
-    for (size_t i = 0; i < count; ++i) {
-      const PakInputPrinter& p = in_.printers[i];
+    const int dir = DirectoryGroup(root);
+    for (size_t i = 0; i < in_.printers.size(); ++i) {
       const auto place = std::find(chosen.begin(), chosen.end(), i);
-      const bool inDoc = place != chosen.end();
-      const std::string base = inDoc ? "/printers/" + std::to_string(place - chosen.begin()) : "/directory/" + std::to_string(i);
-      const int rec = Add(dir, inDoc ? base + "/entryOffset" : base, "PrinterEntry[" + std::to_string(i) + "]",
-                          Cp850ToUtf8(p.name), p.entryOffset, kPrinterEntrySize, RegionKind::kDirectory,
-                          static_cast<uint8_t>(kRegionRecord | kRegionText | (inDoc ? 0 : kRegionGroup)));
-      RecordFields(rec, base, FieldList(records::kPrinterEntry), p.entryOffset, RegionKind::kDirectory);
+      DirectoryRecord(dir, i, place != chosen.end() ? std::optional<size_t>(place - chosen.begin()) : std::nullopt);
     }
+  }
+  int DirectoryGroup(int root) {
+    return Add(root, "/directory", "directory", "", kPakHeaderSize, uint64_t{kPrinterEntrySize} * in_.printers.size(),
+               RegionKind::kDirectory, kRegionGroup | kRegionRecord);
+  }
+  // Record i; docIndex is its printer's place in json's document, if it has one.
+  void DirectoryRecord(int dir, size_t i, std::optional<size_t> docIndex) {
+    const PakInputPrinter& p = in_.printers[i];
+    const bool inDoc = docIndex.has_value();
+    const std::string base = inDoc ? "/printers/" + std::to_string(*docIndex) : "/directory/" + std::to_string(i);
+    const int rec = Add(dir, inDoc ? base + "/entryOffset" : base, "PrinterEntry[" + std::to_string(i) + "]",
+                        Cp850ToUtf8(p.name), p.entryOffset, kPrinterEntrySize, RegionKind::kDirectory,
+                        static_cast<uint8_t>(kRegionRecord | kRegionText | (inDoc ? 0 : kRegionGroup)));
+    RecordFields(rec, base, FieldList(records::kPrinterEntry), p.entryOffset, RegionKind::kDirectory);
   }
 
   void Findings(int parent, const std::string& base, int32_t index) {
     std::vector<size_t> mine;
-    for (size_t i = 0; i < findings_.size(); ++i)
-      if (findings_[i].index == index) mine.push_back(i);
+    for (size_t i = 0; i < m_.findings.size(); ++i)
+      if (m_.findings[i].index == index) mine.push_back(i);
     if (mine.empty()) return;
     const int group = Add(parent, base + "/findings", "findings", std::to_string(mine.size()), 0, 0,
                           RegionKind::kFinding, kRegionSparse | kRegionRecord);
     for (size_t k = 0; k < mine.size(); ++k) {
-      const Finding& f = findings_[mine[k]];
+      const Finding& f = m_.findings[mine[k]];
       const int r = Add(group, base + "/findings/" + std::to_string(k), f.record,
                         std::string(SeverityName(f.severity)) + ": " + f.found + "; " + f.fits, f.offset, 1,
                         RegionKind::kFinding, kRegionNoClaim | kRegionRecord | kRegionText);
-      regions_[static_cast<size_t>(r)].finding = static_cast<int32_t>(mine[k]);
+      m_.regions[static_cast<size_t>(r)].finding = static_cast<int32_t>(mine[k]);
     }
   }
 
@@ -216,10 +229,10 @@ class Mapper {
   const PakInput& in_;
   const uint64_t size_;
   std::vector<uint8_t> head_;
+  uint64_t headBase_ = 0;
   ByteSpan window_;
   uint64_t windowBase_ = 0;
-  const std::vector<Finding>& findings_;
-  std::vector<Region>& regions_;
+  FileMap& m_;
 };
 
 // One printer's block, read as json reads it.
@@ -366,7 +379,7 @@ class BlockMapper {
                   0, RegionKind::kTable, kRegionRecord);
   }
   void Grow(int table, uint64_t end) {
-    Region& t = m_.regions_[static_cast<size_t>(table)];
+    Region& t = m_.m_.regions[static_cast<size_t>(table)];
     if (end > t.offset) t.length = std::max(t.length, std::min<uint64_t>(end, m_.size_) - t.offset);
   }
   void Number(int parent, const std::string& path, const char* name, int64_t value, uint64_t at, uint32_t width) {
@@ -472,12 +485,14 @@ void Mapper::Printer(int root, size_t docIndex, size_t index) {
   // a printer is its record and its findings.
   const uint64_t directoryEnd = kPakHeaderSize + uint64_t{kPrinterEntrySize} * in_.printers.size();
   if (in_.layout && p.ulDataOffset >= directoryEnd && p.ulDataOffset < size_) {
-    const PakBlock block = LoadBlock(in_, p);
-    if (block.ok) {
-      Window(block.bytes, p.ulDataOffset);
-      BlockMapper(*this, p, block.bytes, *in_.layout, base).Map(printer);
-      Window(ByteSpan{head_.data(), head_.size()}, 0);
-    }
+    // Only what the map reads of the block is read.
+    const size_t before = m_.regions.size();
+    WithBlockReach(in_, p, [&](ByteSpan bytes) {
+      m_.regions.erase(m_.regions.begin() + static_cast<ptrdiff_t>(before), m_.regions.end());
+      Window(bytes, p.ulDataOffset);
+      BlockMapper(*this, p, bytes, *in_.layout, base).Map(printer);
+      Window(ByteSpan{head_.data(), head_.size()}, headBase_);
+    });
   }
   Findings(printer, base, static_cast<int32_t>(index));
 }
@@ -502,6 +517,83 @@ const char* RegionKindName(RegionKind kind) {
   return "";
 }
 
+FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
+  FileMap map;
+  map.findings = CheckPak(in);
+  Mapper m(in, &map);
+  const int root = m.Add(-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord);
+  m.Header(root);
+  m.Directory(root, chosen);
+  for (size_t k = 0; k < chosen.size(); ++k) m.Printer(root, k, chosen[k]);
+  m.Findings(root, "", -1);
+  // A region whose bytes are its children's spans from the first of them to
+  // the end of the last (children come after their parents).
+  std::vector<bool> started(map.regions.size(), false);
+  for (size_t i = map.regions.size(); i-- > 1;) {
+    Region& p = map.regions[static_cast<size_t>(map.regions[i].parent)];
+    if ((p.flags & kRegionSparse) == 0) continue;
+    const Region& c = map.regions[i];
+    const uint64_t end = std::max(c.offset + std::max<uint64_t>(c.length, 1), started[c.parent] ? p.offset + p.length : 0);
+    p.offset = started[c.parent] ? std::min(p.offset, c.offset) : c.offset;
+    p.length = std::min<uint64_t>(end, in.fileSize) - std::min<uint64_t>(p.offset, in.fileSize);
+    started[c.parent] = true;
+  }
+  return map;
+}
+
+namespace {
+
+// The regions that a piece made under a stand-in for the file's region (at
+// index 0) holds, with the parents shifted so that -1 is the file.
+std::vector<Region> PieceRegions(FileMap&& map) {
+  std::vector<Region> regions(std::make_move_iterator(map.regions.begin() + 1),
+                              std::make_move_iterator(map.regions.end()));
+  for (Region& r : regions) --r.parent;
+  return regions;
+}
+
+// A FileMap with the stand-in for the file's region, for one piece.
+FileMap PieceMap(const PakInput& in) {
+  FileMap map;
+  map.regions.push_back(Region{-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord});
+  return map;
+}
+
+}  // namespace
+
+std::vector<Region> MapHeader(const PakInput& in) {
+  FileMap map = PieceMap(in);
+  Mapper m(in, &map, false);
+  m.HeadWindow(0, kPakHeaderSize);
+  m.Header(0);
+  return PieceRegions(std::move(map));
+}
+
+Region MapDirectoryGroup(const PakInput& in) {
+  FileMap map = PieceMap(in);
+  Mapper(in, &map, false).DirectoryGroup(0);
+  return std::move(map.regions[1]);
+}
+
+std::vector<Region> MapDirectoryRecord(const PakInput& in, size_t index, std::optional<size_t> docIndex) {
+  FileMap map = PieceMap(in);
+  map.regions.push_back(MapDirectoryGroup(in));
+  map.regions.back().parent = 0;
+  Mapper m(in, &map, false);
+  m.HeadWindow(in.printers[index].entryOffset, kPrinterEntrySize);
+  m.DirectoryRecord(1, index, docIndex);
+  std::vector<Region> regions = PieceRegions(std::move(map));
+  regions.erase(regions.begin());  // the group
+  for (Region& r : regions) --r.parent;
+  return regions;
+}
+
+std::vector<Region> MapPrinterBlock(const PakInput& in, size_t docIndex, size_t index) {
+  FileMap map = PieceMap(in);
+  Mapper(in, &map, false).Printer(0, docIndex, index);
+  return PieceRegions(std::move(map));
+}
+
 namespace {
 
 // A region whose bytes are its children's spans from the first of them to
@@ -524,50 +616,29 @@ void SpanSparseRegions(std::vector<Region>* regions, uint64_t fileSize) {
 
 }  // namespace
 
-std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen,
-                                const std::vector<Finding>& findings) {
-  std::vector<Region> regions;
-  Mapper m(in, findings, &regions, true);
+std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen) {
+  FileMap map;
+  Mapper m(in, &map);
   const int root = m.Add(-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord);
   m.Header(root);
   m.Directory(root, chosen);
-  return regions;
+  return std::move(map.regions);
 }
 
-std::vector<Region> MapFileFindings(const PakInput& in, const std::vector<Finding>& findings) {
-  std::vector<Region> regions;
-  Mapper m(in, findings, &regions, false);
-  regions.push_back(Region{-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord});
-  m.Findings(0, "", -1);
-  regions.erase(regions.begin());
-  for (Region& r : regions) --r.parent;
-  SpanSparseRegions(&regions, in.fileSize);
-  return regions;
+std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index, std::vector<Finding> findings) {
+  FileMap map = PieceMap(in);
+  map.findings = std::move(findings);
+  Mapper(in, &map, false).Printer(0, docIndex, index);
+  SpanSparseRegions(&map.regions, in.fileSize);
+  return PieceRegions(std::move(map));
 }
 
-std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index,
-                               const std::vector<Finding>& findings) {
-  std::vector<Region> regions;
-  Mapper m(in, findings, &regions, false);
-  m.Printer(-1, docIndex, index);
-  SpanSparseRegions(&regions, in.fileSize);
-  return regions;
-}
-
-FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
-  FileMap map;
-  map.findings = CheckPak(in);
-  map.regions = MapFileHead(in, chosen, map.findings);
-  // The pieces under the file's region, each one's parents moved by the
-  // regions before it.
-  const auto append = [&](std::vector<Region> piece) {
-    const int32_t base = static_cast<int32_t>(map.regions.size());
-    for (Region& r : piece) r.parent = r.parent < 0 ? 0 : r.parent + base;
-    map.regions.insert(map.regions.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
-  };
-  for (size_t k = 0; k < chosen.size(); ++k) append(MapPrinter(in, k, chosen[k], map.findings));
-  append(MapFileFindings(in, map.findings));
-  return map;
+std::vector<Region> MapFileFindings(const PakInput& in, std::vector<Finding> findings) {
+  FileMap map = PieceMap(in);
+  map.findings = std::move(findings);
+  Mapper(in, &map, false).Findings(0, "", -1);
+  SpanSparseRegions(&map.regions, in.fileSize);
+  return PieceRegions(std::move(map));
 }
 
 std::string RegionLine(const Region& r) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,17 +63,33 @@ struct FileMap {
 // directory, and the blocks of those printers.
 FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen);
 
-// The same map in pieces, for a writer that goes printer by printer and
-// holds one block's map at a time; `findings` are check's of the file. The
-// file's region, the header and the whole directory:
-std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen,
-                                const std::vector<Finding>& findings);
-// The regions of the printer in.printers[index], document printer docIndex:
-// its block's region first (parent -1, under the file), then all below it.
-std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index,
-                               const std::vector<Finding>& findings);
-// The findings of the file as a whole (under the file: parent -1), if any.
-std::vector<Region> MapFileFindings(const PakInput& in, const std::vector<Finding>& findings);
+// The map a piece at a time, each piece as MapFile makes it, for a reader
+// that goes through the file in offset order and holds a piece at a time
+// (dump's annotated table). A piece's regions are in tree order; a parent
+// indexes into the same list, and -1 stands for the region that holds the
+// piece in MapFile's tree (the file, or for a directory record the
+// directory). Findings are not mapped.
+// The header and its fields.
+std::vector<Region> MapHeader(const PakInput& in);
+// The directory's region alone.
+Region MapDirectoryGroup(const PakInput& in);
+// Directory record `index` and its fields; docIndex: its printer's place in
+// json's document, if it has one.
+std::vector<Region> MapDirectoryRecord(const PakInput& in, size_t index, std::optional<size_t> docIndex);
+// The block of printer `index`, docIndex its place in json's document: the
+// printer's region and everything under it.
+std::vector<Region> MapPrinterBlock(const PakInput& in, size_t docIndex, size_t index);
+
+// The map in pieces with the findings, for a writer that goes printer by
+// printer (html's page). The file's region, the header and the whole
+// directory, parents as places in the list:
+std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen);
+// Printer `index` (docIndex its place in json's document) as MapPrinterBlock
+// gives it, with the nodes of those of `findings` that are its own.
+std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index, std::vector<Finding> findings);
+// The findings of the file as a whole among `findings` (under the file:
+// parent -1), if any.
+std::vector<Region> MapFileFindings(const PakInput& in, std::vector<Finding> findings);
 
 // The shown form of a region: `name = value` for a field (`name = "text"`
 // for a text), `name "text"` for a record that has a text, `name (count)`
