@@ -7,8 +7,10 @@
 // the tests follow too.
 //
 // The page is written as it is made, printer by printer: at any time the
-// command holds one block, its map and the few regions of each printer that
-// the page's first part gathers, never the page or the file.
+// command holds a few blocks and their maps (one a thread, or one alone
+// where blocks are large), the packed parts that wait to be written in
+// order, and the few regions of each printer that the page's first part
+// gathers, never the page or the file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
