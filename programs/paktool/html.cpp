@@ -56,7 +56,8 @@ constexpr char kHelp[] =
     "      --version      show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
-    "locale's encoding, the case of ASCII letters folded.\n"
+    "locale's encoding, the case of ASCII letters folded, or by its index as #N\n"
+    "(from 0, as info's # column counts).\n"
     "Exit status: 0 written, 1 bad arguments or a PRINTER the file lacks, 2 FILE\n"
     "could not be opened or read, 3 not a PAK file of a known generation, 5 the\n"
     "page could not be written, or another edit held its file all the while.\n";
