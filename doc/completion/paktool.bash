@@ -12,7 +12,7 @@ _paktool_options() {
     info | json) echo "-l= --layout= $common" ;;
     diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
-    extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
+    extract) echo "-d= --directory= -p= --printer= --force --listing --encoding= -l= --layout= $common" ;;
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= -a --annotate --color $common" ;;
     html) echo "-l= --layout= -o= --output= $common" ;;
     compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= $common" ;;

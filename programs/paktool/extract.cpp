@@ -1,5 +1,8 @@
-// paktool extract: printers as PPD files, each exactly the listing of action
-// P, in one run. Names come from the block's PC file name when it is a
+// paktool extract: printers as PPD files, in one run. Each PPD is one that
+// compiles back to the printer's block (ppd_extract.h), checked by compiling
+// it (so extract runs in paktool-ppd), and what it cannot carry is named;
+// with --listing each is exactly the listing of action P. Names come from
+// the block's PC file name when it is a
 // plain file name that no other printer of the run takes, else from the
 // printer name made safe; nothing a file names can place a file outside
 // the folder. A printer whose block check finds damaged is refused unless
@@ -27,18 +30,27 @@
 #include "paktool/options.h"
 #include "paktool/parallel.h"
 #include "paktool/pak_input.h"
+#include "paktool/ppd_extract.h"
 #include "inspector/views.h"
 
 #include "commands.h"
+#include "ppd_program.h"
 
 namespace {
 
 constexpr char kHelp[] =
     "Usage: paktool extract [OPTION]... FILE\n"
-    "Write printers of a PAK file as PPD files, each exactly what action P lists,\n"
-    "and print one line per file written.\n"
+    "Write printers of a PAK file as PPD files, and print one line per file written.\n"
+    "Each PPD compiles back (paktool compile --lossy, the same layout) to the\n"
+    "printer's block: beside what action P lists it names the printer as the\n"
+    "directory does, keeps the groups, and carries in *Pak... keywords what no\n"
+    "standard keyword holds. Each is compiled back as it is written; what still\n"
+    "comes back otherwise is one 'left out:' line on standard error, and the PPD\n"
+    "is written all the same.\n"
     "\n"
     "  -d, --directory DIR   write into DIR, made if need be (default: the current folder)\n"
+    "      --listing         write each printer exactly as action P lists it\n"
+    "                        (checked by nothing; the inspectors' form)\n"
     "  -p, --printer NAME    only this printer (may be given more than once)\n"
     "      --force           replace files that exist, and write printers whose\n"
     "                        block check finds damaged as far as the file holds them\n"
@@ -60,7 +72,7 @@ constexpr char kHelp[] =
     "generation, 4 a printer's block is damaged (refused, or written with --force),\n"
     "5 a file or standard output could not be written.\n";
 
-enum { kOptForce = 0x200, kOptEncoding };
+enum { kOptForce = 0x200, kOptEncoding, kOptListing };
 
 
 // A printer name as the listing and the messages show it: in the locale's
@@ -116,6 +128,8 @@ bool Sound(const PakInput& in, const std::vector<Finding>& findings, const PakIn
   return force;
 }
 
+void WriteLatin1(FILE* f, const std::string& ppd, std::string* lost);
+
 // The listing of one printer as a file's contents: straight into the file,
 // or (latin1) converted, with *lost saying what ISO 8859-1 could not hold.
 // The block is read when the file is written; a block the file no longer
@@ -132,8 +146,33 @@ std::function<bool(FILE*)> ListingWriter(const PakInput& in, const PakInputPrint
       WritePpdListing(f, block.bytes, profile);
       return true;
     }
+    WriteLatin1(f, PpdListing(block.bytes, profile), lost);
+    return true;
+  };
+}
+
+// The checked PPD of one printer (without --listing), as the listing is
+// written. A block the file no longer holds writes no file.
+std::function<bool(FILE*)> CheckedWriter(const PakInput& in, const PakInputPrinter& p, const CheckedPpd& checked,
+                                         bool latin1, std::string* lost) {
+  return [&in, &p, &checked, latin1, lost](FILE* f) {
+    if (!LoadBlock(in, p).ok) {
+      errno = EIO;
+      return false;
+    }
+    if (latin1)
+      WriteLatin1(f, checked.ppd, lost);
+    else
+      std::fwrite(checked.ppd.data(), 1, checked.ppd.size(), f);
+    return true;
+  };
+}
+
+// The PPD of one printer in ISO 8859-1, declared so, with *lost saying what
+// ISO 8859-1 could not hold.
+void WriteLatin1(FILE* f, const std::string& ppd, std::string* lost) {
     size_t n = 0;
-    std::string data = Cp850ToLatin1(PpdListing(block.bytes, profile), &n);
+    std::string data = Cp850ToLatin1(ppd, &n);
     const std::string from = "*LanguageEncoding:      OS2-850\n";
     const size_t at = data.find(from);
     if (at != std::string::npos) data.replace(at, from.size(), "*LanguageEncoding:      ISOLatin1\n");
@@ -141,8 +180,16 @@ std::function<bool(FILE*)> ListingWriter(const PakInput& in, const PakInputPrint
       *lost = std::to_string(n) + " character" + (n == 1 ? "" : "s") +
               " of code page 850 that ISO 8859-1 lacks, written as '?'";
     std::fwrite(data.data(), 1, data.size(), f);
-    return true;
-  };
+}
+
+// What a checked PPD does not carry, one line an item; a PPD that does not
+// compile back at all is said with its reason.
+void SayLeftOut(const std::string& shown, const CheckedPpd& c) {
+  if (!c.compiled) {
+    Message(shown, "warning: not checked: " + c.error);
+    return;
+  }
+  for (const Difference& d : c.leftOut) Message(shown, "left out: " + DifferenceLine(d));
 }
 
 }  // namespace
@@ -150,7 +197,7 @@ std::function<bool(FILE*)> ListingWriter(const PakInput& in, const PakInputPrint
 int CmdExtract(int argc, char** argv) {
   std::string dir = ".";
   std::vector<std::string> wanted;
-  bool force = false, latin1 = false;
+  bool force = false, latin1 = false, listing = false;
   std::optional<Layout> layout;
   int first = 0;
   const int rc = ParseOptions(
@@ -159,6 +206,7 @@ int CmdExtract(int argc, char** argv) {
        {"printer", required_argument, nullptr, 'p'},
        {"force", no_argument, nullptr, kOptForce},
        {"encoding", required_argument, nullptr, kOptEncoding},
+       {"listing", no_argument, nullptr, kOptListing},
        {"layout", required_argument, nullptr, 'l'}},
       kHelp,
       [&](int c, const char* arg) {
@@ -166,6 +214,7 @@ int CmdExtract(int argc, char** argv) {
           case 'd': dir = arg; break;
           case 'p': wanted.emplace_back(arg); break;
           case kOptForce: force = true; break;
+          case kOptListing: listing = true; break;
           case kOptEncoding:
             if (std::strcmp(arg, "ISOLatin1") != 0)
               return UsageError("extract", std::string("unknown encoding '") + arg + "' (ISOLatin1)");
@@ -180,6 +229,8 @@ int CmdExtract(int argc, char** argv) {
   if (dir == "-") return UsageError("extract", "'-d -' names no folder; the PPD files go into a folder, one a printer");
   if (first >= argc) return UsageError("extract", "no FILE given");
   if (first + 1 < argc) return UsageError("extract", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
+
+  if (!listing && !LinksPpdLibrary()) return RunInPpdProgram(argc, argv);
 
   PakInput in;
   const int open = OpenPakInput(argv[first], layout, &in);
@@ -198,10 +249,21 @@ int CmdExtract(int argc, char** argv) {
   std::vector<FolderFile> files;
   std::vector<const PakInputPrinter*> written;
   std::vector<std::string> lost(chosen.size());
+  std::vector<CheckedPpd> checked(chosen.size());
+  std::vector<const CheckedPpd*> checkedWritten;
+  std::vector<bool> sound(chosen.size());
+  for (size_t i = 0; i < chosen.size(); ++i) sound[i] = Sound(in, findings, *chosen[i], force, &status);
+  if (!listing)
+    ParallelFor(chosen.size(), [&](size_t i) {
+      if (sound[i]) checked[i] = ExtractCheckedPpd(in, static_cast<size_t>(chosen[i] - in.printers.data()));
+    });
   for (size_t i = 0; i < chosen.size(); ++i) {
-    if (!Sound(in, findings, *chosen[i], force, &status)) continue;
-    files.push_back(FolderFile{names[i], ListingWriter(in, *chosen[i], profile, latin1, &lost[written.size()])});
+    if (!sound[i]) continue;
+    std::string* lostHere = &lost[written.size()];
+    files.push_back(FolderFile{names[i], listing ? ListingWriter(in, *chosen[i], profile, latin1, lostHere)
+                                                 : CheckedWriter(in, *chosen[i], checked[i], latin1, lostHere)});
     written.push_back(chosen[i]);
+    checkedWritten.push_back(&checked[i]);
   }
 
   std::string error;
@@ -210,6 +272,7 @@ int CmdExtract(int argc, char** argv) {
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string shown = prefix + files[i].name;
     if (!lost[i].empty()) Message(shown, lost[i]);
+    if (!listing && files[i].error == 0 && done) SayLeftOut(shown, *checkedWritten[i]);
     if (files[i].error != 0) {
       Message(shown, files[i].error == EEXIST ? std::string("exists; kept (--force replaces it)")
                                               : std::strerror(files[i].error));

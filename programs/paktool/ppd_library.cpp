@@ -25,3 +25,5 @@ bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file
                     .printers = {{.name = one.name, .data = ByteSpan{one.block.data(), one.block.size()}}}});
   return true;
 }
+
+CheckedPpd ExtractCheckedPpd(const PakInput& in, size_t index) { return ExtractChecked(in, index); }

@@ -2,13 +2,15 @@
 // libraries under it) is linked only into paktool-ppd, so that the commands
 // that read PAK files start as fast as the inspectors. paktool runs the
 // commands that need it there: compile, roundtrip, add and replace always
-// (ppd_stand_ins.cpp), diff when its B is a PPD file (diff.cpp).
+// (ppd_stand_ins.cpp), diff when its B is a PPD file (diff.cpp), extract unless
+// --listing (extract.cpp).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "format/layout.h"
+#include "paktool/extract_check.h"
 
 // Replaces the process with paktool-ppd running the command argv[0] on the
 // same arguments; returns, with a message and kExitInput, only when
@@ -25,3 +27,7 @@ bool LinksPpdLibrary();
 // file of that one printer; false, with the compiler's messages, when it does
 // not compile. Only where LinksPpdLibrary().
 bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file);
+
+// The PPD that extract writes for printer `index` of in, checked by compiling
+// it back (ExtractChecked). Only where LinksPpdLibrary().
+CheckedPpd ExtractCheckedPpd(const PakInput& in, size_t index);

@@ -1,5 +1,6 @@
 // paktool's stand-ins for what needs the PPD library (ppd_program.h): the
-// four PPD commands run in paktool-ppd, and so does a diff whose B is a PPD.
+// four PPD commands run in paktool-ppd, and so do a diff whose B is a PPD and
+// an extract that checks its PPDs (all but --listing).
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,9 @@ int CmdAdd(int argc, char** argv) { return RunInPpdProgram(argc, argv); }
 int CmdReplace(int argc, char** argv) { return RunInPpdProgram(argc, argv); }
 
 bool LinksPpdLibrary() { return false; }
+
+// Never called here: extract runs in paktool-ppd unless --listing.
+CheckedPpd ExtractCheckedPpd(const PakInput&, size_t) { return CheckedPpd{}; }
 
 // Never called here: diff runs in paktool-ppd when its B is a PPD.
 bool CompilePpdToPak(const char*, Layout, std::vector<uint8_t>*) { return false; }
