@@ -16,7 +16,7 @@ _paktool_options() {
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= -a --annotate --color $common" ;;
     html) echo "-l= --layout= -o= --output= $common" ;;
     compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= $common" ;;
-    roundtrip) echo "-l= --layout= --profile= --program= --lossy -j= --jobs= --from= --keep= -v --verbose $common" ;;
+    roundtrip) echo "-l= --layout= --profile= --program= --lossy --pak -j= --jobs= --from= --keep= -v --verbose $common" ;;
     add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
     remove | rename | merge) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
   esac

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format/ui_codes.h"
 #include "format/unpack.h"
 #include "inspector/text.h"
 #include "format/walk.h"
@@ -28,10 +29,12 @@ std::string Padded(std::string_view keyword) {
 // outside every group in a group of their own), so that the order stays
 // only when each group's blocks stand together.
 bool GroupsKeepTheOrder(const std::vector<UiBlock>& blocks) {
-  std::vector<bool> seen(2);
+  std::vector<bool> seen(3);
   int last = -1;
   for (const UiBlock& b : blocks) {
-    const int group = b.ucGroupType == 1 ? 1 : 0;
+    // InstallableOptions; outside it a job-control option goes into libcups's
+    // group "JCL", every other into its group "General".
+    const int group = b.ucGroupType == 1 ? 1 : b.usUILocation == kJclSetupLocation ? 2 : 0;
     if (group == last) continue;
     if (seen[static_cast<size_t>(group)]) return false;
     seen[static_cast<size_t>(group)] = true;
@@ -47,6 +50,7 @@ struct Writer {
   const std::vector<std::string>& more;
   bool groupOpen = false;
   bool writeOrder = false;
+  bool pageSizeSeen = false;
 
   std::optional<std::string> Text(DesField f) const {
     const std::optional<int16_t> ofs = DesStringOffset(ud.des, f);
@@ -122,6 +126,28 @@ struct Writer {
         same += (same.empty() ? "" : " ") + std::string(option);
     }
     if (!same.empty()) std::fputs(PakLine(ppdtool::kPakSameText, keyword, same).c_str(), out);
+    if (b.ofsUITransString == 0) std::fputs(PakLine(ppdtool::kPakNoText, keyword, "").c_str(), out);
+    if (keyword == kPageSizeBlockName && !pageSizeSeen) {
+      pageSizeSeen = true;
+      AreaTexts(out, b);
+    }
+  }
+
+  // The texts of the imageable areas that the page sizes' translations do
+  // not give; the listing writes the areas only for the first PageSize block
+  // with a default entry, and the compiler takes that block's entries.
+  void AreaTexts(FILE* out, const UiBlock& pageSize) const {
+    const ByteSpan info = ud.infoSegment;
+    ImageableAreaWalk walk = BeginImageableAreas(info, ud.des.desPage.ofsImgblPgsz, ud.des.desPage.iImgpgpairs);
+    ImageableArea rec;
+    while (NextImageableArea(walk, &rec)) {
+      if (rec.index < 0 || static_cast<uint32_t>(rec.index) >= pageSize.EntryCount()) continue;
+      const UiEntry e = pageSize.Entry(static_cast<uint32_t>(rec.index));
+      const std::string_view option = UiName(info, e.ofsOption);
+      const std::string_view trans = e.ofsTransString != 0 ? PlainText(info, e.ofsTransString) : option;
+      const std::string_view derived = trans != option ? trans : std::string_view();
+      if (rec.text != derived) std::fputs(PakLine(ppdtool::kPakAreaText, option, rec.text).c_str(), out);
+    }
   }
 };
 
@@ -160,8 +186,3 @@ std::string ExtractPpd(ByteSpan block, const BuildProfile& profile, std::string_
   return s;
 }
 
-std::string DifferenceLine(const Difference& d) {
-  std::string line = d.path + ": ";
-  if (d.kind == Difference::Changed) return line + ShowValue(d.old) + " -> " + ShowValue(d.now);
-  return line + (d.kind == Difference::Added ? "+ " + ShowValue(d.now) : "- " + ShowValue(d.old));
-}

@@ -13,7 +13,6 @@
 
 #include "format/build_profile.h"
 #include "format/byte_reader.h"
-#include "paktool/pak_diff.h"
 
 // The PPD of one block; `name` is the printer's name in the directory (in
 // code page 850, as the PPD declares its texts). `more` are lines for the
@@ -25,7 +24,3 @@ std::string ExtractPpd(ByteSpan block, const BuildProfile& profile, std::string_
 // The line `*KEYWORD QUALIFIER: "VALUE"` (no qualifier: `*KEYWORD: "VALUE"`)
 // with its newline.
 std::string PakLine(std::string_view keyword, std::string_view qualifier, std::string_view value);
-
-// One difference as a line of diff shows it, without the printer:
-// "PATH: OLD -> NEW", "PATH: + ITEM", "PATH: - ITEM".
-std::string DifferenceLine(const Difference& d);

@@ -1052,7 +1052,10 @@ void Compiler::PageSizeRecords() {
       // The reader keeps no translation of *ImageableArea; the page
       // size's own serves (empty when it is the keyword again).
       const Choice& ch = pageSize->choices[static_cast<size_t>(entry)];
-      const std::string text = ch.text != ch.keyword ? ch.text : std::string();
+      const Attribute* given = m.FindAttribute(kPakAreaText, s.name);
+      const std::string text = given != nullptr && given->qualifier == s.name ? given->value
+                               : ch.text != ch.keyword                        ? ch.text
+                                                                              : std::string();
       areas.insert(areas.end(), text.begin(), text.end());
       areas.push_back(0);
       ++nAreas;
@@ -1092,7 +1095,8 @@ void Compiler::UiStrings() {
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
     const Option& o = OptionOf(blocks[bi]);
     blockName[bi] = info.PutString(o.keyword);
-    blockTrans[bi] = info.PutString(o.text);
+    const Attribute* noText = m.FindAttribute(kPakNoText, o.keyword);
+    blockTrans[bi] = noText != nullptr && noText->qualifier == o.keyword ? 0 : info.PutString(o.text);
     // *PakSameText names the choices whose translation is stored though it is the keyword again.
     const Attribute* same = m.FindAttribute(kPakSameText, o.keyword);
     const std::string sameList = same != nullptr && same->qualifier == o.keyword ? " " + same->value + " " : "";

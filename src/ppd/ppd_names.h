@@ -28,6 +28,9 @@
 //                                 give one
 //   *PakSameText OPTION: "C ..."  the choices of OPTION whose translation is
 //                                 stored though it is the choice's keyword again
+//   *PakNoText OPTION: ""         OPTION's block stores no translation
+//   *PakAreaText PAGE: "TEXT"     the text of PAGE's imageable area, when it is not
+//                                 the page size's translation
 #pragma once
 
 #include <optional>
@@ -148,5 +151,7 @@ inline constexpr char kPakText[] = "PakText";
 inline constexpr char kPakResolutions[] = "PakResolutions";
 inline constexpr char kPakForms[] = "PakForms";
 inline constexpr char kPakSameText[] = "PakSameText";
+inline constexpr char kPakNoText[] = "PakNoText";
+inline constexpr char kPakAreaText[] = "PakAreaText";
 
 }  // namespace ppdtool
