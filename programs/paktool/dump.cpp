@@ -55,7 +55,7 @@ constexpr char kHelp[] =
     "holds the part only in part, or check finds errors in it (the dump is written\n"
     "whole all the same), 5 standard output could not be written.\n";
 
-enum Part { kWhole, kHeader, kDirectory, kPrinter };
+enum DumpedPart { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory, kOptColor };
 
 bool ParseNumber(const char* text, uint64_t* v) {
@@ -87,7 +87,7 @@ size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t
 }  // namespace
 
 int CmdDump(int argc, char** argv) {
-  Part part = kWhole;
+  DumpedPart part = kWhole;
   int parts = 0;
   const char* printer = nullptr;
   uint64_t offset = 0, length = UINT64_MAX;

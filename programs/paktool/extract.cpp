@@ -230,7 +230,7 @@ int CmdExtract(int argc, char** argv) {
   if (first >= argc) return UsageError("extract", "no FILE given");
   if (first + 1 < argc) return UsageError("extract", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
 
-  if (!listing && !LinksPpdLibrary()) return RunInPpdProgram(argc, argv);
+  if (!listing && gPpdCompiler == nullptr) return RunInPpdProgram(argc, argv);
 
   PakInput in;
   const int open = OpenPakInput(argv[first], layout, &in);
@@ -255,7 +255,7 @@ int CmdExtract(int argc, char** argv) {
   for (size_t i = 0; i < chosen.size(); ++i) sound[i] = Sound(in, findings, *chosen[i], force, &status);
   if (!listing)
     ParallelFor(chosen.size(), [&](size_t i) {
-      if (sound[i]) checked[i] = ExtractCheckedPpd(in, static_cast<size_t>(chosen[i] - in.printers.data()));
+      if (sound[i]) checked[i] = gPpdCompiler->extractChecked(in, static_cast<size_t>(chosen[i] - in.printers.data()));
     });
   for (size_t i = 0; i < chosen.size(); ++i) {
     if (!sound[i]) continue;

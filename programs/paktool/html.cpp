@@ -67,12 +67,12 @@ class StringWriter {
 // everything below those, which the page reads only when it shows some of
 // it. A page of a few hundred printers (a million regions) thus opens
 // without reading them all.
-struct Parts {
+struct RegionParts {
   std::vector<int32_t> part;   // of each region: 0, or 1 + the printer's place in the document
   std::vector<int32_t> local;  // its place in its part
 };
-Parts SplitParts(const FileMap& map) {
-  Parts p{std::vector<int32_t>(map.regions.size(), 0), std::vector<int32_t>(map.regions.size(), 0)};
+RegionParts SplitParts(const FileMap& map) {
+  RegionParts p{std::vector<int32_t>(map.regions.size(), 0), std::vector<int32_t>(map.regions.size(), 0)};
   std::vector<int32_t> depth(map.regions.size(), 0), count;
   int32_t printers = 0;
   for (size_t i = 1; i < map.regions.size(); ++i) {
@@ -94,7 +94,7 @@ Parts SplitParts(const FileMap& map) {
 // the path is that of the ancestor `up` steps above the parent, "/" and the
 // key; the name is left empty where it is the key's last step; the offset
 // counts from the parent's.
-void PutRegion(const FileMap& map, const Parts& parts, size_t i, StringWriter& scratch, std::string* out) {
+void PutRegion(const FileMap& map, const RegionParts& parts, size_t i, StringWriter& scratch, std::string* out) {
   const Region& r = map.regions[i];
   if (r.parent < 0) {
     *out += "[0,0,\"\",";
@@ -163,7 +163,7 @@ void AppendBase64(PageBytes* out, const uint8_t* data, size_t size) {
 }
 
 // The first part with what the page says of the file.
-void AppendModel(const PakInput& in, const FileMap& map, const Parts& parts, PageBytes* out) {
+void AppendModel(const PakInput& in, const FileMap& map, const RegionParts& parts, PageBytes* out) {
   nlohmann::json doc;
   doc["path"] = in.path;
   doc["size"] = in.fileSize;
@@ -202,7 +202,7 @@ void AppendModel(const PakInput& in, const FileMap& map, const Parts& parts, Pag
 
 // The other parts, each in a script element of its own. A part's regions
 // all come before the next part's, so one text at a time serves.
-void AppendParts(const FileMap& map, const Parts& parts, PageBytes* out) {
+void AppendParts(const FileMap& map, const RegionParts& parts, PageBytes* out) {
   StringWriter scratch;
   std::string s;
   int32_t part = 0;
@@ -243,7 +243,7 @@ PageBytes Page(const PakInput& in, const FileMap& map, ByteSpan file) {
     else if (c == '&') Append(&out, "&amp;");
     else out.push_back(static_cast<uint8_t>(c));
   }
-  const Parts parts = SplitParts(map);
+  const RegionParts parts = SplitParts(map);
   upTo("@@MODEL@@");
   AppendModel(in, map, parts, &out);
   upTo("@@PARTS@@");

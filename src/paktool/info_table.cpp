@@ -76,26 +76,46 @@ void PrintSharedPcFileNames(const PakInput& in) {
   }
 }
 
-}  // namespace
-
-size_t ShowInfo(const PakInput& in) {
-  const std::vector<Finding> findings = CheckPak(in);
-  std::vector<size_t> errors(in.printers.size()), warnings(in.printers.size());
+// What check finds, counted per printer and for the file as a whole.
+struct FindingCounts {
+  std::vector<size_t> errors, warnings;  // per printer
   size_t fileErrors = 0, fileWarnings = 0;
+};
+
+FindingCounts CountFindings(const PakInput& in, const std::vector<Finding>& findings) {
+  FindingCounts n{std::vector<size_t>(in.printers.size()), std::vector<size_t>(in.printers.size())};
   for (const Finding& f : findings) {
     const bool e = f.severity == Severity::Error;
     if (f.index >= 0) {
-      (e ? errors : warnings)[static_cast<size_t>(f.index)]++;
+      (e ? n.errors : n.warnings)[static_cast<size_t>(f.index)]++;
     } else {
-      (e ? fileErrors : fileWarnings)++;
+      (e ? n.fileErrors : n.fileWarnings)++;
     }
   }
+  return n;
+}
+
+// The profiles that take the file's signature, "kestrel" or "plover and
+// bittern"; *count is their number.
+std::string Readers(const PakInput& in, size_t* count) {
+  std::string readers;
+  *count = 0;
+  for (const BuildProfile* p : kAllProfiles)
+    if (in.signature == p->szSignature) {
+      readers += (readers.empty() ? "" : " and ") + std::string(p->name);
+      ++*count;
+    }
+  return readers;
+}
+
+// The lines above the table: the file's signature, generation, layout,
+// size, printers and what check finds.
+void PrintHead(const PakInput& in, const std::vector<Finding>& findings, const FindingCounts& n) {
   std::fprintf(Output(), "%s\n", in.path.c_str());
   std::fprintf(Output(), "  signature:  %s\n", in.signature.c_str());
   // The generation: which inspectors take the signature.
-  std::string readers;
-  for (const BuildProfile* p : kAllProfiles)
-    if (in.signature == p->szSignature) readers += (readers.empty() ? "" : " and ") + std::string(p->name);
+  size_t count = 0;
+  const std::string readers = Readers(in, &count);
   std::fprintf(Output(), "  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
               readers.c_str());
   std::fprintf(Output(), "  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
@@ -107,55 +127,94 @@ size_t ShowInfo(const PakInput& in) {
                                                : std::to_string(findings.size() - warned) + " errors, " +
                                                      std::to_string(warned) + " warnings ('paktool check' lists them)";
   std::fprintf(Output(), "  check:      %s\n", summary.c_str());
-  if (fileErrors + fileWarnings != 0)
-    std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
-                fileWarnings);
-  if (in.printers.empty()) return ErrorCount(findings);
-  const bool v10 = in.signature != "IBM DDPAK V1.2";
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> head = {"#", "NAME", "OFFSET", "SIZE", "FLAGS", "PCFILENAME", "UI", "ENTRIES", "UICS"};
-  if (v10) head.push_back("READS AS");
-  head.push_back("CHECK");
-  head.push_back("MODEL");
-  rows.push_back(head);
-  rows.resize(in.printers.size() + 1);
+  if (n.fileErrors + n.fileWarnings != 0)
+    std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", n.fileErrors,
+                n.fileWarnings);
+}
+
+// The columns of the table of printers, in order: READS AS (the layout each
+// block reads as) only where two layouts share the file's signature.
+struct Column {
+  const char* head;
+  bool right;       // aligned right
+  bool sharedOnly;  // only where layouts share the signature
+};
+constexpr Column kColumns[] = {
+    {"#", true, false},
+    {"NAME", false, false},
+    {"OFFSET", true, false},
+    {"SIZE", true, false},
+    {"FLAGS", true, false},
+    {"PCFILENAME", false, false},
+    {"UI", true, false},
+    {"ENTRIES", true, false},
+    {"UICS", true, false},
+    {"READS AS", false, true},
+    {"CHECK", false, false},
+    {"MODEL", false, false},
+};
+constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+
+// The cells of printer i, one per column of kColumns.
+std::vector<std::string> PrinterRow(const PakInput& in, size_t i, const FindingCounts& n) {
+  const PakInputPrinter& p = in.printers[i];
+  char offset[16], flags[16];
+  std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
+  std::snprintf(flags, sizeof flags, "0x%X", p.ulFlags);
+  std::string pcFile = "-", model = "-", ui = "-", entries = "-", uics = "-";
+  const PakBlock block = in.layout && p.heldSize != 0 ? LoadBlock(in, p) : PakBlock{};
+  if (block.ok && block.bytes.size != 0) {
+    const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
+    const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
+    uint64_t entryCount = 0;
+    for (const UiBlock& b : blocks) entryCount += b.EntryCount();
+    ui = std::to_string(blocks.size());
+    entries = std::to_string(entryCount);
+    uics = std::to_string(UicCount(ud));
+    const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName);
+    pcFile = pc ? Cell(PlainText(ud.infoSegment, *pc)) : "-";
+    model = Cell(PlainText(ud.infoSegment, *DesStringOffset(ud.des, DesField::ofsPrName)));
+  }
+  const size_t errors = n.errors[i], warnings = n.warnings[i];
+  std::string check = errors + warnings == 0 ? "ok"
+                      : errors != 0          ? std::to_string(errors) + " errors"
+                                             : std::to_string(warnings) + " warnings";
+  if (errors != 0 && warnings != 0) check += ", " + std::to_string(warnings) + " warnings";
+  return {std::to_string(i), Cell(p.name), offset, std::to_string(p.ulDataSize), flags, pcFile, ui, entries, uics,
+          p.detected ? LayoutName(*p.detected) : "either", check, model};
+}
+
+// The table of printers, with the columns that the file's signature asks for.
+void PrintPrinters(const PakInput& in, const FindingCounts& n) {
+  size_t readers = 0;
+  Readers(in, &readers);
+  std::vector<bool> shown(kColumnCount);
+  std::vector<bool> right;
+  std::vector<std::vector<std::string>> rows(in.printers.size() + 1);
+  for (size_t c = 0; c < kColumnCount; ++c) {
+    shown[c] = !kColumns[c].sharedOnly || readers > 1;
+    if (!shown[c]) continue;
+    rows[0].push_back(kColumns[c].head);
+    right.push_back(kColumns[c].right);
+  }
   // The rows are made on all cores, each from its own block.
   ParallelFor(in.printers.size(), [&](size_t i) {
-    const PakInputPrinter& p = in.printers[i];
-    char offset[16], flags[16];
-    std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
-    std::snprintf(flags, sizeof flags, "0x%X", p.ulFlags);
-    std::string pcFile = "-", model = "-", ui = "-", entries = "-", uics = "-";
-    const PakBlock block = in.layout && p.heldSize != 0 ? LoadBlock(in, p) : PakBlock{};
-    if (block.ok && block.bytes.size != 0) {
-      const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
-      const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
-      uint64_t n = 0;
-      for (const UiBlock& b : blocks) n += b.EntryCount();
-      ui = std::to_string(blocks.size());
-      entries = std::to_string(n);
-      uics = std::to_string(UicCount(ud));
-      const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName);
-      pcFile = pc ? Cell(PlainText(ud.infoSegment, *pc)) : "-";
-      model = Cell(PlainText(ud.infoSegment, *DesStringOffset(ud.des, DesField::ofsPrName)));
-    }
-    std::string check = errors[i] + warnings[i] == 0 ? "ok"
-                        : errors[i] != 0 ? std::to_string(errors[i]) + " errors"
-                                         : std::to_string(warnings[i]) + " warnings";
-    if (errors[i] != 0 && warnings[i] != 0) check += ", " + std::to_string(warnings[i]) + " warnings";
-    std::vector<std::string> row = {std::to_string(i), Cell(p.name), offset, std::to_string(p.ulDataSize), flags,
-                                    pcFile, ui, entries, uics};
-    if (v10) row.push_back(p.detected ? LayoutName(*p.detected) : "either");
-    row.push_back(check);
-    row.push_back(model);
-    rows[i + 1] = std::move(row);
+    const std::vector<std::string> cells = PrinterRow(in, i, n);
+    for (size_t c = 0; c < kColumnCount; ++c)
+      if (shown[c]) rows[i + 1].push_back(cells[c]);
   });
   std::fprintf(Output(), "\n");
-  std::vector<bool> right = {true, false, true, true, true, false, true, true, true};
-  if (v10) right.push_back(false);
-  right.push_back(false);
-  right.push_back(false);
   PrintTable(rows, right);
+}
+
+}  // namespace
+
+size_t ShowInfo(const PakInput& in) {
+  const std::vector<Finding> findings = CheckPak(in);
+  const FindingCounts counts = CountFindings(in, findings);
+  PrintHead(in, findings, counts);
+  if (in.printers.empty()) return ErrorCount(findings);
+  PrintPrinters(in, counts);
   if (in.layout) PrintSharedPcFileNames(in);
   return ErrorCount(findings);
 }

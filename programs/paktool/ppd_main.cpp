@@ -1,5 +1,5 @@
-// What paktool-ppd, which links the PPD library, does for the commands that
-// need it (ppd_program.h).
+// paktool-ppd: paktool with the PPD compiler, which paktool runs for the
+// commands that need it (ppd_program.h).
 #include <cstdint>
 #include <vector>
 
@@ -7,10 +7,12 @@
 #include "format/pak_writer.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
+#include "paktool/extract_check.h"
 
+#include "commands.h"
 #include "ppd_program.h"
 
-bool LinksPpdLibrary() { return true; }
+namespace {
 
 bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file) {
   CompileSettings settings;
@@ -26,4 +28,18 @@ bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file
   return true;
 }
 
-CheckedPpd ExtractCheckedPpd(const PakInput& in, size_t index) { return ExtractChecked(in, index); }
+constexpr PpdCompiler kPpdCompiler = {
+    .compilePpdToPak = CompilePpdToPak,
+    .compile = CmdCompile,
+    .roundtrip = CmdRoundtrip,
+    .add = CmdAdd,
+    .replace = CmdReplace,
+    .extractChecked = ExtractChecked,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gPpdCompiler = &kPpdCompiler;
+  return PaktoolMain(argc, argv);
+}
