@@ -33,8 +33,16 @@
 // once (the output stays in input order). --keep DIR keeps each listing there
 // as NNNN.ppd (in input order) with DIR/index.txt naming its source.
 //
-// Exit status: 0 when nothing differs, 4 when a PPD came back with a
-// difference, 1 for bad arguments, 2 when the program or a list cannot be read.
+// paktool roundtrip --pak [--layout NAME] [--from LIST] PAK... goes the other
+// way: each printer of each PAK file is taken out as extract does it
+// (ExtractChecked), compiled back and compared with diff's comparison; one
+// verdict line a printer, the differences of a failed one indented below it,
+// and the totals.
+//
+// Exit status: 0 when nothing differs, 4 when a PPD (or a printer) came back
+// with a difference, 1 for bad arguments, 2 when the program or a list cannot
+// be read (and, with --pak, when a PAK file cannot), 3 for a file that is no
+// PAK file or whose layout cannot be told.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
