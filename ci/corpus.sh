@@ -52,7 +52,7 @@ for profile in kestrel plover bittern; do
   mkdir -p "$paks"
   awk '{ printf "%s\t%06d\n", $0, NR }' "$work/list.txt" |
     xargs -d '\n' -P "$(nproc)" -n 1 bash -c \
-      'IFS=$'"'"'\t'"'"' read -r ppd n <<< "$0"; "$1" compile --lossy -q --layout "$2" -o "$3/$n.pak" "$ppd" 2>/dev/null || true' \
+      'IFS=$'"'"'\t'"'"' read -r ppd n <<< "$3"; "$0" compile --lossy -q --layout "$1" -o "$2/$n.pak" "$ppd" 2>/dev/null || true' \
       "$build/paktool" "$profile" "$paks"
   find "$paks" -name '*.pak' | LC_ALL=C sort > "$work/paks-$profile.txt"
   "$build/paktool" roundtrip --pak --layout "$profile" --from "$work/paks-$profile.txt" |
