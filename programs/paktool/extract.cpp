@@ -192,6 +192,38 @@ void SayLeftOut(const std::string& shown, const CheckedPpd& c) {
   for (const Difference& d : c.leftOut) Message(shown, "left out: " + DifferenceLine(d));
 }
 
+// Writes the files and says what came of each: one line a file written on
+// standard output, the losses of each on standard error. kWriteFailed when
+// nothing could be written, kExitOutput when some file could not be, else
+// kExitOk.
+constexpr int kWriteFailed = -1;
+int WriteAndSay(const std::string& dir, bool force, bool listing, std::vector<FolderFile>* files,
+                const std::vector<const PakInputPrinter*>& written, const std::vector<std::string>& lost,
+                const std::vector<const CheckedPpd*>& checked) {
+  std::string error;
+  const bool done = WriteFilesAtomically(dir, files, force, &error);
+  const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
+  int status = kExitOk;
+  for (size_t i = 0; i < files->size(); ++i) {
+    const FolderFile& f = (*files)[i];
+    const std::string shown = prefix + f.name;
+    if (!lost[i].empty()) Message(shown, lost[i]);
+    if (!listing && f.error == 0 && done) SayLeftOut(shown, *checked[i]);
+    if (f.error != 0) {
+      Message(shown, f.error == EEXIST ? std::string("exists; kept (--force replaces it)") : std::strerror(f.error));
+      status = kExitOutput;
+    } else if (done) {
+      // One line a file, whatever the printer's name holds.
+      std::fprintf(Output(), "%s\t%s\n", shown.c_str(), ListedName(written[i]->name).c_str());
+    }
+  }
+  if (!done) {
+    Message(dir, error);
+    return kWriteFailed;
+  }
+  return status;
+}
+
 }  // namespace
 
 int CmdExtract(int argc, char** argv) {
@@ -266,26 +298,9 @@ int CmdExtract(int argc, char** argv) {
     checkedWritten.push_back(&checked[i]);
   }
 
-  std::string error;
-  const bool done = WriteFilesAtomically(dir, &files, force, &error);
-  const std::string prefix = dir == "." ? std::string() : (dir.back() == '/' ? dir : dir + "/");
-  for (size_t i = 0; i < files.size(); ++i) {
-    const std::string shown = prefix + files[i].name;
-    if (!lost[i].empty()) Message(shown, lost[i]);
-    if (!listing && files[i].error == 0 && done) SayLeftOut(shown, *checkedWritten[i]);
-    if (files[i].error != 0) {
-      Message(shown, files[i].error == EEXIST ? std::string("exists; kept (--force replaces it)")
-                                              : std::strerror(files[i].error));
-      status = std::max(status, static_cast<int>(kExitOutput));
-    } else if (done) {
-      // One line a file, whatever the printer's name holds.
-      std::fprintf(Output(), "%s\t%s\n", shown.c_str(), ListedName(written[i]->name).c_str());
-    }
-  }
-  if (!done) {
-    Message(dir, error);
-    return kExitOutput;
-  }
+  const int wrote = WriteAndSay(dir, force, listing, &files, written, lost, checkedWritten);
+  if (wrote == kWriteFailed) return kExitOutput;
+  status = std::max(status, wrote);
   if (in.ReadFailed()) status = std::max(status, static_cast<int>(kExitInput));
   return status;
 }

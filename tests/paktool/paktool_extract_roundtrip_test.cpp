@@ -135,7 +135,7 @@ const Mapping kMappings[] = {
        b.AddUiBlock(s);
      }},
     {"a resolution without a Resolution block", "Alpha", [](testkit::BlockBuilder& b) { b.Set(DesField::iResDpi, 600); }},
-    {"a directory name that differs from the model name", "Dir Name", [](testkit::BlockBuilder& b) {}},
+    {"a directory name that differs from the model name", "Dir Name", [](testkit::BlockBuilder&) {}},
     {"a product text", "Alpha", [](testkit::BlockBuilder& b) { b.SetPlain(DesField::ofsPrType, "Alpha 2000"); }},
     {"a default past the last entry", "Alpha",
      [](testkit::BlockBuilder& b) {
