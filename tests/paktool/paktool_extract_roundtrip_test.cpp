@@ -106,6 +106,30 @@ TEST(ExtractRoundTrip, TheSamplePakComesBackWithoutADiffLine) {
   EXPECT_EQ(t.diff, Lines{});
 }
 
+// The maintainer's workflow: diff of the file against one of its extracted
+// PPDs says nothing; against the PPD with one edit, only the edit.
+TEST(ExtractRoundTrip, DiffAgainstAnExtractedPpdShowsOnlyTheEdit) {
+  const std::string sample = std::string(KESTREL_EXAMPLES_DIR) + "/sample.pak";
+  testkit::TempFile dir(Bytes{}, "unused");
+  const std::string ex = dir.dir() + "/ex";
+  ASSERT_EQ(RunPaktool({"extract", "-d", ex, sample}).status, 0);
+  for (const char* file : {"FFLX4200.PPD", "FFCX5600.PPD", "FFLX2100.PPD"}) {
+    const testkit::RunResult d = RunPaktool({"diff", sample, ex + "/" + file});
+    EXPECT_EQ(d.status, 0) << file << ": " << d.out << d.err;
+    EXPECT_EQ(d.out, "") << file;
+  }
+  std::string ppd = ReadFile(ex + "/FFLX4200.PPD");
+  const std::string from = "*DefaultDuplex: None\n";
+  ASSERT_NE(ppd.find(from), std::string::npos);
+  ppd.replace(ppd.find(from), from.size(), "*DefaultDuplex: DuplexNoTumble\n");
+  testkit::TempFile edited(Bytes(ppd.begin(), ppd.end()), "edited.ppd");
+  const testkit::RunResult d = RunPaktool({"diff", sample, edited.path()});
+  EXPECT_EQ(d.status, 1) << d.err;
+  EXPECT_EQ(d.out,
+            "\"Fieldfare LX 4200\": sDefaultDuplex: 0 -> 1\n"
+            "\"Fieldfare LX 4200\": UI Duplex: default: \"None\" -> \"DuplexNoTumble\"\n");
+}
+
 // One block for each mapping; each comes back whole, with nothing left out.
 struct Mapping {
   const char* name;
