@@ -32,9 +32,9 @@ bool GroupsKeepTheOrder(const std::vector<UiBlock>& blocks) {
   std::vector<bool> seen(3);
   int last = -1;
   for (const UiBlock& b : blocks) {
-    // InstallableOptions; outside it a job-control option goes into libcups's
-    // group "JCL", every other into its group "General".
-    const int group = b.ucGroupType == 1 ? 1 : b.usUILocation == kJclSetupLocation ? 2 : 0;
+    // libcups puts every job-control option into its group "JCL", whatever
+    // group is open; the others into InstallableOptions or "General".
+    const int group = b.usUILocation == kJclSetupLocation ? 2 : b.ucGroupType == 1 ? 1 : 0;
     if (group == last) continue;
     if (seen[static_cast<size_t>(group)]) return false;
     seen[static_cast<size_t>(group)] = true;
@@ -110,12 +110,14 @@ struct Writer {
   // place and its group do not give.
   void BeforeBlock(FILE* out, size_t index) {
     const UiBlock& b = blocks[index];
-    Group(out, b.ucGroupType == 1);
+    // A job-control option never stands in InstallableOptions for libcups.
+    const bool jcl = b.usUILocation == kJclSetupLocation;
+    Group(out, b.ucGroupType == 1 && !jcl);
     const std::string keyword(Terminated(UiName(ud.infoSegment, b.ofsUIName)));
     auto pak = [&](const char* key, long v) { std::fputs(PakLine(key, keyword, std::to_string(v)).c_str(), out); };
     if (writeOrder) pak(ppdtool::kPakBlockOrder, static_cast<long>(index));
     if (b.usDisplayOrder != index) pak(ppdtool::kPakDisplayOrder, b.usDisplayOrder);
-    if (b.ucGroupType > 1) pak(ppdtool::kPakGroupType, b.ucGroupType);
+    if (b.ucGroupType > 1 || (jcl && b.ucGroupType == 1)) pak(ppdtool::kPakGroupType, b.ucGroupType);
     if (b.ucPanelID != ppdtool::PanelOf(keyword)) pak(ppdtool::kPakPanel, b.ucPanelID);
     if (b.usDefaultEntry >= b.EntryCount()) pak(ppdtool::kPakDefaultEntry, b.usDefaultEntry);
     std::string same;

@@ -152,6 +152,17 @@ const Mapping kMappings[] = {
        b.AddUiBlock(Option("OptB", 0));
        b.AddUiBlock(Option("OptC", 1));
      }},
+    {"job-control options among the others", "Alpha",
+     [](testkit::BlockBuilder& b) {
+       testkit::UiBlockSpec jcl = Option("JCLTray", 1);
+       jcl.usUILocation = 1;  // JCLSetup
+       b.AddUiBlock(jcl);
+       b.AddUiBlock(Option("OptB", 0));
+       jcl.name = "JCLOther";
+       jcl.ucGroupType = 0;
+       b.AddUiBlock(jcl);
+       b.AddUiBlock(Option("OptC", 1));
+     }},
     {"a display order apart from the block order", "Alpha",
      [](testkit::BlockBuilder& b) {
        testkit::UiBlockSpec s = Option("OptTray");
