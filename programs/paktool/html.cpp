@@ -16,6 +16,7 @@
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
 #include "paktool/file_map.h"
+#include "paktool/json_text.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
 
@@ -43,24 +44,6 @@ constexpr char kHelp[] =
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
     "Exit status 5: the page could not be written.\n";
-
-constexpr auto kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
-
-
-// Texts written as JSON strings by the library's serializer, straight into
-// the text they go to.
-class StringWriter {
- public:
-  void Put(std::string_view text, std::string* out) {
-    value_.get_ref<std::string&>().assign(text);
-    nlohmann::detail::serializer<nlohmann::json> s(nlohmann::detail::output_adapter<char, std::string>(*out), ' ',
-                                                   kReplaceBadUtf8);
-    s.dump(value_, false, false, 0);
-  }
-
- private:
-  nlohmann::json value_ = std::string();
-};
 
 // The regions are sent in parts: the first holds the file, its header and
 // directory, the printers and their segments; each printer's part holds
@@ -94,11 +77,11 @@ RegionParts SplitParts(const FileMap& map) {
 // the path is that of the ancestor `up` steps above the parent, "/" and the
 // key; the name is left empty where it is the key's last step; the offset
 // counts from the parent's.
-void PutRegion(const FileMap& map, const RegionParts& parts, size_t i, StringWriter& scratch, std::string* out) {
+void PutRegion(const FileMap& map, const RegionParts& parts, size_t i, std::string* out) {
   const Region& r = map.regions[i];
   if (r.parent < 0) {
     *out += "[0,0,\"\",";
-    scratch.Put(r.name, out);
+    AppendJsonString(r.name, out);
     *out += ",\"\"," + std::to_string(r.offset) + "," + std::to_string(r.length) + "," +
             std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + "]";
     return;
@@ -120,11 +103,11 @@ void PutRegion(const FileMap& map, const RegionParts& parts, size_t i, StringWri
   const int64_t parentRef = parts.part[pi] == parts.part[i] ? int64_t{parts.local[i]} - parts.local[pi]
                                                             : -1 - int64_t{parts.local[pi]};
   *out += '[' + std::to_string(parentRef) + ',' + std::to_string(up) + ',';
-  scratch.Put(key, out);
+  AppendJsonString(key, out);
   *out += ',';
-  scratch.Put(r.name == last ? std::string_view() : std::string_view(r.name), out);
+  AppendJsonString(r.name == last ? std::string_view() : std::string_view(r.name), out);
   *out += ',';
-  scratch.Put(r.value, out);
+  AppendJsonString(r.value, out);
   *out += ',' + std::to_string(static_cast<int64_t>(r.offset) - static_cast<int64_t>(parent.offset)) + ',' +
           std::to_string(r.length) + ',' + std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + ']';
 }
@@ -190,11 +173,10 @@ void AppendModel(const PakInput& in, const FileMap& map, const RegionParts& part
   std::string s = doc.dump(-1, ' ', false, kReplaceBadUtf8);
   s.pop_back();  // the closing brace: the regions follow
   s += ",\"regions\":[";
-  StringWriter scratch;
   for (size_t i = 0; i < map.regions.size(); ++i)
     if (parts.part[i] == 0) {
       if (i != 0) s += ',';
-      PutRegion(map, parts, i, scratch, &s);
+      PutRegion(map, parts, i, &s);
     }
   s += "]}";
   AppendScriptSafe(out, s);
@@ -203,7 +185,6 @@ void AppendModel(const PakInput& in, const FileMap& map, const RegionParts& part
 // The other parts, each in a script element of its own. A part's regions
 // all come before the next part's, so one text at a time serves.
 void AppendParts(const FileMap& map, const RegionParts& parts, PageBytes* out) {
-  StringWriter scratch;
   std::string s;
   int32_t part = 0;
   const auto flush = [&] {
@@ -221,7 +202,7 @@ void AppendParts(const FileMap& map, const RegionParts& parts, PageBytes* out) {
     } else {
       s += ',';
     }
-    PutRegion(map, parts, i, scratch, &s);
+    PutRegion(map, parts, i, &s);
   }
   flush();
 }

@@ -425,12 +425,14 @@ void CheckName(const PakInput& in, size_t i, std::unordered_map<std::string, siz
               "a name that no other printer has, whatever its case");
 }
 
-void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
+// The header and the count of the directory's records. False when the
+// file ends inside the header (nothing more is checked).
+bool CheckHeader(const PakInput& in, std::vector<Finding>* out) {
   const uint64_t size = in.fileSize;
   if (!in.headerComplete) {
     Add(out, Severity::Error, "", 0, "header", "the file ends after " + Num(static_cast<int64_t>(size)) + " bytes",
         "a header of 52 bytes");
-    return;
+    return false;
   }
   if (in.sNumOfPrinters < 0)
     Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters", Num(in.sNumOfPrinters), "a count from 0 to 32767");
@@ -446,45 +448,53 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
         "the file ends at " + Hex(size) + ", inside the directory of " + Num(in.sNumOfPrinters) + " records",
         "a directory that ends by " + Hex(dirEnd));
   }
+  return true;
+}
 
-  std::unordered_map<std::string, size_t> firstOfName;
-  struct Span {
-    uint64_t start, end;
-    size_t index;
-  };
-  std::vector<Span> spans;
-  for (size_t i = 0; i < in.printers.size(); ++i) {
-    const PakInputPrinter& p = in.printers[i];
-    const std::string rec = "directory[" + Num(static_cast<int64_t>(i)) + "]";
-    CheckName(in, i, &firstOfName, out);
+// Where a printer's block lies in the file.
+struct Span {
+  uint64_t start, end;
+  size_t index;
+};
 
-    // The block.
-    const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
-    if (p.ulDataSize == 0) {
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize", "a block of 0 bytes",
-          "the size of the printer's data");
-      continue;
-    }
-    if (p.ulDataOffset > 0x7FFFFFFFu)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
-          "offset " + Hex(p.ulDataOffset) + ", past what a signed 32-bit file position reaches",
-          "an offset below 0x80000000");
-    if (end > size) {
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize",
-          "a block from " + Hex(start) + " to " + Hex(end) + ", past the end of the file at " + Hex(size),
-          "a block inside the file's " + Num(static_cast<int64_t>(size)) + " bytes");
-      continue;
-    }
-    if (start < kPakHeaderSize)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
-          "a block from " + Hex(start) + " to " + Hex(end) + ", over the header", "a block from " + Hex(dirEnd) + " on");
-    else if (start < dirEnd)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
-          "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
-    spans.push_back(Span{start, end, i});
+// The block of printer i: its size, and where it lies against the file's
+// end, the header and the directory. False for a block of 0 bytes or one
+// past the file's end, which has no place to compare with the others.
+bool CheckBlockPlace(const PakInput& in, size_t i, std::vector<Finding>* out, Span* span) {
+  const uint64_t size = in.fileSize;
+  const uint64_t want = in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
+  const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
+  const PakInputPrinter& p = in.printers[i];
+  const std::string rec = "directory[" + Num(static_cast<int64_t>(i)) + "]";
+  const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
+  if (p.ulDataSize == 0) {
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize", "a block of 0 bytes",
+        "the size of the printer's data");
+    return false;
   }
-  // Blocks that overlap: one that shares another's bytes exactly is a copy
-  // the driver reads alike; one that overlaps in part is damage.
+  if (p.ulDataOffset > 0x7FFFFFFFu)
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
+        "offset " + Hex(p.ulDataOffset) + ", past what a signed 32-bit file position reaches",
+        "an offset below 0x80000000");
+  if (end > size) {
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize",
+        "a block from " + Hex(start) + " to " + Hex(end) + ", past the end of the file at " + Hex(size),
+        "a block inside the file's " + Num(static_cast<int64_t>(size)) + " bytes");
+    return false;
+  }
+  if (start < kPakHeaderSize)
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
+        "a block from " + Hex(start) + " to " + Hex(end) + ", over the header", "a block from " + Hex(dirEnd) + " on");
+  else if (start < dirEnd)
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
+        "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
+  *span = Span{start, end, i};
+  return true;
+}
+
+// Blocks that overlap: one that shares another's bytes exactly is a copy
+// the driver reads alike; one that overlaps in part is damage.
+void CheckOverlaps(const PakInput& in, std::vector<Span> spans, std::vector<Finding>* out) {
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
@@ -511,6 +521,18 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
       reacher = k;
     }
   }
+}
+
+void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
+  if (!CheckHeader(in, out)) return;
+  std::unordered_map<std::string, size_t> firstOfName;
+  std::vector<Span> spans;
+  for (size_t i = 0; i < in.printers.size(); ++i) {
+    CheckName(in, i, &firstOfName, out);
+    Span span{};
+    if (CheckBlockPlace(in, i, out, &span)) spans.push_back(span);
+  }
+  CheckOverlaps(in, std::move(spans), out);
 }
 
 }  // namespace

@@ -18,16 +18,11 @@
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
+#include "paktool/json_text.h"
 #include "paktool/parallel.h"
 #include "paktool/pak_input.h"
 
 using nlohmann::ordered_json;
-
-namespace {
-// Every text is UTF-8 by construction but the path; a byte that is not is
-// written as U+FFFD rather than failing the document.
-constexpr auto kReplaceBadUtf8 = ordered_json::error_handler_t::replace;
-}  // namespace
 
 namespace {
 
@@ -61,24 +56,12 @@ ordered_json FindingJson(const Finding& f) {
 // Writes a document piece by piece into a text, exactly as dump() without
 // indentation writes the tree it would make: the library's serializer
 // writes every key and every value, and only the brackets, colons and
-// commas between them are put here. A printer of a thousand entries is thus
-// never a tree of a thousand objects.
-//
-// The serializer is nlohmann::detail::serializer, the library's own, which
-// dump() runs on a tree and which is not part of its public interface: it
-// is used for speed, since it writes one value into a text kept from value
-// to value, where the public route needs a tree (or a value and a new text
-// for each key and value) to dump. On the 4,000-printer corpus file a tree
-// per printer and its dump() took 3 to 4 s (20 CPU-seconds); this stream,
-// with the key cache and the one reused text below, 0.87 s (5.9 CPU-seconds).
-// Being internal, it may change in any release: paktool_json_test holds it
-// to dump()'s bytes (JsonDocument.IsByteForByteWhatTheLibraryDumps) and to
-// the release it was written for
-// (JsonDocument.TheLibraryIsTheReleaseTheStreamWasWrittenFor).
+// commas between them are put here (json_text.h says why the library's
+// own serializer). A printer of a thousand entries is thus never a tree of
+// a thousand objects.
 class JsonStream {
  public:
-  explicit JsonStream(std::string* out)
-      : out_(*out), serializer_(nlohmann::detail::output_adapter<char, std::string>(*out), ' ', kReplaceBadUtf8) {}
+  explicit JsonStream(std::string* out) : out_(*out), writer_(out) {}
 
   void Open(char bracket) {
     Comma();
@@ -113,7 +96,7 @@ class JsonStream {
   }
   void Value(const ordered_json& v) {
     Comma();
-    serializer_.dump(v, false, false, 0);
+    writer_.Value(v);
     comma_ = true;
   }
   template <typename K, typename T>
@@ -140,8 +123,8 @@ class JsonStream {
   void PutCp850(const char* key, std::string_view bytes) {
     Key(key);
     Comma();
-    Cp850ToUtf8(bytes, &text_.get_ref<std::string&>());
-    serializer_.dump(text_, false, false, 0);
+    Cp850ToUtf8(bytes, &writer_.String());
+    writer_.WriteString();
     comma_ = true;
   }
   // An object under key.
@@ -158,15 +141,13 @@ class JsonStream {
   void Comma() {
     if (comma_) out_ += ',';
   }
-  // A string as the library writes it, appended to *to; one string value
-  // serves every text, so that none needs its own allocation.
+  // A string as the library writes it, appended to *to.
   void Dump(std::string_view s, std::string* to) {
-    text_.get_ref<std::string&>().assign(s);
     if (to == &out_) {
-      serializer_.dump(text_, false, false, 0);
+      writer_.WriteString(s);
     } else {
       const size_t at = out_.size();
-      serializer_.dump(text_, false, false, 0);
+      writer_.WriteString(s);
       to->append(out_, at);
       out_.resize(at);
     }
@@ -178,9 +159,8 @@ class JsonStream {
   static constexpr size_t kKeyCache = 256;
 
   std::string& out_;
-  nlohmann::detail::serializer<ordered_json> serializer_;  // the library's internal one: see above
+  JsonTextWriter writer_;
   bool comma_ = false;
-  ordered_json text_ = ordered_json::string_t();
   std::vector<CachedKey> keys_ = std::vector<CachedKey>(kKeyCache);
 };
 
