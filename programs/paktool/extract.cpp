@@ -151,19 +151,23 @@ std::function<bool(FILE*)> ListingWriter(const PakInput& in, const PakInputPrint
   };
 }
 
-// The checked PPD of one printer (without --listing), as the listing is
-// written. A block the file no longer holds writes no file.
-std::function<bool(FILE*)> CheckedWriter(const PakInput& in, const PakInputPrinter& p, const CheckedPpd& checked,
+// The checked PPD of one printer (without --listing), made when its file is
+// written (the files are written on several cores, and no PPD is held past
+// its file); *checked keeps what the check found, without the text. A block
+// the file no longer holds writes no file.
+std::function<bool(FILE*)> CheckedWriter(const PakInput& in, const PakInputPrinter& p, CheckedPpd* checked,
                                          bool latin1, std::string* lost) {
-  return [&in, &p, &checked, latin1, lost](FILE* f) {
+  return [&in, &p, checked, latin1, lost](FILE* f) {
     if (!LoadBlock(in, p).ok) {
       errno = EIO;
       return false;
     }
+    *checked = gPpdCompiler->extractChecked(in, static_cast<size_t>(&p - in.printers.data()));
     if (latin1)
-      WriteLatin1(f, checked.ppd, lost);
+      WriteLatin1(f, checked->ppd, lost);
     else
-      std::fwrite(checked.ppd.data(), 1, checked.ppd.size(), f);
+      std::fwrite(checked->ppd.data(), 1, checked->ppd.size(), f);
+    std::string().swap(checked->ppd);
     return true;
   };
 }
@@ -208,7 +212,7 @@ int WriteAndSay(const std::string& dir, bool force, bool listing, std::vector<Fo
     const FolderFile& f = (*files)[i];
     const std::string shown = prefix + f.name;
     if (!lost[i].empty()) Message(shown, lost[i]);
-    if (!listing && f.error == 0 && done) SayLeftOut(shown, *checked[i]);
+    if (!listing && f.error == 0 && done) SayLeftOut(shown, *checked[i]);  // written, so checked
     if (f.error != 0) {
       Message(shown, f.error == EEXIST ? std::string("exists; kept (--force replaces it)") : std::strerror(f.error));
       status = kExitOutput;
@@ -283,17 +287,11 @@ int CmdExtract(int argc, char** argv) {
   std::vector<std::string> lost(chosen.size());
   std::vector<CheckedPpd> checked(chosen.size());
   std::vector<const CheckedPpd*> checkedWritten;
-  std::vector<bool> sound(chosen.size());
-  for (size_t i = 0; i < chosen.size(); ++i) sound[i] = Sound(in, findings, *chosen[i], force, &status);
-  if (!listing)
-    ParallelFor(chosen.size(), [&](size_t i) {
-      if (sound[i]) checked[i] = gPpdCompiler->extractChecked(in, static_cast<size_t>(chosen[i] - in.printers.data()));
-    });
   for (size_t i = 0; i < chosen.size(); ++i) {
-    if (!sound[i]) continue;
+    if (!Sound(in, findings, *chosen[i], force, &status)) continue;
     std::string* lostHere = &lost[written.size()];
     files.push_back(FolderFile{names[i], listing ? ListingWriter(in, *chosen[i], profile, latin1, lostHere)
-                                                 : CheckedWriter(in, *chosen[i], checked[i], latin1, lostHere)});
+                                                 : CheckedWriter(in, *chosen[i], &checked[i], latin1, lostHere)});
     written.push_back(chosen[i]);
     checkedWritten.push_back(&checked[i]);
   }
