@@ -67,10 +67,11 @@ constexpr char kHelp[] =
     "taken and listed in the locale's encoding; in the listing, control characters\n"
     "(and '<') of a name are <XX>, so that each file written is one line.\n"
     "\n"
-    "Exit status: 0 every printer written, 1 bad arguments or a printer the file\n"
-    "lacks, 2 FILE could not be opened or read, 3 not a PAK file of a known\n"
-    "generation, 4 a printer's block is damaged (refused, or written with --force),\n"
-    "5 a file or standard output could not be written.\n";
+    "Exit status: 0 every printer written (also with things left out), 1 bad\n"
+    "arguments or a printer the file lacks, 2 FILE could not be opened or read,\n"
+    "3 not a PAK file of a known generation, 4 a printer's block is damaged\n"
+    "(refused, or written with --force), 5 a file or standard output could not be\n"
+    "written.\n";
 
 enum { kOptForce = 0x200, kOptEncoding, kOptListing };
 
