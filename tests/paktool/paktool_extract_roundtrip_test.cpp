@@ -209,6 +209,28 @@ TEST(ExtractRoundTrip, EachMappingComesBackWhole) {
     }
 }
 
+// replace by a printer's own extracted PPD changes nothing that diff sees,
+// for a builder-made block too (whose PPD needs the *Pak keywords).
+TEST(ExtractRoundTrip, ReplaceByTheExtractedPpdChangesNothing) {
+  testkit::BlockBuilder b = SoundBlock(Layout::Kestrel);
+  testkit::UiBlockSpec tray = Option("OptTray", 1, 2);
+  tray.usDisplayOrder = 5;
+  tray.usDefaultEntry = 4;
+  b.AddUiBlock(tray);
+  testkit::PakSpec spec;
+  spec.printers.push_back({"Alpha", b.Build()});
+  spec.printers.push_back({"Beta", SoundBlock(Layout::Kestrel).Build()});
+  testkit::TempFile pak(testkit::BuildPak(spec));
+  const std::string copy = pak.dir() + "/copy.pak", ex = pak.dir() + "/ex";
+  fs::copy_file(pak.path(), copy);
+  ASSERT_EQ(RunPaktool({"extract", "-p", "Alpha", "-d", ex, pak.path()}).status, 0);
+  const testkit::RunResult r = RunPaktool({"replace", "-q", copy, "Alpha", ex + "/ALPHA.PPD"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const testkit::RunResult d = RunPaktool({"diff", pak.path(), copy});
+  EXPECT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_EQ(d.out, "");
+}
+
 // roundtrip --pak: one verdict line a printer and the closing line. A
 // scratch buffer smaller than the texts need comes back as large as the
 // longest code needs: "<</PageSize [612 792]>>setpagedevice", 36 bytes, and
