@@ -19,7 +19,7 @@ build=${1:-build/corpus}
 out=${2:-$build/corpus-report}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target kestrel plover bittern paktool
+cmake --build "$build" --target kestrel plover bittern paktool paktool-ppd
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
