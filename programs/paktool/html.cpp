@@ -43,7 +43,9 @@ constexpr char kHelp[] =
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
-    "Exit status 5: the page could not be written.\n";
+    "Exit status: 0 written, 1 bad arguments or a PRINTER the file lacks, 2 FILE\n"
+    "could not be opened or read, 3 not a PAK file of a known generation, 5 the\n"
+    "page could not be written, or another edit held its file all the while.\n";
 
 // The regions are sent in parts: the first holds the file, its header and
 // directory, the printers and their segments; each printer's part holds

@@ -57,7 +57,11 @@ void Usage(FILE* out) {
                "\n"
                "'paktool COMMAND --help' or 'paktool help COMMAND' describes a command.\n"
                "Printer names are taken and shown in the locale's encoding.\n"
-               "Exit status 5: the output (standard output too) could not be written.\n"
+               "Exit status: 0 done, 1 bad arguments or an unknown command, 2 an input\n"
+               "could not be opened or read, 3 an input is not a PAK file of a known\n"
+               "generation (or not a PPD), 4 damage found or an edit refused, 5 the output\n"
+               "(standard output too) could not be written; each command's help says what\n"
+               "its statuses mean.\n"
                "compile, roundtrip, add and replace, and diff when its B is a PPD, run in\n"
                "paktool-ppd: PAKTOOL_PPD_PROGRAM names it, else it is the one beside paktool\n"
                "or, that failing, the one installed with it.\n");

@@ -106,18 +106,6 @@ std::string ColourRow(std::string_view line, size_t hexAt, size_t count, const F
 
 }  // namespace
 
-bool ColorWanted(const std::string& when, FILE* out, bool* color) {
-  if (when == "always") *color = true;
-  else if (when == "never") *color = false;
-  else if (when == "auto") {
-    const char* no = std::getenv("NO_COLOR");
-    *color = isatty(fileno(out)) != 0 && (no == nullptr || *no == '\0');
-  } else {
-    return false;
-  }
-  return true;
-}
-
 bool DumpTableAnnotated(FILE* out, const PakInput& in, uint64_t start, uint64_t size, bool annotate, bool color) {
   // The table as dump writes it, then each row taken up in turn.
   char* text = nullptr;

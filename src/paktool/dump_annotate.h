@@ -8,11 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "paktool/colour.h"
 #include "paktool/pak_input.h"
-
-// --color=WHEN: "always", "never" or "auto" (a terminal, and NO_COLOR unset
-// or empty). Returns false for another word.
-bool ColorWanted(const std::string& when, FILE* out, bool* color);
 
 // The table of the size bytes of the file from start on, as dump's table
 // (DumpPart) writes it, each row followed by the lines of the regions that

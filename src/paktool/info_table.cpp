@@ -22,6 +22,9 @@
 
 namespace {
 
+// "1 error", "2 errors".
+std::string Counted(size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
+
 // Texts of the file shown in the table: in the locale's encoding, control
 // characters as '?'.
 std::string Cell(std::string_view text) {
@@ -124,8 +127,8 @@ void PrintHead(const PakInput& in, const std::vector<Finding>& findings, const F
   const size_t warned = static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Warning; }));
   const std::string summary = findings.empty() ? std::string("nothing found")
-                                               : std::to_string(findings.size() - warned) + " errors, " +
-                                                     std::to_string(warned) + " warnings ('paktool check' lists them)";
+                                               : Counted(findings.size() - warned, "error") + ", " +
+                                                     Counted(warned, "warning") + " ('paktool check' lists them)";
   std::fprintf(Output(), "  check:      %s\n", summary.c_str());
   if (n.fileErrors + n.fileWarnings != 0)
     std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", n.fileErrors,
@@ -177,9 +180,9 @@ std::vector<std::string> PrinterRow(const PakInput& in, size_t i, const FindingC
   }
   const size_t errors = n.errors[i], warnings = n.warnings[i];
   std::string check = errors + warnings == 0 ? "ok"
-                      : errors != 0          ? std::to_string(errors) + " errors"
-                                             : std::to_string(warnings) + " warnings";
-  if (errors != 0 && warnings != 0) check += ", " + std::to_string(warnings) + " warnings";
+                      : errors != 0          ? Counted(errors, "error")
+                                             : Counted(warnings, "warning");
+  if (errors != 0 && warnings != 0) check += ", " + Counted(warnings, "warning");
   return {std::to_string(i), Cell(p.name), offset, std::to_string(p.ulDataSize), flags, pcFile, ui, entries, uics,
           p.detected ? LayoutName(*p.detected) : "either", check, model};
 }
