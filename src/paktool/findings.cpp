@@ -17,6 +17,7 @@
 #include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/block_reach.h"
 #include "paktool/common.h"
 #include "paktool/parallel.h"
 
@@ -612,14 +613,17 @@ std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& block
     const PakInputPrinter& p = in.printers[i];
     if (i >= blocks.size() || !blocks[i]) return;
     if (p.ulDataSize == 0 || p.heldSize < p.ulDataSize) return;  // the directory's findings say why
-    const PakBlock block = LoadBlock(in, p);
-    if (!block.ok) return;  // the command says the file could not be read
+    // Only what the checks read of the block is read (a failed read is
+    // said by the command).
     std::vector<Finding>& mine = perPrinter[i];
-    if (in.layout && p.detected && *p.detected != *in.layout)
-      Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
-          std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
-          std::string("a block of the file's layout, ") + LayoutName(*in.layout));
-    CheckBlock(block.bytes, *in.layout, p.ulDataOffset, p.name, &mine);
+    WithBlockReach(in, p, [&](ByteSpan bytes) {
+      mine.clear();
+      if (in.layout && p.detected && *p.detected != *in.layout)
+        Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
+            std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
+            std::string("a block of the file's layout, ") + LayoutName(*in.layout));
+      CheckBlock(bytes, *in.layout, p.ulDataOffset, p.name, &mine);
+    });
     for (Finding& f : mine) f.index = static_cast<int32_t>(i);
   });
   for (std::vector<Finding>& v : perPrinter) {
