@@ -73,7 +73,7 @@ void PrintSharedPcFileNames(const PakInput& in) {
     const PakBlock block = LoadBlock(in, in.printers[group[0]]);
     const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
     std::string names;
-    for (size_t i : group) names += (names.empty() ? "" : ", ") + std::to_string(i) + " \"" + Cell(in.printers[i].name) + "\"";
+    for (size_t i : group) names += (names.empty() ? "" : ", ") + std::to_string(i) + " " + QuotedName(in.printers[i].name);
     std::fprintf(Output(), "  PC file name %s is shared by %s: extract names their files by printer name\n",
                  Cell(PlainText(ud.infoSegment, ud.des.desItems.ofsPCFileName)).c_str(), names.c_str());
   }
