@@ -274,7 +274,8 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
   if(TARGET paktool)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcups2 (>= 2.3) | libcups2t64")
+    # zlib for the page of paktool html.
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcups2 (>= 2.3) | libcups2t64, zlib1g (>= 1:1.2.3.3.dfsg-1)")
     string(APPEND CPACK_PACKAGE_DESCRIPTION
            "\npaktool checks, inspects, extracts, compiles and edits PAK files of every\ngeneration.")
   endif()

@@ -2,7 +2,9 @@
 """Makes doc/paktool-html.png, the picture of paktool html's page that the
 README and doc/paktool-html.md show: the page of examples/sample.pak in
 headless Chromium (Debian's chromium, chromium-driver and python3-selenium),
-with the UI block "Duplex" of its first printer found by the search box.
+with the printer "Fieldfare CX 5600" found by the search box and selected: its
+bytes keep their colours under the selection's tint and frame, the breadcrumb
+names it, its UI block "Duplex" opened in the tree.
 
     doc/html-screenshot.py [PAKTOOL] [OUT.png]
 
@@ -33,10 +35,20 @@ def main():
             from selenium.webdriver.common.by import By
             from selenium.webdriver.common.keys import Keys
             headless_chromium.open_page(driver, page)
+            # A UI block of the printer opened in the tree, then the printer itself selected.
+            driver.execute_script("""
+                const li = document.querySelector('#tree li[data-path="/printers/1"]');
+                li.querySelector('.twisty').click();""")
+            for pointer in ("/printers/1/descriptorSegment", "/printers/1/uiBlocks"):
+                driver.execute_script("""
+                    document.querySelector('#tree li[data-path="' + arguments[0] + '"]').querySelector('.twisty').click();""",
+                                      pointer)
             search = driver.find_element(By.ID, "search")
-            search.send_keys("Duplex")
+            search.send_keys("Fieldfare CX 5600")
+            driver.execute_script("return new Promise((done) => setTimeout(done, 400))")
             search.send_keys(Keys.ENTER)
             driver.execute_script("document.activeElement.blur()")
+            driver.execute_script("return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50)))")
             driver.save_screenshot(out)
             problems = driver.get_log("browser")
         finally:

@@ -25,12 +25,12 @@
 #include "paktool/colour.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
-#include "paktool/extract_names.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
+#include "paktool/ppd_extract.h"
 
 #include "commands.h"
 #include "ppd_program.h"
@@ -357,14 +357,6 @@ std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd
   return pairs;
 }
 
-// What a + or - line shows as it stands, or as a JSON string where it
-// holds a control byte (the lists' keys), so that the line stays one line.
-std::string Bare(const std::string& s) {
-  for (unsigned char ch : s)
-    if (ch < 0x20 || ch == 0x7F) return ShowValue(s);
-  return s;
-}
-
 std::string Offset(const std::optional<uint64_t>& o) {
   if (!o) return "-";
   char s[24];
@@ -415,13 +407,10 @@ struct DiffReport {
     if (d.kind == Difference::Renamed) {
       line += Paint(kRed, Quoted(printerCp850)) + " -> " + Paint(kGreen, newText != nullptr ? *newText : ShowValue(d.now)) +
               ": rename";
+    } else if (oldText != nullptr && newText != nullptr) {
+      line += d.path + ": " + Paint(kRed, *oldText) + " -> " + Paint(kGreen, *newText);
     } else {
-      line += d.path + ": ";
-      if (d.kind == Difference::Changed)
-        line += Paint(kRed, oldText != nullptr ? *oldText : ShowValue(d.shownApart ? d.shownOld : d.old)) + " -> " +
-                Paint(kGreen, newText != nullptr ? *newText : ShowValue(d.shownApart ? d.shownNow : d.now)) + d.note;
-      else
-        line += d.kind == Difference::Added ? Paint(kGreen, "+ " + Bare(d.shown)) : Paint(kRed, "- " + Bare(d.shown));
+      line += DifferenceLine(d, s->color);
     }
     // Only what has an offset in at least one file is placed.
     if (s->bytes && (d.offsetA || offsetB)) line += " (at " + Offset(d.offsetA) + ", " + Offset(offsetB) + ")";
@@ -481,11 +470,13 @@ struct DiffReport {
   }
 };
 
-// The PPD that extract writes of a printer; empty for none.
+// The PPD that extract writes of a printer, checked by compiling it back
+// as extract checks it (in paktool-ppd, where --ppd runs); empty for none.
 std::string PpdOf(const PakInput& in, long index) {
   if (index < 0) return std::string();
-  const PakBlock block = LoadBlock(in, in.printers[static_cast<size_t>(index)]);
-  return PpdListing(block.bytes, *kAllProfiles[static_cast<int>(*in.layout)]);
+  if (gPpdCompiler != nullptr) return gPpdCompiler->extractChecked(in, static_cast<size_t>(index)).ppd;
+  const PakInputPrinter& p = in.printers[static_cast<size_t>(index)];
+  return ExtractPpd(LoadBlock(in, p).bytes, *kAllProfiles[static_cast<int>(*in.layout)], p.name);
 }
 
 // A side's label in --ppd: the file and the printer, or /dev/null.
@@ -590,8 +581,9 @@ int CmdDiff(int argc, char** argv) {
     return kTrouble;
   }
   // The PPD compiler is paktool-ppd's (ppd_program.h): a B that may be a
-  // PPD is compared there.
-  if (gPpdCompiler == nullptr && MayBePpd(pathB)) return RunInPpdProgram(argc, argv);
+  // PPD is compared there, and --ppd, whose PPDs extract checks by
+  // compiling them back, runs there.
+  if (gPpdCompiler == nullptr && (s.ppd || MayBePpd(pathB))) return RunInPpdProgram(argc, argv);
   PakInput a, b;
   bool bIsPpd = false;
   if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;

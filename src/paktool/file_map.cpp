@@ -479,7 +479,12 @@ void Mapper::Printer(int root, size_t docIndex, size_t index) {
   const std::string base = "/printers/" + std::to_string(docIndex);
   const int printer = Add(root, base, Cp850ToUtf8(p.name), "", p.ulDataOffset, p.ulDataSize, RegionKind::kBlock,
                           kRegionRecord);
-  if (in_.layout) {
+  // A block that starts inside the header or the directory, or past the
+  // file's end, is no block the file holds: the records of a damaged count
+  // run over the real blocks and would each have them all read again. Such
+  // a printer is its record and its findings.
+  const uint64_t directoryEnd = kPakHeaderSize + uint64_t{kPrinterEntrySize} * in_.printers.size();
+  if (in_.layout && p.ulDataOffset >= directoryEnd && p.ulDataOffset < size_) {
     // Only what the map reads of the block is read.
     const size_t before = m_.regions.size();
     WithBlockReach(in_, p, [&](ByteSpan bytes) {
@@ -586,6 +591,53 @@ std::vector<Region> MapDirectoryRecord(const PakInput& in, size_t index, std::op
 std::vector<Region> MapPrinterBlock(const PakInput& in, size_t docIndex, size_t index) {
   FileMap map = PieceMap(in);
   Mapper(in, &map, false).Printer(0, docIndex, index);
+  return PieceRegions(std::move(map));
+}
+
+namespace {
+
+// A region whose bytes are its children's spans from the first of them to
+// the end of the last (children come after their parents).
+void SpanSparseRegions(std::vector<Region>* regions, uint64_t fileSize) {
+  std::vector<Region>& rs = *regions;
+  std::vector<bool> started(rs.size(), false);
+  for (size_t i = rs.size(); i-- > 1;) {
+    if (rs[i].parent < 0) continue;
+    const size_t pi = static_cast<size_t>(rs[i].parent);
+    Region& p = rs[pi];
+    if ((p.flags & kRegionSparse) == 0) continue;
+    const Region& c = rs[i];
+    const uint64_t end = std::max(c.offset + std::max<uint64_t>(c.length, 1), started[pi] ? p.offset + p.length : 0);
+    p.offset = started[pi] ? std::min(p.offset, c.offset) : c.offset;
+    p.length = std::min<uint64_t>(end, fileSize) - std::min<uint64_t>(p.offset, fileSize);
+    started[pi] = true;
+  }
+}
+
+}  // namespace
+
+std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen) {
+  FileMap map;
+  Mapper m(in, &map);
+  const int root = m.Add(-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord);
+  m.Header(root);
+  m.Directory(root, chosen);
+  return std::move(map.regions);
+}
+
+std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index, std::vector<Finding> findings) {
+  FileMap map = PieceMap(in);
+  map.findings = std::move(findings);
+  Mapper(in, &map, false).Printer(0, docIndex, index);
+  SpanSparseRegions(&map.regions, in.fileSize);
+  return PieceRegions(std::move(map));
+}
+
+std::vector<Region> MapFileFindings(const PakInput& in, std::vector<Finding> findings) {
+  FileMap map = PieceMap(in);
+  map.findings = std::move(findings);
+  Mapper(in, &map, false).Findings(0, "", -1);
+  SpanSparseRegions(&map.regions, in.fileSize);
   return PieceRegions(std::move(map));
 }
 

@@ -80,6 +80,17 @@ std::vector<Region> MapDirectoryRecord(const PakInput& in, size_t index, std::op
 // printer's region and everything under it.
 std::vector<Region> MapPrinterBlock(const PakInput& in, size_t docIndex, size_t index);
 
+// The map in pieces with the findings, for a writer that goes printer by
+// printer (html's page). The file's region, the header and the whole
+// directory, parents as places in the list:
+std::vector<Region> MapFileHead(const PakInput& in, const std::vector<size_t>& chosen);
+// Printer `index` (docIndex its place in json's document) as MapPrinterBlock
+// gives it, with the nodes of those of `findings` that are its own.
+std::vector<Region> MapPrinter(const PakInput& in, size_t docIndex, size_t index, std::vector<Finding> findings);
+// The findings of the file as a whole among `findings` (under the file:
+// parent -1), if any.
+std::vector<Region> MapFileFindings(const PakInput& in, std::vector<Finding> findings);
+
 // The shown form of a region: `name = value` for a field (`name = "text"`
 // for a text), `name "text"` for a record that has a text, `name (count)`
 // for one that counts its members, the name alone for one without a value.

@@ -582,6 +582,22 @@ std::string ShowValue(const ordered_json& v) {
   return v.dump(-1, ' ', false, kReplaceBadUtf8);
 }
 
+std::string DifferenceLine(const Difference& d, bool color) {
+  // What A holds red, what B holds green, as diff tools colour them.
+  auto paint = [color](const char* sgr, const std::string& t) { return color ? sgr + t + "\033[m" : t; };
+  constexpr const char* kRed = "\033[31m";
+  constexpr const char* kGreen = "\033[32m";
+  const std::string line = d.path + ": ";
+  switch (d.kind) {
+    case Difference::Added: return line + paint(kGreen, "+ " + Bare(d.shown));
+    case Difference::Removed: return line + paint(kRed, "- " + Bare(d.shown));
+    case Difference::Changed:
+    case Difference::Renamed: break;
+  }
+  return line + paint(kRed, ShowValue(d.shownApart ? d.shownOld : d.old)) + " -> " +
+         paint(kGreen, ShowValue(d.shownApart ? d.shownNow : d.now)) + d.note;
+}
+
 std::vector<const DesFieldInfo*> FieldsOnlyIn(Layout a, Layout b) {
   std::vector<const DesFieldInfo*> out;
   for (size_t i = 0; i < kDesFieldCount; ++i)

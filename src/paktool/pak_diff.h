@@ -77,6 +77,12 @@ std::vector<const DesFieldInfo*> FieldsOnlyIn(Layout a, Layout b);
 // lists in brackets.
 std::string ShowValue(const nlohmann::ordered_json& v);
 
+// One difference as a line of diff shows it, without the printer:
+// "PATH: OLD -> NEW", "PATH: + ITEM", "PATH: - ITEM"; with color, what A
+// holds red and what B holds green. (diff writes a rename as a line of
+// its own, with both printers' names.)
+std::string DifferenceLine(const Difference& d, bool color = false);
+
 // "~" and "/" escaped for a JSON Pointer.
 std::string PointerToken(std::string_view name);
 

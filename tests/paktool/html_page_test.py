@@ -103,13 +103,13 @@ def selected(driver):
 
 EXPAND_ALL = """
     let t;
-    while ((t = document.querySelector('#tree li[aria-expanded="false"] > .n > .tw'))) t.click();"""
+    while ((t = document.querySelector('#tree li[aria-expanded="false"]'))) t.querySelector('.twisty').click();"""
 
 
 def click_node(driver, pointer):
     """Clicks the name of the node (the tree opened whole beforehand with its own twisties)."""
     from selenium.webdriver.common.by import By
-    nodes = driver.find_elements(By.CSS_SELECTOR, '#tree li[data-path="%s"] > .n .nm' % pointer.replace('"', '\\"'))
+    nodes = driver.find_elements(By.CSS_SELECTOR, '#tree li[data-path="%s"] .node-name' % pointer.replace('"', '\\"'))
     if not nodes:
         return False
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", nodes[0])
@@ -142,20 +142,34 @@ def check_every_item_has_its_node(driver, layout, doc):
     driver.execute_script(EXPAND_ALL)
     nodes = driver.execute_script("""
         const m = {};
-        for (const li of document.querySelectorAll('#tree li[role=treeitem]'))
-          m[li.dataset.path] = [Number(li.dataset.offset), Number(li.dataset.length), li.dataset.group === "true"];
+        for (const li of document.querySelectorAll('#tree li[role=treeitem]')) {
+          const v = li.querySelector('.node-value');
+          m[li.dataset.path] = [Number(li.dataset.offset), Number(li.dataset.length), li.dataset.group === "true",
+                                v ? v.textContent : null];
+        }
         return m;""")
     for pointer, offset in items(doc):
         if pointer not in nodes:
             fail(layout, "no node for %s" % pointer)
         elif offset is not None and nodes[pointer][0] != offset:
             fail(layout, "%s: node at %d, json says %d" % (pointer, nodes[pointer][0], offset))
-    for pointer, (_, _, group) in nodes.items():
+    numbers = 0
+    for pointer, (_, _, group, shown) in nodes.items():
         if not group:
             try:
-                get(doc, pointer) if pointer else doc
+                item = get(doc, pointer) if pointer else doc
             except (KeyError, IndexError, ValueError):
                 fail(layout, "node %s is no item of json's document and not marked data-group" % pointer)
+                continue
+            # A number, or a field's object with its number: the node shows it as json gives it (but the
+            # directory record, whose pointer is /printers/k/entryOffset, shows its printer's name).
+            number = item.get("value") if isinstance(item, dict) and "type" in item else item
+            if isinstance(number, int) and not isinstance(number, bool) and not pointer.endswith("/entryOffset"):
+                numbers += 1
+                if shown != str(number):
+                    fail(layout, "node %s shows %r, json gives %d" % (pointer, shown, number))
+    if numbers < 300:
+        fail(layout, "only %d nodes of numbers compared with json" % numbers)
 
 
 def exact_selections(doc):
@@ -244,6 +258,85 @@ def check_keyboard(driver, layout, doc):
     tree, _ = selected(driver)
     if tree != ["/printers/0/fields/iResDpi"]:
         fail(layout, "going to iResDpi's offset selects %s" % tree)
+
+
+def search_for(driver, text):
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    search = driver.find_element(By.ID, "search")
+    search.clear()
+    search.send_keys(text)
+    driver.execute_script("return new Promise((done) => setTimeout(done, 400))")  # the list comes after a pause
+    results = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#results li[data-index]')).map((li) => li.textContent)")
+    search.send_keys(Keys.ENTER)
+    return results
+
+
+def check_reading_aids(driver, layout, doc):
+    """What tells where one is: the printer's name with each search result, Enter on a printer's name
+    going to its block, the breadcrumb, the text beside a field that holds its offset, the selection
+    over the bytes' own colours, and the map's label and zoom."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    p1 = doc["printers"][1]
+    name = p1["name"]
+    results = search_for(driver, name)
+    tree, _ = selected(driver)
+    if tree != ["/printers/1"]:
+        fail(layout, "Enter on the printer's name %r selects %s, not its block /printers/1" % (name, tree))
+    results = search_for(driver, "Duplex")
+    if not results or not any(p["name"] in results[0] for p in doc["printers"]):
+        fail(layout, "the first result for Duplex names no printer: %r" % results[:1])
+    # The breadcrumb of an entry deep in a block.
+    pointer = "/printers/1/uiBlocks/0/entries/0/keyword"
+    if not click_node(driver, pointer):
+        fail(layout, "cannot click %s" % pointer)
+        return
+    crumb = driver.execute_script("return document.getElementById('breadcrumb').textContent")
+    if name not in crumb or pointer not in crumb:
+        fail(layout, "the breadcrumb of %s is %r: it names not the printer %r and the path" % (pointer, crumb, name))
+    # The descriptor's ofsPrName shows the text it points to.
+    shown = driver.execute_script("""
+        const t = document.querySelector('#tree li[data-path="/printers/1/fields/ofsPrName"] .points-to');
+        return t ? t.textContent : null;""")
+    want = '\u2192 "%s"' % p1["strings"]["ofsPrName"]["text"]
+    if shown != want:
+        fail(layout, "ofsPrName shows %r beside its number, not %r" % (shown, want))
+    # The selection keeps each byte's colour: a cell's background is the same selected or not.
+    click_node(driver, "/printers/1/uiBlocks/0/usNumOfEntries")  # the block's bytes on screen, the field's selected
+    before = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#hex span[data-offset]:not([aria-selected])')).map((c) => [Number(c.dataset.offset), getComputedStyle(c).backgroundColor]);""")
+    click_node(driver, "/printers/1/uiBlocks/0")
+    after = dict(driver.execute_script("""
+        return Array.from(document.querySelectorAll('#hex span[data-offset][aria-selected="true"]')).map((c) => [Number(c.dataset.offset), getComputedStyle(c).backgroundColor]);"""))
+    compared = [(o, c, after[o]) for o, c in before if o in after]
+    if len(set(c for _, c, _ in compared)) < 2:
+        fail(layout, "too few cells of /printers/1/uiBlocks/0, or of too few colours, drawn before and after its selection")
+    for o, was, now in compared:
+        if was != now:
+            fail(layout, "byte %d selected turns from %s to %s" % (o, was, now))
+            break
+    # The map's label names the printer under the pointer; zoomed all the way, it spans a few hundred bytes.
+    size = os.path.getsize(doc["path"])
+    canvas = driver.find_element(By.ID, "map")
+    width = canvas.size["width"]
+    middle = (p1["offset"] + p1["size"] / 2) / size
+    ActionChains(driver).move_to_element_with_offset(canvas, int((middle - 0.5) * width), 0).perform()
+    label = driver.execute_script("return document.getElementById('maplabel').textContent")
+    if name not in label:
+        fail(layout, "over printer 1's block the map's label says %r" % label)
+    driver.execute_script("""
+        const z = document.getElementById('zoom');
+        z.value = '100';
+        z.dispatchEvent(new Event('input'));""")
+    offsets = []
+    for dx in (-width // 2 + 2, width // 2 - 3):
+        ActionChains(driver).move_to_element_with_offset(canvas, dx, 0).perform()
+        label = driver.execute_script("return document.getElementById('maplabel').textContent")
+        offsets.append(int(label.split()[-1], 16))
+    if not 0 < offsets[1] - offsets[0] <= 256:
+        fail(layout, "zoomed all the way, the map spans bytes %s" % offsets)
 
 
 # A file of some 40 MiB: more rows of the hex view than Chromium lets an element be tall
@@ -337,7 +430,7 @@ def check_large_file(driver):
         check_shown_and_selected(driver, "a click on the last byte", last)
         driver.switch_to.active_element.send_keys(Keys.ARROW_UP)
         check_shown_and_selected(driver, "Up from the last byte", last - 16)
-        cursor = driver.execute_script("const c = document.querySelector('#hex span.cur'); return c && Number(c.dataset.offset)")
+        cursor = driver.execute_script("const c = document.querySelector('#hex [aria-current=true]'); return c && Number(c.dataset.offset)")
         if cursor != last - 16:
             fail("large", "Up from the last byte puts the cursor on %s, not %d" % (cursor, last - 16))
     # The last node of the last printer, from the top of the file.
@@ -347,8 +440,8 @@ def check_large_file(driver):
     node = driver.execute_script("""
         const top = document.querySelector('#tree li[data-path="' + arguments[0] + '"]');
         let t;
-        while ((t = top.querySelector('li[aria-expanded="false"] > .n > .tw')) || top.getAttribute('aria-expanded') === 'false')
-          (t || top.querySelector(':scope > .n > .tw')).click();
+        while ((t = top.getAttribute('aria-expanded') === 'false' ? top : top.querySelector('li[aria-expanded="false"]')))
+          t.querySelector('.twisty').click();
         const all = top.querySelectorAll('li[role=treeitem]:not([data-group])');
         const li = all[all.length - 1];
         return [li.dataset.path, Number(li.dataset.offset)];""", pointer)
@@ -382,6 +475,7 @@ def main():
             driver.execute_script(EXPAND_ALL)
             check_clicks(driver, layout, doc)
             check_keyboard(driver, layout, doc)
+            check_reading_aids(driver, layout, doc)
             for entry in driver.get_log("browser"):
                 fail(layout, "console: %s %s" % (entry.get("level"), entry.get("message")))
         check_large_file(driver)
