@@ -72,6 +72,12 @@ struct BlockChecker {
   std::vector<UiBlock> blocks;
   std::string scratch;
   int32_t walkCut = -1;  // in *out, the finding that the UI block walk ends early
+  // In *out, the finding that the descriptor segment runs past the block:
+  // the lists are cut and the information segment is not there, so that
+  // every later finding of the block follows from it.
+  int32_t segmentCut = -1;
+  int32_t followsFrom = -1;   // the cause of the finding that the check at hand makes
+  bool keepFollowing = true;  // false: a finding that follows from another is only counted in it
 
   // One check: true when it holds. The finding's texts are made only when
   // it does not.
@@ -81,7 +87,17 @@ struct BlockChecker {
     if (holds) return true;
     ++count.failed;
     if (count.failed == 1) count.firstFailure = NameOf(record) + " " + std::string(found());
-    if (out != nullptr) out->push_back(Finding{severity, printer, -1, offset, NameOf(record), found(), fits()});
+    if (out == nullptr) return false;
+    const int32_t cause = segmentCut >= 0 ? segmentCut : followsFrom;
+    if (cause >= 0 && !keepFollowing) {
+      // Summed into its cause as it is found, never made.
+      Finding& c = (*out)[static_cast<size_t>(cause)];
+      ++c.following;
+      c.followingErrors += severity == Severity::Error;
+      return false;
+    }
+    out->push_back(Finding{severity, printer, -1, offset, NameOf(record), found(), fits()});
+    out->back().cause = cause;
     return false;
   }
 
@@ -143,13 +159,14 @@ struct BlockChecker {
                 [&] { return "a block of " + Num(block.size) + " bytes"; },
                 [&] { return "at least the " + Num(fixed) + " bytes of the " + LayoutName(layout) + " descriptor"; }))
       return false;
-    Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset(DesField::usBlockListSize),
+    const bool fits = Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset(DesField::usBlockListSize),
            "stUIList.usBlockListSize",
            [&] {
              return "a descriptor segment of " + Num(ud.cbDescriptorSegment) + " bytes (" + Num(fixed) + " + " +
                     Num(ud.des.stUIList.usBlockListSize) + " + 12 x " + Num(ud.des.stUICList.usNumOfUICs) + ")";
            },
            [&] { return "at most the block's " + Num(block.size) + " bytes"; });
+    if (!fits && out != nullptr) segmentCut = static_cast<int32_t>(out->size()) - 1;
     return true;
   }
 
@@ -328,7 +345,7 @@ struct BlockChecker {
                               },
                               [&] { return Num(ui.usNumOfBlocks) + " block heads inside usBlockListSize = " +
                                            Num(ui.usBlockListSize); });
-    if (!whole && out != nullptr) walkCut = static_cast<int32_t>(out->size()) - 1;
+    if (!whole && out != nullptr && segmentCut < 0) walkCut = static_cast<int32_t>(out->size()) - 1;
     // Bytes of the list that no block takes (a block that runs past the
     // list is reported above).
     if (whole && ud.blockList.size() == ui.usBlockListSize)
@@ -366,13 +383,13 @@ struct BlockChecker {
         };
         const UIC_ENTRY& e = *sides[s];
         const UiBlock* b = ConstraintBlock(blocks, e.ofsUIBlock);
-        if (!Expect(b != nullptr, Severity::Error, at + kSide[s].ofsUIBlock, rec(".ofsUIBlock"),
+        // A block the descriptor counts but the walk, cut short, never reached.
+        followsFrom = walkCut >= 0 && e.ofsUIBlock < ud.des.stUIList.usNumOfBlocks ? walkCut : -1;
+        const bool reached = Expect(b != nullptr, Severity::Error, at + kSide[s].ofsUIBlock, rec(".ofsUIBlock"),
                     [&] { return "block index " + Num(e.ofsUIBlock) + ", which the walk does not reach"; },
-                    [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); })) {
-          // A block the descriptor counts but the walk, cut short, never reached.
-          if (walkCut >= 0 && out != nullptr && e.ofsUIBlock < ud.des.stUIList.usNumOfBlocks) out->back().cause = walkCut;
-          continue;
-        }
+                    [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); });
+        followsFrom = -1;
+        if (!reached) continue;
         const uint32_t named = b->SelectableEntries() >= 32 ? 0xFFFFFFFFu : (1u << b->SelectableEntries()) - 1;
         Expect(e.bOption != 0 && (e.bOption & ~named) == 0, Severity::Warning, at + kSide[s].bOption, rec(".bOption"),
                [&] { return Hex(e.bOption) + (e.bOption == 0 ? ": no entry" : ": bits past the block's entries"); },
@@ -425,8 +442,9 @@ void CheckName(const PakInput& in, size_t i, std::unordered_map<std::string, siz
               "a name that no other printer has, whatever its case");
 }
 
-void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
+void DirectoryFindings(const PakInput& in, std::vector<Finding>* out, std::vector<bool>* readable) {
   const uint64_t size = in.fileSize;
+  readable->assign(in.printers.size(), false);
   if (!in.headerComplete) {
     Add(out, Severity::Error, "", 0, "header", "the file ends after " + Num(static_cast<int64_t>(size)) + " bytes",
         "a header of 52 bytes");
@@ -434,8 +452,18 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
   }
   if (in.sNumOfPrinters < 0)
     Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters", Num(in.sNumOfPrinters), "a count from 0 to 32767");
-  const uint64_t want = in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
+  // The records that the count names past the first block's start are that
+  // block's bytes: one finding, and the directory ends where the blocks start.
+  const uint64_t want = in.phantomRecords != 0 ? in.printers.size()
+                        : in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters)
+                                                : 0;
   const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
+  if (in.phantomRecords != 0)
+    Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters",
+        Num(in.sNumOfPrinters) + " records, of which " + Num(static_cast<int64_t>(want)) +
+            " lie before the first block (at " + Hex(dirEnd) + "): the other " +
+            Num(static_cast<int64_t>(in.phantomRecords)) + " would be the blocks' bytes",
+        "a count of " + Num(static_cast<int64_t>(want)) + ", the records before the first block");
   if (in.printers.size() < want) {
     // The record the file cuts, where it holds a part of it; else the count
     // that names records past the file's end.
@@ -475,12 +503,16 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
           "a block inside the file's " + Num(static_cast<int64_t>(size)) + " bytes");
       continue;
     }
+    // A block over the header or the directory reads records as its
+    // bytes: the finding says so, and the block is not read.
     if (start < kPakHeaderSize)
       Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
           "a block from " + Hex(start) + " to " + Hex(end) + ", over the header", "a block from " + Hex(dirEnd) + " on");
     else if (start < dirEnd)
       Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
           "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
+    else
+      (*readable)[i] = true;
     spans.push_back(Span{start, end, i});
   }
   // Blocks that overlap: one that shares another's bytes exactly is a copy
@@ -500,11 +532,14 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
       if (s.start == o.start && s.end == o.end)
         Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec, "the same block as " + other,
             "a block of its own");
-      else
+      else {
+        // Read, it would be parts of two blocks as one: not read.
         Add(out, Severity::Error, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec,
             "a block from " + Hex(s.start) + " to " + Hex(s.end) + ", over that of " + other + " (" + Hex(o.start) +
                 " to " + Hex(o.end) + ")",
             "a block that no other block overlaps");
+        (*readable)[s.index] = false;
+      }
     }
     if (s.end > reach) {
       reach = s.end;
@@ -519,8 +554,9 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 
 size_t ErrorCount(const std::vector<Finding>& findings) {
-  return static_cast<size_t>(
-      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; }));
+  size_t n = 0;
+  for (const Finding& f : findings) n += (f.severity == Severity::Error) + f.followingErrors;
+  return n;
 }
 
 int DamageVerdict(const std::string& path, size_t errors) {
@@ -542,8 +578,9 @@ bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount) {
 }
 
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
-                           std::vector<Finding>* out) {
+                           std::vector<Finding>* out, Detail detail) {
   BlockChecker c{block, layout, base, printer, out, {}};
+  c.keepFollowing = detail == Detail::Every;
   c.ud = UnpackDescriptor(block, layout);
   c.info = c.ud.infoSegment;
   c.infoBase = base + c.ud.cbDescriptorSegment;
@@ -558,40 +595,69 @@ BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const s
   return c.count;
 }
 
-std::vector<Finding> CheckPak(const PakInput& in) {
-  return CheckPak(in, std::vector<bool>(in.printers.size(), true));
-}
-
-std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& blocks) {
+std::vector<Finding> CheckDirectory(const PakInput& in, std::vector<bool>* readable) {
   std::vector<Finding> out;
-  CheckDirectory(in, &out);
+  DirectoryFindings(in, &out, readable);
   if (!in.layout && !in.printers.empty()) {
     Add(&out, Severity::Warning, "", 0, "szSignature",
         "an " + in.signature + " file whose blocks read alike as plover and as bittern (" + in.layoutEvidence + ")",
         "--layout plover or --layout bittern to check its blocks");
-    return out;
+    readable->assign(in.printers.size(), false);
   }
-  // The blocks are checked on all cores, each into its own list.
+  return out;
+}
+
+void CheckPrinterBlock(const PakInput& in, size_t i, ByteSpan block, std::vector<Finding>* out, Detail detail) {
+  const PakInputPrinter& p = in.printers[i];
+  const size_t first = out->size();
+  if (in.layout && p.detected && *p.detected != *in.layout)
+    Add(out, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
+        std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
+        std::string("a block of the file's layout, ") + LayoutName(*in.layout));
+  std::vector<Finding> mine;
+  CheckBlock(block, *in.layout, p.ulDataOffset, p.name, &mine, detail);
+  const int32_t at = static_cast<int32_t>(out->size());
+  for (Finding& f : mine) {
+    if (f.cause >= 0) f.cause += at;
+    out->push_back(std::move(f));
+  }
+  for (size_t k = first; k < out->size(); ++k) (*out)[k].index = static_cast<int32_t>(i);
+}
+
+void SumFollowing(std::vector<Finding>* findings) {
+  std::vector<Finding>& v = *findings;
+  for (const Finding& f : v)
+    if (f.cause >= 0) {
+      Finding& cause = v[static_cast<size_t>(f.cause)];
+      ++cause.following;
+      cause.followingErrors += f.severity == Severity::Error;
+    }
+  v.erase(std::remove_if(v.begin(), v.end(), [](const Finding& f) { return f.cause >= 0; }), v.end());
+}
+
+std::vector<Finding> CheckPak(const PakInput& in, Detail detail) {
+  return CheckPak(in, std::vector<bool>(in.printers.size(), true), detail);
+}
+
+std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& blocks, Detail detail) {
+  std::vector<bool> readable;
+  std::vector<Finding> out = CheckDirectory(in, &readable);
+  // The blocks are checked on all cores, each into its own list, summed
+  // there unless every finding is asked for.
   std::vector<std::vector<Finding>> perPrinter(in.printers.size());
   ParallelFor(in.printers.size(), [&](size_t i) {
-    const PakInputPrinter& p = in.printers[i];
-    if (i >= blocks.size() || !blocks[i]) return;
-    if (p.ulDataSize == 0 || p.heldSize < p.ulDataSize) return;  // the directory's findings say why
-    const PakBlock block = LoadBlock(in, p);
+    if (i >= blocks.size() || !blocks[i] || !readable[i]) return;
+    const PakBlock block = LoadBlock(in, in.printers[i]);
     if (!block.ok) return;  // the command says the file could not be read
-    std::vector<Finding>& mine = perPrinter[i];
-    if (in.layout && p.detected && *p.detected != *in.layout)
-      Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
-          std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
-          std::string("a block of the file's layout, ") + LayoutName(*in.layout));
-    CheckBlock(block.bytes, *in.layout, p.ulDataOffset, p.name, &mine);
-    for (Finding& f : mine) f.index = static_cast<int32_t>(i);
+    CheckPrinterBlock(in, i, block.bytes, &perPrinter[i], detail);
   });
+  if (detail == Detail::Summed) SumFollowing(&out);
   for (std::vector<Finding>& v : perPrinter) {
     const int32_t at = static_cast<int32_t>(out.size());
     for (Finding& f : v)
       if (f.cause >= 0) f.cause += at;
     out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    std::vector<Finding>().swap(v);
   }
   return out;
 }
