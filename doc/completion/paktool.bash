@@ -9,7 +9,8 @@ _paktool_commands='info check json diff extract dump html compile roundtrip add 
 _paktool_options() {
   local common='--help --version'
   case $1 in
-    info | json) echo "-l= --layout= $common" ;;
+    info) echo "-l= --layout= $common" ;;
+    json) echo "-l= --layout= --force $common" ;;
     diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;

@@ -26,6 +26,10 @@
 using nlohmann::ordered_json;
 
 namespace {
+enum { kOptForce = 0x200 };
+}  // namespace
+
+namespace {
 // Every text is UTF-8 by construction but the path; a byte that is not is
 // written as U+FFFD rather than failing the document.
 constexpr auto kReplaceBadUtf8 = ordered_json::error_handler_t::replace;
@@ -42,6 +46,8 @@ constexpr char kHelp[] =
     "of check. Texts are UTF-8, converted from code page 850.\n"
     "\n"
     "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
+    "      --force        decode also the blocks that check finds damaged (else a\n"
+    "                     damaged printer is its directory record and findings)\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -76,6 +82,7 @@ ordered_json FindingJson(const Finding& f) {
   PutText(j, "record", f.record);
   PutText(j, "found", f.found);
   PutText(j, "fits", f.fits);
+  if (f.following != 0) j["following"] = f.following;
   return j;
 }
 
@@ -157,12 +164,16 @@ class JsonStream {
   void Put(const K& key, const std::string& text) {
     Put(key, std::string_view(text));
   }
-  // A text of code page 850 under key, in UTF-8.
+  // A text of code page 850 under key, in UTF-8 (ASCII is the same in both).
   void PutCp850(const char* key, std::string_view bytes) {
     Key(key);
     Comma();
-    Cp850ToUtf8(bytes, &text_.get_ref<std::string&>());
-    serializer_.dump(text_, false, false, 0);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      Dump(bytes, &out_);
+    } else {
+      Cp850ToUtf8(bytes, &utf8_);
+      Dump(utf8_, &out_);
+    }
     comma_ = true;
   }
   // An object under key.
@@ -179,18 +190,38 @@ class JsonStream {
   void Comma() {
     if (comma_) out_ += ',';
   }
-  // A string as the library writes it, appended to *to; one string value
-  // serves every text, so that none needs its own allocation.
+  // A byte that the library writes as it is, in a string of UTF-8: printable
+  // ASCII but the quote and the backslash (and DEL, which it leaves too).
+  static bool Plain(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+  }
+  // A string as the library writes it, appended to *to. The runs of plain
+  // bytes, nearly every text, are copied; the library writes each run of
+  // other bytes (a run ends only at an ASCII byte, so no UTF-8 sequence is
+  // cut), one string value serving every such run.
   void Dump(std::string_view s, std::string* to) {
-    text_.get_ref<std::string&>().assign(s);
-    if (to == &out_) {
-      serializer_.dump(text_, false, false, 0);
-    } else {
+    to->push_back('"');
+    for (size_t i = 0; i < s.size();) {
+      size_t j = i;
+      while (j < s.size() && Plain(s[j])) ++j;
+      to->append(s.data() + i, j - i);
+      if (j == s.size()) break;
+      i = j;
+      while (j < s.size() && !Plain(s[j])) ++j;
+      text_.get_ref<std::string&>().assign(s.substr(i, j - i));
       const size_t at = out_.size();
-      serializer_.dump(text_, false, false, 0);
-      to->append(out_, at);
-      out_.resize(at);
+      serializer_.dump(text_, false, false, 0);  // the run in quotes, after at
+      if (to == &out_) {
+        out_.pop_back();
+        out_.erase(at, 1);
+      } else {
+        to->append(out_, at + 1, out_.size() - at - 2);
+        out_.resize(at);
+      }
+      i = j;
     }
+    to->push_back('"');
   }
   struct CachedKey {
     const char* key = nullptr;
@@ -202,6 +233,7 @@ class JsonStream {
   nlohmann::detail::serializer<ordered_json> serializer_;  // the library's internal one: see above
   bool comma_ = false;
   ordered_json text_ = ordered_json::string_t();
+  std::string utf8_;
   std::vector<CachedKey> keys_ = std::vector<CachedKey>(kKeyCache);
 };
 
@@ -438,8 +470,10 @@ struct PrinterDoc {
   }
 };
 
-// One printer's object, without indentation, appended to *out.
-void PrinterJson(const PakInput& in, size_t index, const std::vector<const Finding*>& findings, std::string* out) {
+// One printer's object, without indentation, appended to *out: its
+// directory record, its block decoded when `block` holds it, its findings.
+void PrinterJson(const PakInput& in, size_t index, const PakBlock& block, const std::vector<Finding>& findings,
+                 std::string* out) {
   const PakInputPrinter& p = in.printers[index];
   JsonStream j(out);
   j.Open('{');
@@ -453,8 +487,7 @@ void PrinterJson(const PakInput& in, size_t index, const std::vector<const Findi
     j.Put("readsAs", p.detected ? ordered_json(LayoutName(*p.detected)) : ordered_json(nullptr));
     j.Put("layoutEvidence", p.evidence);
   }
-  const PakBlock block = in.layout ? LoadBlock(in, p) : PakBlock{};
-  if (block.ok) {
+  if (block.ok && in.layout) {
     PrinterDoc doc{p, block.bytes, *in.layout, j, UnpackDescriptor(block.bytes, *in.layout), {}, 0, {}, {}};
     doc.info = doc.ud.infoSegment;
     doc.infoBase = p.ulDataOffset + doc.ud.cbDescriptorSegment;
@@ -474,17 +507,50 @@ void PrinterJson(const PakInput& in, size_t index, const std::vector<const Findi
     doc.Tables();
   }
   j.OpenArray("findings");
-  for (const Finding* f : findings) j.Value(FindingJson(*f));
+  for (const Finding& f : findings) j.Value(FindingJson(f));
   j.Close(']');
   j.Close('}');
+}
+
+// One printer's text and the errors check finds in it.
+struct MadePrinter {
+  std::string text;
+  size_t errors = 0;
+};
+
+// Printer i read once: its block checked, and written decoded unless check
+// finds it damaged (then, without force, only its record and findings).
+MadePrinter MakePrinter(const PakInput& in, size_t i, const std::vector<Finding>& directory,
+                        const std::vector<bool>& readable, bool force) {
+  std::vector<Finding> mine;
+  for (const Finding& f : directory)
+    if (f.index == static_cast<int32_t>(i)) mine.push_back(f);
+  const PakInputPrinter& p = in.printers[i];
+  PakBlock block;
+  if (in.layout && (readable[i] || (force && p.heldSize != 0))) block = LoadBlock(in, p);
+  if (block.ok && readable[i]) CheckPrinterBlock(in, i, block.bytes, &mine);
+  if (!force && FirstBlockError(mine, i) != nullptr) block = PakBlock{};
+  MadePrinter made;
+  made.errors = ErrorCount(mine);
+  PrinterJson(in, i, block, mine, &made.text);
+  return made;
 }
 
 }  // namespace
 
 int CmdJson(int argc, char** argv) {
   std::optional<Layout> layout;
+  bool force = false;
   int first = 0;
-  const int rc = ParseLayoutOnly(argc, argv, kHelp, &layout, &first);
+  const int rc = ParseOptions(
+      argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}, {"force", no_argument, nullptr, kOptForce}},
+      kHelp,
+      [&](int c, const char* arg) {
+        if (c == 'l') return LayoutOption("json", arg, &layout);
+        if (c == kOptForce) force = true;
+        return 0;
+      },
+      &first);
   if (rc >= 0) return rc;
   if (first >= argc) return UsageError("json", "no FILE given");
 
@@ -505,19 +571,15 @@ int CmdJson(int argc, char** argv) {
       chosen.push_back(static_cast<size_t>(p - in.printers.data()));
     }
   }
-  const size_t errors = WriteJson(in, chosen);
+  const size_t errors = WriteJson(in, chosen, force);
   status = std::max(status, DamageVerdict(in.path, errors));
   return in.ReadFailed() ? std::max(status, static_cast<int>(kExitInput)) : status;
 }
 
-size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
-  const std::vector<Finding> findings = CheckPak(in);
-  std::vector<bool> read(in.printers.size());
-  for (size_t i : chosen) read[i] = true;
-  const size_t errors = static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
-    return f.severity == Severity::Error && (f.index < 0 || read[static_cast<size_t>(f.index)]);
-  }));
-
+size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool force) {
+  std::vector<bool> readable;
+  const std::vector<Finding> directory = CheckDirectory(in, &readable);
+  size_t errors = 0;
   ordered_json doc;
   // The path is the host's bytes, not code page 850: bytes that are not
   // UTF-8 are replaced in "path" and given whole in "pathHex".
@@ -530,38 +592,33 @@ size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   doc["layoutForced"] = in.layoutForced;
   doc["layoutEvidence"] = in.layoutEvidence;
   ordered_json fileFindings = ordered_json::array();
-  for (const Finding& f : findings)
-    if (f.index < 0) fileFindings.push_back(FindingJson(f));
+  for (const Finding& f : directory)
+    if (f.index < 0) {
+      fileFindings.push_back(FindingJson(f));
+      errors += (f.severity == Severity::Error) + f.followingErrors;
+    }
   doc["findings"] = std::move(fileFindings);
   doc["printers"] = ordered_json::array();
   // The printers are made and written one at a time, so that a file of
   // thousands never stands in memory as one tree: they are made on all
-  // cores and written in order as they are done; only the brackets and
-  // commas of the list are put around them.
+  // cores, each block read once and checked on the way, and written in
+  // order as they are done; only the brackets and commas of the list are
+  // put around them.
   std::string head = doc.dump(1, ' ', false, kReplaceBadUtf8);
   const size_t cut = head.rfind(']');
   std::fwrite(head.data(), 1, cut, Output());
-  std::vector<std::vector<const Finding*>> printerFindings(in.printers.size());
-  for (const Finding& f : findings)
-    if (f.index >= 0) printerFindings[static_cast<size_t>(f.index)].push_back(&f);
   // A printer's text is up to some 20 times the size of its block; made
   // printers wait to be written in order, at most about 64 MiB of them.
-  auto textSize = [&](size_t k) { return 20 * in.printers[chosen[k]].heldSize + (uint64_t{1} << 18); };
   uint64_t largest = 1;
-  for (size_t k = 0; k < chosen.size(); ++k) largest = std::max(largest, textSize(k));
+  for (size_t i : chosen) largest = std::max(largest, 20 * in.printers[i].heldSize + (uint64_t{1} << 18));
   const size_t window = static_cast<size_t>(std::clamp<uint64_t>((uint64_t{64} << 20) / largest, 1, 64));
   bool firstPrinter = true;
   ParallelInOrder(
-      chosen.size(), window,
-      [&](size_t k) {
-        std::string s;
-        s.reserve(static_cast<size_t>(textSize(k)));
-        PrinterJson(in, chosen[k], printerFindings[chosen[k]], &s);
-        return s;
-      },
-      [&](const std::string& s) {
+      chosen.size(), window, [&](size_t k) { return MakePrinter(in, chosen[k], directory, readable, force); },
+      [&](const MadePrinter& made) {
         std::fputs(firstPrinter ? "\n" : ",\n", Output());
-        std::fwrite(s.data(), 1, s.size(), Output());
+        std::fwrite(made.text.data(), 1, made.text.size(), Output());
+        errors += made.errors;
         firstPrinter = false;
       });
   std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", Output());

@@ -18,9 +18,11 @@ void PrintFinding(FILE* out, const std::string& path, const Finding& f);
 size_t ShowInfo(const PakInput& in);
 
 // json: the file and the chosen printers (indices into in.printers) as one
-// JSON document, on stdout. Returns the number of errors check finds in what
-// it read: the header, the directory and the chosen printers.
-size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen);
+// JSON document, on stdout; a printer whose block check finds damaged is
+// its directory record and findings unless `force`. Returns the number of
+// errors check finds in what it read: the header, the directory and the
+// chosen printers.
+size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool force = false);
 
 // dump: the bytes of the file from start on, size bytes that the file holds,
 // in the form of --format ("table", "hex", "raw"), read and written in

@@ -185,7 +185,8 @@ TEST_P(FindingPosition, LiesInTheFileWhereJsonPlacesItsRecord) {
   const Placed& c = GetParam();
   const Bytes bytes = c.file();
   testkit::TempFile f(bytes);
-  const testkit::RunResult r = RunPaktool({"json", f.path()});
+  // --force: the damaged block decoded, so that its records have offsets.
+  const testkit::RunResult r = RunPaktool({"json", "--force", f.path()});
   ASSERT_EQ(r.status, 4) << r.err;
   const json doc = json::parse(r.out);
   std::vector<json> all(doc["findings"].begin(), doc["findings"].end());

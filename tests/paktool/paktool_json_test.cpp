@@ -145,12 +145,29 @@ TEST(JsonDocument, APathThatIsNotUtf8IsGivenInHexToo) {
 
 TEST(JsonDocument, CarriesTheFindingsOfCheck) {
   testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Set(DesField::ofsPrType, 0x7000).Build()}));
-  const json doc = json::parse(RunPaktool({"json", f.path()}).out);
+  const json doc = json::parse(RunPaktool({"json", "--force", f.path()}).out);
   const json& fs = doc["printers"][0]["findings"];
   ASSERT_EQ(fs.size(), 1u);
   EXPECT_EQ(fs[0]["severity"], "error");
   EXPECT_EQ(fs[0]["record"], "ofsPrType");
   EXPECT_EQ(doc["printers"][0]["strings"]["ofsPrType"]["text"], nullptr);
+}
+
+// A printer whose block check finds damaged is its directory record and its
+// findings: what a damaged block would decode into is no part of the
+// document unless --force asks for it. The sound printer beside it is
+// decoded as ever.
+TEST(JsonDocument, WritesADamagedPrinterAsItsRecordAndFindings) {
+  testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Set(DesField::ofsPrType, 0x7000).Build(),
+                                              SoundBlock(Layout::Kestrel).Build()}));
+  const testkit::RunResult r = RunPaktool({"json", f.path()});
+  EXPECT_EQ(r.status, 4);
+  const json doc = json::parse(r.out);
+  std::vector<std::string> keys;
+  for (const auto& item : doc["printers"][0].items()) keys.push_back(item.key());  // in the order of their names
+  EXPECT_EQ(keys, (std::vector<std::string>{"entryOffset", "findings", "flags", "index", "name", "offset", "size"}));
+  EXPECT_EQ(doc["printers"][0]["findings"][0]["record"], "ofsPrType");
+  EXPECT_TRUE(doc["printers"][1].contains("fields"));
 }
 
 // paktool json writes each printer, one a line, piece by piece through
