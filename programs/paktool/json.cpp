@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -146,8 +147,16 @@ class JsonStream {
   }
   template <typename K, typename T>
   void Put(const K& key, T&& v) {
-    Key(key);
-    Value(ordered_json(std::forward<T>(v)));
+    if constexpr (std::is_convertible_v<T&&, std::string_view> && !std::is_null_pointer_v<std::decay_t<T>>) {
+      // A text of any kind, as texts are written.
+      Key(key);
+      Comma();
+      Dump(std::string_view(v), &out_);
+      comma_ = true;
+    } else {
+      Key(key);
+      Value(ordered_json(std::forward<T>(v)));
+    }
   }
   template <typename K>
   void Put(const K& key, std::string_view text) {
