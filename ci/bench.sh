@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" = 0 ] && ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
-  apt-get install -y --no-install-recommends libbenchmark-dev
-fi
+bash ci/install_packages.sh  # libbenchmark-dev among them
 
 cmake --preset bench
 cmake --build --preset bench

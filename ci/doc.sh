@@ -11,18 +11,7 @@ programs=(kestrel plover bittern)
 [ -x "${KESTREL_CI_BUILD:-build/default}/paktool" ] && programs+=(paktool)
 
 # groff (groff-base holds groff and the man macros) and mandoc.
-need=()
-command -v groff >/dev/null || need+=(groff-base)
-command -v mandoc >/dev/null || need+=(mandoc)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" != 0 ]; then
-    echo "ci/doc.sh: missing ${need[*]}, and not root to install them" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y --no-install-recommends "${need[@]}" ||
-    { apt-get update && apt-get install -y --no-install-recommends "${need[@]}"; }
-fi
+bash ci/install_packages.sh
 
 if [ -z "${KESTREL_CI_BUILD:-}" ]; then
   cmake --preset default >/dev/null

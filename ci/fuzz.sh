@@ -6,19 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export DEBIAN_FRONTEND=noninteractive
-need=()
-command -v clang++ >/dev/null || need+=(clang)
-# The libFuzzer and sanitizer runtimes of clang 14.
-ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt-get install -y --no-install-recommends "${need[@]}"
-  else
-    echo "ci/fuzz.sh: missing ${need[*]}" >&2
-    exit 1
-  fi
-fi
+# clang and the libFuzzer and sanitizer runtimes of clang 14 among them.
+bash ci/install_packages.sh
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -11,10 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-export DEBIAN_FRONTEND=noninteractive
-if [ "$(id -u)" = 0 ]; then
-  apt-get install -y --no-install-recommends libcups2-dev nlohmann-json3-dev openprinting-ppds cups-client python3 xz-utils
-fi
+bash ci/install_packages.sh  # libcups, the PPDs, cupstestppd among them
 
 build=${KESTREL_CI_BUILD:-build/default}
 for program in kestrel plover bittern paktool paktool-ppd; do

@@ -5,5 +5,6 @@
 # has run the same tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash ci/install_packages.sh
 cmake --preset werror
 cmake --build --preset werror

@@ -11,11 +11,11 @@ set(KESTREL_MANUAL_DATE "2026-12-23")
 # One source, doc/kestrel.1.in, filled in for each program with what its
 # build profile fixes: the signature it accepts and the DESPPD layout.
 
-# Reads the BUILD_PROFILE line of profiles/<name>.def.
+# Reads the BUILD_PROFILE line of src/profiles/<name>.def.
 function(kestrel_read_profile name out_signature out_layout)
-  file(READ ${PROJECT_SOURCE_DIR}/profiles/${name}.def def)
+  file(READ ${PROJECT_SOURCE_DIR}/src/profiles/${name}.def def)
   if(NOT def MATCHES "BUILD_PROFILE\\( *${name} *, *\"([^\"]*)\" *, *([A-Za-z]+) *\\)")
-    message(FATAL_ERROR "profiles/${name}.def: no BUILD_PROFILE(${name}, \"...\", ...) line")
+    message(FATAL_ERROR "src/profiles/${name}.def: no BUILD_PROFILE(${name}, \"...\", ...) line")
   endif()
   set(${out_signature} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   set(${out_layout} "${CMAKE_MATCH_2}" PARENT_SCOPE)

@@ -23,10 +23,14 @@
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/dump_annotate.h"
+#include "paktool/extract_names.h"
+#include "paktool/finding_line.h"
 #include "paktool/findings.h"
+#include "paktool/info_table.h"
+#include "paktool/json_writer.h"
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
-#include "paktool/reading.h"
+#include "paktool/part_dump.h"
 
 namespace {
 

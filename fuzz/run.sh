@@ -56,7 +56,7 @@ if [ "$build_first" = 1 ]; then
       cmake --preset fuzz >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 2; }
     else
       cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DKESTREL_SANITIZE=ON -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_PAKTOOL=OFF -DKESTREL_BUILD_FUZZ=ON \
+        -DKESTREL_SANITIZE=ON -DKESTREL_BUILD_TESTS=OFF -DKESTREL_BUILD_FUZZ=ON \
         >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 2; }
     fi
   fi

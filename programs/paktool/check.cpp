@@ -6,12 +6,13 @@
 #include <string>
 
 #include "format/shown_text.h"
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"
+#include "paktool/finding_line.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
-#include "paktool/reading.h"
+
+#include "commands.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ constexpr char kHelp[] =
     "4 damage found, 5 standard output could not be written; with several files,\n"
     "the highest of them.\n";
 
-}  // namespace
-
-void PrintFinding(FILE* out, const std::string& path, const Finding& f) {
-  std::fprintf(out, "%s: %s: %s: 0x%08" PRIX64 ": %s: %s (fits: %s)\n", path.c_str(), SeverityName(f.severity),
-               f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), f.offset, f.record.c_str(), f.found.c_str(),
-               f.fits.c_str());
-}
-
-namespace {
 
 // Every finding, or (verbose false) those that follow from an earlier one
 // summed up in one line after it.

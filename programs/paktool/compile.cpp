@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "paktool/atomic_file.h"
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 #include "paktool/options.h"
 #include "format/pak_writer.h"
 #include "paktool/pak_edit.h"
 #include "ppd/ppd_compile.h"
+
+#include "commands.h"
 
 namespace {
 

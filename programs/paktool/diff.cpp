@@ -18,7 +18,6 @@
 
 #include "format/ascii.h"
 #include "format/pak_writer.h"
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
@@ -26,7 +25,9 @@
 #include "paktool/pak_diff.h"
 #include "paktool/pak_input.h"
 #include "paktool/parallel.h"
-#include "paktool/ppd_program.h"
+
+#include "commands.h"
+#include "ppd_program.h"
 
 using nlohmann::ordered_json;
 

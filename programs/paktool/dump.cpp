@@ -5,19 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "inspector/dump.h"
-#include "inspector/show.h"
-#include "paktool/commands.h"
+#include "format/pak_records.h"
 #include "paktool/common.h"
 #include "paktool/dump_annotate.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
+#include "paktool/part_dump.h"
 #include "paktool/pak_input.h"
-#include "paktool/reading.h"
+
+#include "commands.h"
 
 namespace {
 
@@ -67,9 +66,6 @@ bool ParseNumber(const char* text, uint64_t* v) {
   return errno == 0 && *end == '\0';
 }
 
-// The pieces a part is read and dumped in: a multiple of a table row.
-constexpr size_t kPieceSize = size_t{1} << 17;
-
 // The errors check finds in what a part holds: those of its printer, or
 // those whose position lies in the part. Only the blocks the part can
 // reach are read: the dump of the header, the directory or one printer
@@ -89,36 +85,6 @@ size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t
 }
 
 }  // namespace
-
-bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, const std::string& format) {
-  std::unique_ptr<uint8_t[]> piece(new uint8_t[kPieceSize]);
-  const bool table = format == "table";
-  std::optional<FileTableDump> rows;
-  std::optional<PieceDump> pairs;
-  if (table)
-    rows.emplace(out, start, size);
-  else if (format == "hex")
-    pairs.emplace(out, DumpForm::kHex);
-  for (uint64_t done = 0; done < size;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceSize, size - done));
-    if (!in.source->Read(start + done, n, piece.get())) {
-      if (rows) rows->Cut();
-      if (pairs) pairs->Cut();
-      return false;
-    }
-    const ByteSpan bytes{piece.get(), n};
-    if (rows)
-      rows->Put(bytes);
-    else if (pairs)
-      pairs->Put(bytes);
-    else
-      std::fwrite(bytes.data, 1, bytes.size, out);
-    done += n;
-  }
-  if (rows) rows->Finish();
-  if (pairs) pairs->Finish();
-  return true;
-}
 
 int CmdDump(int argc, char** argv) {
   Part part = kWhole;

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
-#include "paktool/edit_common.h"
 #include "paktool/options.h"
 #include "paktool/pak_edit.h"
+
+#include "commands.h"
+#include "edit_common.h"
 
 namespace {
 

@@ -14,11 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "paktool/atomic_file.h"
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/file_map.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
+
+#include "commands.h"
 
 extern const char kHtmlPage[];
 

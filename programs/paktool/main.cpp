@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "inspector/host_output.h"
-#include "paktool/commands.h"
 #include "paktool/common.h"
+
+#include "commands.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/options.h"
 #include "paktool/pak_edit.h"
+
+#include "commands.h"
 
 namespace {
 

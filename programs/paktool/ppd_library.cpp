@@ -7,7 +7,8 @@
 #include "format/pak_writer.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
-#include "paktool/ppd_program.h"
+
+#include "ppd_program.h"
 
 bool LinksPpdLibrary() { return true; }
 

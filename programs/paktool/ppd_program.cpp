@@ -1,4 +1,4 @@
-#include "paktool/ppd_program.h"
+#include "ppd_program.h"
 
 #include <unistd.h>
 

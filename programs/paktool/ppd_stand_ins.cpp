@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "paktool/commands.h"
-#include "paktool/ppd_program.h"
+#include "commands.h"
+#include "ppd_program.h"
+
 
 int CmdCompile(int argc, char** argv) { return RunInPpdProgram(argc, argv); }
 int CmdRoundtrip(int argc, char** argv) { return RunInPpdProgram(argc, argv); }

@@ -57,7 +57,6 @@
 #include <thread>
 #include <vector>
 
-#include "paktool/commands.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/options.h"
@@ -65,6 +64,8 @@
 #include "ppd/ppd_compare.h"
 #include "ppd/ppd_compile.h"
 #include "ppd/ppd_model.h"
+
+#include "commands.h"
 
 extern char** environ;
 

@@ -6,11 +6,12 @@
 #include "format/ascii.h"
 #include "format/layout.h"
 #include "inspector/show.h"
+#include "kestrel_version.h"
 
 namespace {
 
 // The release of this source; the usage text carries it as well.
-constexpr const char* kVersion = "0.2";
+constexpr const char* kVersion = KESTREL_VERSION;
 
 void PrintUsage(FILE* out) {
   std::fprintf(out, "Fenwright version 0.2\n");

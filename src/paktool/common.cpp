@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "format/ascii.h"
+#include "kestrel_version.h"
 
 namespace {
 FILE* gOutput = nullptr;

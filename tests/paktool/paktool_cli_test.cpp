@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrel_version.h"
 #include "testkit/paktool_run.h"
 #include "testkit/paktool_test_support.h"
 

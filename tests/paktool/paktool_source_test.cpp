@@ -18,7 +18,7 @@
 #include "paktool/findings.h"
 #include "paktool/pak_edit.h"
 #include "paktool/pak_input.h"
-#include "paktool/reading.h"
+#include "paktool/part_dump.h"
 #include "testkit/paktool_test_support.h"
 
 using namespace paktoolkit;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "paktool/file_map.h"
-#include "paktool/reading.h"
+#include "paktool/part_dump.h"
 
 namespace {
 

@@ -1,0 +1,11 @@
+#include "paktool/finding_line.h"
+
+#include <cinttypes>
+
+#include "format/shown_text.h"
+
+void PrintFinding(FILE* out, const std::string& path, const Finding& f) {
+  std::fprintf(out, "%s: %s: %s: 0x%08" PRIX64 ": %s: %s (fits: %s)\n", path.c_str(), SeverityName(f.severity),
+               f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), f.offset, f.record.c_str(), f.found.c_str(),
+               f.fits.c_str());
+}

@@ -1,0 +1,10 @@
+// check's line of one finding, which the fuzz target prints too.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "paktool/findings.h"
+
+// check: one finding of the file at path, in one line.
+void PrintFinding(FILE* out, const std::string& path, const Finding& f);
