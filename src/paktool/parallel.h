@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,17 +24,30 @@ inline size_t ParallelWorkers(size_t n) {
 
 // Calls fn(i) for every i below n, on up to ParallelWorkers(n) threads; returns when all are
 // done. fn must touch nothing that another i touches.
+//
+// An exception that fn throws (std::bad_alloc, say) stops the others from
+// taking more work and is thrown again on the calling thread once every
+// thread is done, where it would otherwise end the program on its thread.
 template <typename Fn>
 void ParallelFor(size_t n, Fn fn) {
   const size_t workers = ParallelWorkers(n);
   std::atomic<size_t> next{0};
+  std::mutex m;
+  std::exception_ptr failed;  // guarded by m
   auto work = [&] {
-    for (size_t i; (i = next++) < n;) fn(i);
+    try {
+      for (size_t i; (i = next++) < n;) fn(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m);
+      if (!failed) failed = std::current_exception();
+      next = n;
+    }
   };
   std::vector<std::thread> pool;
   for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 // Calls make(i) for every i below n on up to ParallelWorkers(n) threads, and use(result) on
@@ -53,19 +67,31 @@ void ParallelInOrder(size_t n, size_t window, Make make, Use use) {
   std::mutex m;
   std::condition_variable made, taken;
   size_t next = 0, used = 0;  // guarded by m
+  std::exception_ptr failed;  // guarded by m: the first exception of make or use, as in ParallelFor
+  auto fail = [&] {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (!failed) failed = std::current_exception();
+    }
+    made.notify_all();
+    taken.notify_all();
+  };
   auto work = [&] {
     for (;;) {
       size_t i;
       {
         std::unique_lock<std::mutex> lock(m);
-        taken.wait(lock, [&] { return next >= n || next < used + window; });
-        if (next >= n) return;
+        taken.wait(lock, [&] { return failed || next >= n || next < used + window; });
+        if (failed || next >= n) return;
         i = next++;
       }
-      Result r = make(i);
-      {
+      try {
+        Result r = make(i);
         std::lock_guard<std::mutex> lock(m);
         slot[i % window] = std::move(r);
+      } catch (...) {
+        fail();
+        return;
       }
       made.notify_all();
     }
@@ -76,13 +102,20 @@ void ParallelInOrder(size_t n, size_t window, Make make, Use use) {
     std::optional<Result> r;
     {
       std::unique_lock<std::mutex> lock(m);
-      made.wait(lock, [&] { return slot[i % window].has_value(); });
+      made.wait(lock, [&] { return failed || slot[i % window].has_value(); });
+      if (failed) break;
       r = std::move(slot[i % window]);
       slot[i % window].reset();
       used = i + 1;
     }
     taken.notify_all();
-    use(std::move(*r));
+    try {
+      use(std::move(*r));
+    } catch (...) {
+      fail();
+      break;
+    }
   }
   for (std::thread& t : pool) t.join();
+  if (failed) std::rethrow_exception(failed);
 }

@@ -208,3 +208,33 @@ TEST(JsonDocument, TheLibraryIsTheReleaseTheStreamWasWrittenFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small block whose constraints each pair every entry of one UI block of
+// 32 entries with every entry of another: 4,000 records of 12 bytes that the
+// document writes as 4,096,000 option pairs, some 300 MB of JSON.
+Bytes DenseConstraints() {
+  testkit::BlockBuilder b(Layout::Kestrel);
+  b.Set(DesField::iSizeBuffer, 512);
+  b.SetPlain(DesField::ofsPrName, "Dense");
+  std::vector<testkit::UiEntrySpec> entries;
+  for (int k = 0; k < 32; ++k) entries.push_back({"Option" + std::to_string(k), std::nullopt, std::nullopt});
+  b.AddUiBlock({.name = "First", .entries = entries});
+  b.AddUiBlock({.name = "Second", .entries = entries});
+  for (int k = 0; k < 4000; ++k) b.AddUic({.block1 = 0, .mask1 = 0xFFFFFFFF, .block2 = 1, .mask2 = 0xFFFFFFFF});
+  return PakOf(Layout::Kestrel, {b.Build()});
+}
+
+}  // namespace
+
+// Memory that cannot be had ends the run with one line and status 2, not
+// with an abort (status 134, nothing said): the address space is limited
+// below what the document's text of the dense block needs.
+TEST(JsonDocument, MemoryThatCannotBeHadIsAMessageAndStatus2) {
+  if (testkit::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs more than the limit";
+  testkit::TempFile f(DenseConstraints());
+  const testkit::RunResult r = testkit::RunProgram(PAKTOOL_BIN, {"json", f.path()}, {.addressSpace = 160u << 20});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "paktool: json: out of memory; stopped\n");
+}
