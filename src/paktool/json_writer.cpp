@@ -504,7 +504,7 @@ struct MadePrinter {
 // Printer i read once: its block checked, and written decoded unless check
 // finds it damaged (then, without force, only its record and findings).
 MadePrinter MakePrinter(const PakInput& in, size_t i, const std::vector<Finding>& directory,
-                        const std::vector<bool>& readable, bool force) {
+                        const std::vector<bool>& readable, bool force, uint64_t guess) {
   std::vector<Finding> mine;
   for (const Finding& f : directory)
     if (f.index == static_cast<int32_t>(i)) mine.push_back(f);
@@ -514,6 +514,9 @@ MadePrinter MakePrinter(const PakInput& in, size_t i, const std::vector<Finding>
   if (block.ok && readable[i]) CheckPrinterBlock(in, i, block.bytes, &mine);
   if (!force && FirstBlockError(mine, i) != nullptr) block = PakBlock{};
   MadePrinter made;
+  // Room for the text as guessed, up to 64 MiB (a text grown by doubling
+  // holds up to twice its size); a larger one grows from there.
+  made.text.reserve(static_cast<size_t>(std::min(guess, uint64_t{64} << 20)));
   made.errors = ErrorCount(mine);
   PrinterJson(in, i, block, mine, &made.text);
   return made;
@@ -553,13 +556,14 @@ size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool for
   const size_t cut = head.rfind(']');
   std::fwrite(head.data(), 1, cut, Output());
   // A printer's text is up to some 20 times the size of its block; made
-  // printers wait to be written in order, at most about 64 MiB of them.
-  uint64_t largest = 1;
-  for (size_t i : chosen) largest = std::max(largest, 20 * in.printers[i].heldSize + (uint64_t{1} << 18));
-  const size_t window = static_cast<size_t>(std::clamp<uint64_t>((uint64_t{64} << 20) / largest, 1, 64));
+  // printers wait to be written in order, at most 64 of them and about
+  // 64 MiB of text, so that one large block does not hold back the many
+  // small ones around it.
+  auto textSize = [&](size_t k) { return 20 * in.printers[chosen[k]].heldSize + (uint64_t{1} << 18); };
   bool firstPrinter = true;
   ParallelInOrder(
-      chosen.size(), window, [&](size_t k) { return MakePrinter(in, chosen[k], directory, readable, force); },
+      chosen.size(), 64, uint64_t{64} << 20, textSize,
+      [&](size_t k) { return MakePrinter(in, chosen[k], directory, readable, force, textSize(k)); },
       [&](const MadePrinter& made) {
         std::fputs(firstPrinter ? "\n" : ",\n", Output());
         std::fwrite(made.text.data(), 1, made.text.size(), Output());
