@@ -10,7 +10,7 @@ build=${KESTREL_CI_BUILD:-build/default}
 programs=(kestrel plover bittern)
 [ -x "${KESTREL_CI_BUILD:-build/default}/paktool" ] && programs+=(paktool)
 
-# groff (groff-base holds groff and the man macros) and mandoc.
+# groff (groff-base holds groff and the man macros), mandoc and lintian.
 bash ci/install_packages.sh
 
 if [ -z "${KESTREL_CI_BUILD:-}" ]; then
@@ -18,9 +18,14 @@ if [ -z "${KESTREL_CI_BUILD:-}" ]; then
   cmake --build --preset default
 fi
 
+# The pages of the programs, and with paktool those of its JSON document and
+# its page.
+pages=()
+for p in "${programs[@]}"; do pages+=("$build/doc/$p.1"); done
+[ -x "$build/paktool" ] && pages+=("$build/doc/paktool-json.5" "$build/doc/paktool-html.5")
+
 status=0
-for p in "${programs[@]}"; do
-  page=$build/doc/$p.1
+for page in "${pages[@]}"; do
   if [ ! -f "$page" ]; then
     echo "no manual page $page" >&2
     status=1
@@ -40,15 +45,15 @@ for p in "${programs[@]}"; do
 done
 [ $status = 0 ] && echo "manual pages lint clean"
 
-# The Debian package: built into a scratch directory, and it must hold the
-# three programs and their pages.
+# The Debian package: built into a scratch directory, it must hold the
+# programs and their pages, and lintian must find nothing in it.
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 deb=$(ls "$out"/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for p in "${programs[@]}"; do
-  for f in "./usr/bin/$p" "./usr/share/man/man1/$p.1"; do
+  for f in "./usr/bin/$p" "./usr/share/man/man1/$p.1.gz"; do
     if ! grep -q " $f\$" <<<"$contents"; then
       echo "$(basename "$deb") lacks $f" >&2
       status=1
@@ -65,7 +70,30 @@ case $depends in
   "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)"*) ;;
   *) echo "$(basename "$deb") declares Depends: $depends" >&2; status=1 ;;
 esac
+for f in ./usr/share/doc/kestrel/copyright ./usr/share/doc/kestrel/changelog.gz; do
+  grep -q " $f\$" <<<"$contents" || { echo "$(basename "$deb") lacks $f" >&2; status=1; }
+done
+if [ -x "$build/paktool" ]; then
+  for f in ./usr/share/man/man5/paktool-json.5.gz ./usr/share/man/man5/paktool-html.5.gz; do
+    grep -q " $f\$" <<<"$contents" || { echo "$(basename "$deb") lacks $f" >&2; status=1; }
+  done
+fi
 [ $status = 0 ] && echo "$(basename "$deb") built"
+# Errors and warnings both count (its standard error holds only its word on
+# running as root, not about the package).
+if command -v lintian >/dev/null; then
+  if ! findings=$(lintian --fail-on error,warning "$deb" 2>/dev/null) ||
+     [ -n "$findings" ]; then
+    echo "lintian $(basename "$deb"):" >&2
+    echo "$findings" >&2
+    status=1
+  else
+    echo "lintian finds nothing in $(basename "$deb")"
+  fi
+else
+  echo "ci/doc.sh: lintian is not installed" >&2
+  status=1
+fi
 
 bash doc/update-readme-excerpts.sh --check --bin-dir "$build" || status=1
 

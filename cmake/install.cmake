@@ -87,10 +87,82 @@ if(TARGET paktool)
   list(APPEND KESTREL_INSTALLED_PROGRAMS paktool)
 endif()
 
+# The pages of the JSON document and of the html page (section 5), made from
+# their Markdown at build time so that the two say the same.
+set(KESTREL_FORMAT_PAGES "")
+if(TARGET paktool)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    foreach(doc json html)
+      set(md ${PROJECT_SOURCE_DIR}/doc/paktool-${doc}.md)
+      set(page ${PROJECT_BINARY_DIR}/doc/paktool-${doc}.5)
+      add_custom_command(
+        OUTPUT ${page}
+        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/doc/md2man.py paktool-${doc} 5
+                ${KESTREL_MANUAL_DATE} ${PROJECT_VERSION} ${md} ${page}
+        DEPENDS ${md} ${PROJECT_SOURCE_DIR}/doc/md2man.py
+        COMMENT "Making the manual page paktool-${doc}(5)")
+      list(APPEND KESTREL_FORMAT_PAGES ${page})
+    endforeach()
+  else()
+    message(STATUS "python3 not found: the pages paktool-json(5) and paktool-html(5) are not made")
+  endif()
+endif()
+
+# Installed pages are compressed, as Debian's policy asks (gzip -9n: no name
+# and no time stamp, so that a build is reproducible); the build tree keeps
+# them plain for the tests that read them.
+find_program(KESTREL_GZIP gzip)
+set(KESTREL_INSTALLED_PAGES "")
+foreach(page IN LISTS KESTREL_MAN_PAGES KESTREL_FORMAT_PAGES)
+  if(KESTREL_GZIP)
+    get_filename_component(page_name ${page} NAME)
+    set(gz ${PROJECT_BINARY_DIR}/doc/gz/${page_name}.gz)
+    add_custom_command(
+      OUTPUT ${gz}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${KESTREL_GZIP} -DIN=${page} -DOUT=${gz}
+              -P ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+      DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake)
+    list(APPEND KESTREL_INSTALLED_PAGES ${gz})
+  else()
+    list(APPEND KESTREL_INSTALLED_PAGES ${page})
+  endif()
+endforeach()
+add_custom_target(kestrel_pages ALL DEPENDS ${KESTREL_INSTALLED_PAGES} ${KESTREL_FORMAT_PAGES})
+
+# The package's copyright file, in Debian's machine-readable form, from the
+# licence at the root; and the changelog of the (native) package.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_head LIMIT_COUNT 3 REGEX "[A-Za-z]")
+if(NOT license_head MATCHES "Apache License;[ ]*Version ([0-9.]+)")
+  message(FATAL_ERROR "LICENSE: not the Apache License with its version")
+endif()
+set(KESTREL_LICENSE_VERSION ${CMAKE_MATCH_1})
+set(KESTREL_LICENSE Apache-${KESTREL_LICENSE_VERSION})
+set(KESTREL_CONTACT "The kestrel developers <kestrel@example.org>")
+configure_file(${PROJECT_SOURCE_DIR}/doc/debian/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/debian/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^kestrel \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "doc/debian/changelog: its first entry is not version ${PROJECT_VERSION}")
+endif()
+set(KESTREL_CHANGELOG ${PROJECT_SOURCE_DIR}/doc/debian/changelog)
+if(KESTREL_GZIP)
+  set(KESTREL_CHANGELOG ${PROJECT_BINARY_DIR}/doc/gz/changelog.gz)
+  add_custom_command(
+    OUTPUT ${KESTREL_CHANGELOG}
+    COMMAND ${CMAKE_COMMAND} -DGZIP=${KESTREL_GZIP} -DIN=${PROJECT_SOURCE_DIR}/doc/debian/changelog
+            -DOUT=${KESTREL_CHANGELOG} -P ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/debian/changelog ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake)
+  add_custom_target(kestrel_changelog ALL DEPENDS ${KESTREL_CHANGELOG})
+endif()
+
 # --- Installation -----------------------------------------------------------
 
 install(TARGETS ${KESTREL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${KESTREL_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(page IN LISTS KESTREL_INSTALLED_PAGES)
+  string(REGEX MATCH "\\.([0-9])(\\.gz)?$" section_suffix ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_1})
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${KESTREL_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The program that paktool runs for its PPD commands (programs/paktool/ppd_program.cpp).
 if(TARGET paktool-ppd)
   install(TARGETS paktool-ppd RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrel)

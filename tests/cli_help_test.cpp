@@ -52,7 +52,7 @@ TEST_P(EachProgram, HelpOptionsAndNoArgumentPrintTheUsageText) {
   }
 }
 
-// The one test that spells out the profile table (profiles/*.def): every
+// The one test that spells out the profile table (src/profiles/*.def): every
 // other test takes the programs' names and signatures from it.
 TEST_P(EachProgram, VersionNamesTheBuild) {
   const char* expected = nullptr;

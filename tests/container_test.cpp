@@ -6,6 +6,7 @@
 
 #include "inspector/command_line.h"
 #include "format/pak_writer.h"
+#include "testkit/printers.h"
 #include "testkit/test_support.h"
 
 using namespace testkit;
@@ -26,15 +27,6 @@ const char kUsage[] =
     " D \"<printer>\"  Dump binary data for <printer> as raw bytes\n"
     " X \"<printer>\"  Dump binary data for <printer> as hexadecimal bytes\n\n"
     "All output is to STDOUT.\n";
-
-// Two printers whose blocks are plain bytes (the dumps do not read them).
-PakSpec TwoPrinters(Layout layout) {
-  PakSpec pak;
-  pak.signature = SignatureOf(layout);
-  pak.printers.push_back({.name = "Alpha Laser", .data = {'a', 'b', 'c'}, .ulFlags = 0x10});
-  pak.printers.push_back({.name = "Beta Jet 600", .data = {'x', 'y'}, .ulFlags = 0xABCDEF});
-  return pak;
-}
 
 RunResult RunAs(Layout layout, const std::vector<std::string>& args) { return RunProgram(ProgramFor(layout), args); }
 
@@ -94,7 +86,7 @@ TEST(CommandLine, NoArgumentsPrintsTheUsage) {
 
 TEST(Listing, ShowsTheSignatureAndEveryRecord) {
   for (Layout layout : kLayouts) {
-    TempFile f(BuildPak(TwoPrinters(layout)));
+    TempFile f(BuildPak(TwoPlainPrinters(layout)));
     const std::string expected = SignatureOf(layout) +
                                  "\n==============\n"
                                  "2 printers defined:\n"
@@ -107,7 +99,7 @@ TEST(Listing, ShowsTheSignatureAndEveryRecord) {
 }
 
 TEST(Listing, CountsOfZeroAndBelowListNothing) {
-  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  PakSpec pak = TwoPlainPrinters(Layout::Kestrel);
   pak.sNumOfPrinters = 0;
   TempFile none(BuildPak(pak));
   ExpectRun(RunAs(Layout::Kestrel, {none.path()}), SignatureOf(Layout::Kestrel) + "\n==============\n0 printers defined:\n", 0);
@@ -118,7 +110,7 @@ TEST(Listing, CountsOfZeroAndBelowListNothing) {
 }
 
 TEST(Listing, ADirectoryCutShortKeepsWhatItPrintedAndFails) {
-  Bytes bytes = BuildPak(TwoPrinters(Layout::Plover));
+  Bytes bytes = BuildPak(TwoPlainPrinters(Layout::Plover));
   bytes.resize(52 + 56 + 30);
   TempFile f(bytes);
   ExpectRun(RunAs(Layout::Plover, {f.path()}),
@@ -130,7 +122,7 @@ TEST(Listing, ADirectoryCutShortKeepsWhatItPrintedAndFails) {
 }
 
 TEST(Listing, NamesWithoutTheirNulStopAtTheirField) {
-  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  PakSpec pak = TwoPlainPrinters(Layout::Kestrel);
   pak.printers[0].name = std::string(40, 'N');
   pak.printers[0].ulFlags = 0;
   pak.printers.resize(1);
@@ -172,7 +164,7 @@ TEST(Signature, TheOtherVersionIsDiagnosedByTheListingOnly) {
                         {Layout::Kestrel, "IBM DDPAK"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSignature);
-    PakSpec pak = TwoPrinters(c.program);
+    PakSpec pak = TwoPlainPrinters(c.program);
     pak.signature = c.fileSignature;
     TempFile f(BuildPak(pak));
     ExpectRun(RunAs(c.program, {f.path(), "L"}),
@@ -185,7 +177,7 @@ TEST(Signature, TheOtherVersionIsDiagnosedByTheListingOnly) {
 }
 
 TEST(Signature, AnotherFamilyOrAShortHeaderIsInvalid) {
-  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  PakSpec pak = TwoPlainPrinters(Layout::Kestrel);
   pak.signature = "ibm ddpak V1.2";
   TempFile otherCase(BuildPak(pak));
   TempFile empty(Bytes{});
@@ -206,7 +198,7 @@ TEST(Signature, AnotherFamilyOrAShortHeaderIsInvalid) {
 }
 
 TEST(Lookup, NamesMatchInAnyCaseButNotByPrefix) {
-  PakSpec pak = TwoPrinters(Layout::Bittern);
+  PakSpec pak = TwoPlainPrinters(Layout::Bittern);
   pak.printers.push_back({.name = "BETA JET 600", .data = {'d', 'u', 'p'}});
   TempFile f(BuildPak(pak));
   ExpectRun(RunAs(Layout::Bittern, {f.path(), "D", "beta jet 600"}), "xy", 0);
@@ -219,7 +211,7 @@ TEST(Lookup, NamesMatchInAnyCaseButNotByPrefix) {
 }
 
 TEST(Lookup, WithoutANameTheFirstRecordIsReadWhateverTheCount) {
-  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  PakSpec pak = TwoPlainPrinters(Layout::Kestrel);
   pak.sNumOfPrinters = 0;
   TempFile f(BuildPak(pak));
   ExpectRun(RunAs(Layout::Kestrel, {f.path(), "D"}), "abc", 0);
@@ -228,7 +220,7 @@ TEST(Lookup, WithoutANameTheFirstRecordIsReadWhateverTheCount) {
 }
 
 TEST(CommandLine, ActionLetters) {
-  TempFile f(BuildPak(TwoPrinters(Layout::Kestrel)));
+  TempFile f(BuildPak(TwoPlainPrinters(Layout::Kestrel)));
   const std::string listing = SignatureOf(Layout::Kestrel) +
                               "\n==============\n2 printers defined:\n"
                               " - Alpha Laser (offset 0xA4, 3 bytes, flags=0x10)\n"
@@ -245,7 +237,7 @@ TEST(CommandLine, ActionLetters) {
 }
 
 TEST(Failures, OpenErrors) {
-  TempFile f(BuildPak(TwoPrinters(Layout::Kestrel)));
+  TempFile f(BuildPak(TwoPlainPrinters(Layout::Kestrel)));
   const std::string missing = f.dir() + "/missing.pak";
   ExpectRun(RunAs(Layout::Kestrel, {missing, "V"}),
             "The file \"" + missing + "\" was not found.\nError reading file (error 2)\n", 2);
@@ -258,13 +250,13 @@ TEST(Failures, OpenErrors) {
 
 TEST(Failures, DirectoryAndBlockReads) {
   // The directory ends inside the first record.
-  Bytes cutDirectory = BuildPak(TwoPrinters(Layout::Kestrel));
+  Bytes cutDirectory = BuildPak(TwoPlainPrinters(Layout::Kestrel));
   cutDirectory.resize(52 + 20);
   TempFile cut(cutDirectory);
   ExpectRun(RunAs(Layout::Kestrel, {cut.path(), "D"}), "Error reading file (error 38)\n", 38);
   ExpectRun(RunAs(Layout::Kestrel, {cut.path(), "D", "Alpha Laser"}), "Error reading file (error 38)\n", 38);
 
-  PakSpec pak = TwoPrinters(Layout::Kestrel);
+  PakSpec pak = TwoPlainPrinters(Layout::Kestrel);
   pak.printers[0].ulDataSize = 0;
   pak.printers[1].ulDataSize = 100;  // runs past the end of the file
   TempFile sizes(BuildPak(pak));
@@ -273,7 +265,7 @@ TEST(Failures, DirectoryAndBlockReads) {
   ExpectRun(RunAs(Layout::Kestrel, {sizes.path(), "X", "beta jet 600"}),
             "Error reading device data.\nError reading file (error 38)\n", 38);
 
-  pak = TwoPrinters(Layout::Kestrel);
+  pak = TwoPlainPrinters(Layout::Kestrel);
   pak.printers[0].ulDataOffset = 0x90000000u;  // a negative file position
   pak.printers[1].ulDataOffset = 0x7FFFFFF0u;  // far past the end
   TempFile offsets(BuildPak(pak));
@@ -283,7 +275,7 @@ TEST(Failures, DirectoryAndBlockReads) {
 }
 
 TEST(Dumps, ThroughTheProgram) {
-  TempFile f(BuildPak(TwoPrinters(Layout::Plover)));
+  TempFile f(BuildPak(TwoPlainPrinters(Layout::Plover)));
   ExpectRun(RunAs(Layout::Plover, {f.path(), "B", "Beta Jet 600"}),
             "     +------------------------------------------------+----------------+\n"
             "     |+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F |0123456789ABCDEF|\n"

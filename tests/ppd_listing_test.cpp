@@ -7,6 +7,7 @@
 
 #include "format/layout.h"
 #include "testkit/pak_builder.h"
+#include "testkit/printers.h"
 #include "testkit/test_support.h"
 #include "inspector/views.h"
 
@@ -519,108 +520,7 @@ TEST(PpdListing, JclBlocksAndTranslationsInPpdSyntax) {
   }
 }
 
-// ---- A full printer, in every profile --------------------------------------
-
-Bytes FullPrinter(Layout layout) {
-  BlockBuilder b(layout);
-  b.Set(DesField::iSizeBuffer, 8);  // far shorter than most texts below
-  b.SetPlain(DesField::ofsPrName, "Example Laser 600");
-  b.SetPlain(DesField::ofsPCFileName, "EXLASER.PPD");
-  b.Set(DesField::usLanguageLevel, 2);
-  b.Set(DesField::fIsColorDevice, 1);
-  b.Set(DesField::fIsFileSystem, 1);
-  if (layout == Layout::Kestrel) b.Set(DesField::fTTSupport, 1);
-  b.Set(DesField::iPpm, 12);
-  b.Set(DesField::lFreeVM, 2097152);
-  b.Set(DesField::iResDpi, 600);
-  b.SetPlain(DesField::ofsPswrd, "0");
-  b.SetEncoded(DesField::ofsReset, "serverdict begin 0 exitserver");
-  b.Set(DesField::ofsExitserver, b.AddPlain("<>"));  // an empty run: decodes to nothing
-  // Stored encoded bytes, with hexadecimal runs for the control bytes.
-  b.Set(DesField::ofsInitString, b.AddPlain("<1B>%-12345X@PJL JOB<0D0A>"));
-  b.Set(DesField::ofsJCLToPS, b.AddPlain("@PJL ENTER LANGUAGE = POSTSCRIPT<0D0A>"));
-  b.Set(DesField::ofsTermString, -1);
-  b.Set(DesField::iScreenAngle, 450);
-  b.Set(DesField::lScrFreq, 6000);
-  b.SetEncoded(DesField::ofsTransferNor, "{ }");
-  b.SetEncoded(DesField::ofsTransferInv, "{ 1 exch sub }");
-
-  b.Set(DesField::fIsVariablePaper, 1);
-  b.Set(DesField::fIsDefoutorder, 1);
-  b.SetEncoded(DesField::ofsOrdernormal, "<</OutputFaceUp false>>setpagedevice");
-  b.SetEncoded(DesField::ofsOrderreverse, "<</OutputFaceUp true>>setpagedevice");
-
-  const uint16_t areas = b.AddImageableArea(0, 18, 18, 594, 774, "US Letter");
-  b.AddImageableArea(1, 18, 18, 577, 824, "");
-  b.AddImageableArea(2, 18, 18, 594, 990, "Legal Paper");
-  b.AddImageableArea(-1, 0, 0, 10, 10, "Bogus");
-  b.Set(DesField::ofsImgblPgsz, areas);
-  b.Set(DesField::iImgpgpairs, 4);
-  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842, 2, 612, 1008, 7, 1, 2}));
-  b.Set(DesField::iDmpgpairs, 4);
-
-  b.SetEncoded(DesField::ofsCustomPageSize, "pop pop pop <</PageSize [ 5 -2 roll ] /ImagingBBox null>>setpagedevice");
-  b.Set(DesField::iCustomPageSizeMinWidth, 72);
-  b.Set(DesField::iCustomPageSizeMaxWidth, 612);
-  b.Set(DesField::iCustomPageSizeMinHeight, 72);
-  b.Set(DesField::iCustomPageSizeMaxHeight, 1008);
-
-  b.SetPlain(DesField::ofsDeffont, "Courier");
-  const uint16_t fonts = b.AddPlain("Courier");
-  b.AddPlain("Helvetica");
-  b.AddPlain("");  // ends the list before its count
-  b.AddPlain("Times-Roman");
-  b.Set(DesField::ofsFontnames, fonts);
-  b.Set(DesField::iFonts, 4);
-
-  b.AddUiBlock({.name = "PageSize",
-                .trans = "Page Size",
-                .usOrderDep = 9,
-                .usUILocation = 0,
-                .usSelectType = 1,
-                .usDefaultEntry = 1,
-                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
-                            {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"},
-                            {"Legal", "US Legal", std::nullopt}}});
-  b.AddUiBlock({.name = "Resolution",
-                .usOrderDep = 0,
-                .usUILocation = 4,
-                .usSelectType = 1,
-                .usDefaultEntry = 7,
-                .entries = {{"300dpi", "300 dpi", "<</HWResolution [300 300]>>setpagedevice"},
-                            {"600dpi", std::nullopt, "<</HWResolution [600 600]>>setpagedevice"}}});
-  b.AddUiBlock({.name = "Finishing",
-                .trans = "Finishing",
-                .usOrderDep = 19,
-                .usUILocation = 2,
-                .usSelectType = 2,
-                .usDefaultEntry = 5,
-                .entries = {{"Staple", "Staple Corner", "<</Staple 3>>setpagedevice"},
-                            {"Punch", std::nullopt, std::nullopt},
-                            {"Fold", std::nullopt, "<</Fold 1>>setpagedevice"},
-                            {"Bind", std::nullopt, "<</Bind 1>>setpagedevice"},
-                            {"Trim", "Trim Edges", "<</Trim 1>>setpagedevice"}}});
-  b.AddUiBlock({.name = "Collate",
-                .trans = "Collate Copies",
-                .usOrderDep = 29,
-                .usUILocation = 3,
-                .usSelectType = 4,
-                .usDefaultEntry = 1,
-                .entries = {{"True", std::nullopt, "<</Collate true>>setpagedevice"},
-                            {"False", std::nullopt, "<</Collate false>>setpagedevice"}}});
-
-  // Resolution 300dpi and 600dpi (bit 2 is past its two entries) against
-  // Finishing Fold, Bind and Trim (bit 6 is past its five).
-  b.AddUic({.block1 = 1, .mask1 = 0x7, .block2 = 2, .mask2 = 0x5C});
-  b.AddUic({.block1 = 0, .mask1 = 0x4, .block2 = 2, .mask2 = 0x1});
-  // None of these writes a line.
-  b.AddUic({.block1 = 3, .mask1 = 0, .block2 = 0, .mask2 = 0x1});
-  b.AddUic({.block1 = 0, .mask1 = 0x1, .block2 = 1, .mask2 = 0});
-  b.AddUic({.block1 = 9, .mask1 = 0x1, .block2 = 0, .mask2 = 0x1});
-  b.AddUic({.block1 = 0, .mask1 = 0x1, .block2 = 9, .mask2 = 0x1});
-  b.AddUic({.block1 = 2, .mask1 = 0x80000000u, .block2 = 0, .mask2 = 0x1});
-  return b.Build();
-}
+// ---- A full printer, in every profile (testkit::ListingFullPrinter) ---------
 
 const char kFullHead[] = R"PPD(*PPD-Adobe:             "4.3"
 *FormatVersion:         "4.3"
@@ -727,14 +627,14 @@ std::string FullListing(Layout layout) {
 class PpdFullPrinter : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(PpdFullPrinter, InProcess) {
-  EXPECT_EQ(ListingOf(FullPrinter(GetParam()), GetParam()), FullListing(GetParam()));
+  EXPECT_EQ(ListingOf(ListingFullPrinter(GetParam()), GetParam()), FullListing(GetParam()));
 }
 
 TEST_P(PpdFullPrinter, EndToEnd) {
   const Layout layout = GetParam();
   const TempFile pak(BuildPak({.signature = SignatureOf(layout),
                                .printers = {{.name = "Minimal Printer", .data = Minimal(layout)},
-                                            {.name = "Example Laser 600", .data = FullPrinter(layout)}}}));
+                                            {.name = "Example Laser 600", .data = ListingFullPrinter(layout)}}}));
   const RunResult r = RunProgram(ProgramFor(layout), {pak.path(), "P", "EXAMPLE LASER 600"});
   EXPECT_EQ(r.out, FullListing(layout));
   EXPECT_EQ(r.err, "");

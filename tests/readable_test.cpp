@@ -9,6 +9,7 @@
 
 #include "format/layout.h"
 #include "testkit/pak_builder.h"
+#include "testkit/printers.h"
 #include "testkit/test_support.h"
 #include "inspector/views.h"
 
@@ -283,115 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadableSparse,
                                                     NegativeReport}),
                          [](const testing::TestParamInfo<SparseCase>& param) { return std::string(param.param.name); });
 
-// ---- A full printer ------------------------------------------------------------
-
-Bytes FullPrinter() {
-  BlockBuilder b(Layout::Kestrel);
-  b.Set(DesField::iSizeBuffer, 1024);
-  b.Set(DesField::usLanguageLevel, 3);
-  b.SetPlain(DesField::ofsPswrd, "0");
-  b.Set(DesField::iPpm, 24);
-  b.Set(DesField::lFreeVM, 4194304);
-  b.SetPlain(DesField::ofsPrType, "PostScript");
-  b.SetPlain(DesField::ofsPrName, "Example Laser 600");
-  b.Set(DesField::fIsColorDevice, 1);
-  b.SetPlain(DesField::ofsPCFileName, "EXLASER.PPD");
-  b.Set(DesField::iResDpi, 600);
-  b.Set(DesField::fTTSupport, 1);
-  b.Set(DesField::ResList_uNumOfRes, 3);
-  b.Set(DesField::ResList_uResOffset, b.AddS16({300, 600, 1200}));
-  b.Set(DesField::ResList_bIsJCLResolution, 0x10000);  // only the upper half set
-  b.Set(DesField::iScreenAngle, 4500);
-  b.Set(DesField::lScrFreq, 106000);
-  b.SetPlain(DesField::ofsReset, "\xFE reset");  // the token byte stays as stored
-  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver\r\n");
-  b.SetPlain(DesField::ofsTransferInv, "<>");  // decodes to nothing: the stored bytes
-  b.SetEncoded(DesField::ofsInitString, "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
-  b.SetPlain(DesField::ofsJCLToPS, "");
-  b.SetEncoded(DesField::ofsTermString, "\x1B%-12345X");
-
-  b.Set(DesField::fIsVariablePaper, 1);
-  b.Set(DesField::iDmpgpairs, 3);
-  b.Set(DesField::ofsDimxyPgsz, b.AddS16({0, 612, 792, 1, 595, 842, 12, 2384, 3370}));
-  b.Set(DesField::iImgpgpairs, 3);
-  b.Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "Letter"));
-  b.AddImageableArea(1, 13, 12, 582, 830, "");
-  b.AddImageableArea(12, -5, 0, 2380, 3366, "A0 oversize");
-  b.SetEncoded(DesField::ofsCustomPageSize, "pop pop pop pop pop");
-  b.Set(DesField::iCustomPageSizeMinWidth, 72);
-  b.Set(DesField::iCustomPageSizeMaxWidth, 1224);
-  b.Set(DesField::iCustomPageSizeMinHeight, 144);
-  b.Set(DesField::iCustomPageSizeMaxHeight, 1584);
-
-  b.Set(DesField::iManualfeed, 1);
-  b.SetEncoded(DesField::ofsManualtrue, "statusdict /manualfeed true put");
-  b.SetPlain(DesField::ofsDefinputslot, "Upper");
-  b.Set(DesField::iInpbinpairs, 2);
-  b.Set(DesField::iNumOfPageSizes, 4);
-
-  b.Set(DesField::fIsDefoutorder, 2);
-  b.SetEncoded(DesField::ofsOrdernormal, "false setoutputorder");
-  b.Set(DesField::ofsOrderreverse, -1);
-  b.SetPlain(DesField::ofsDefoutputbin, "Top");
-  b.Set(DesField::iOutbinpairs, 1);
-
-  b.SetPlain(DesField::ofsDeffont, "Courier");
-  b.Set(DesField::iFonts, 5);
-  b.Set(DesField::ofsFontnames, b.AddPlain("Courier"));
-  b.AddPlain("Helvetica");
-  b.AddPlain("");  // ends the list early
-  b.AddPlain("Times-Roman");
-
-  const int16_t letter = static_cast<int16_t>(b.AddEncoded("Letter"));
-  const int16_t a4 = static_cast<int16_t>(b.AddEncoded("A4"));
-  b.Set(DesField::usFormCount, 3);
-  b.Set(DesField::ofsFormIndex, b.AddS16({letter, 7, a4, 7, 0, 7}));
-
-  b.AddUiBlock({.name = "PageSize",
-                .trans = "Page Size",
-                .usOrderDep = 9,
-                .usDisplayOrder = 1,
-                .usUILocation = 0,
-                .usSelectType = 1,
-                .ucGroupType = 1,
-                .ucPanelID = 0,
-                .usDefaultEntry = 1,
-                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
-                            {"A4", std::nullopt, std::nullopt},
-                            {"Legal", "US Legal", "legal"}}});
-  b.AddUiBlock({.name = "Duplex",
-                .trans = "Two-Sided",
-                .usOrderDep = 49,
-                .usDisplayOrder = 2,
-                .usUILocation = 1,
-                .usSelectType = 2,
-                .ucGroupType = 2,
-                .ucPanelID = 1});
-  b.AddUiBlock({.usUILocation = 2,
-                .usSelectType = 4,
-                .ucPanelID = 2,
-                .usDefaultEntry = 5,
-                .entries = {{std::nullopt, std::nullopt, std::nullopt}}});
-  b.AddUiBlock({.name = "Smoothing",
-                .trans = "Smoothing",
-                .usOrderDep = 65535,
-                .usDisplayOrder = 40000,
-                .usUILocation = 4,
-                .usSelectType = 3,
-                .ucGroupType = 1,
-                .ucPanelID = 5,
-                .entries = {{"On", "On", "true"}, {"Off", "Off", "false"}}});
-  b.AddUiBlock({.name = "Collate", .usUILocation = 8});
-  b.AddUiBlock({.name = "Staple", .usUILocation = 16, .ucPanelID = 255});
-  b.AddUiBlock({.name = "Fancy", .usUILocation = 3, .usSelectType = 0});
-
-  b.AddUic({.block1 = 0, .mask1 = 0x5, .block2 = 3, .mask2 = 0x2});
-  b.AddUic({.block1 = 1, .mask1 = 0, .block2 = 4, .mask2 = 0});
-  b.AddUic({.block1 = 2, .mask1 = 0x1, .block2 = 0, .mask2 = 0x2});
-  b.AddUic({.block1 = 7, .mask1 = 0x3, .block2 = 5, .mask2 = 0x8});  // block 7 does not exist
-  b.AddUic({.block1 = 0, .mask1 = 0xFFFFFFFF, .block2 = 6, .mask2 = 0});
-  return b.Build();
-}
+// ---- A full printer (testkit::ReadableFullPrinter) -----------------------------
 
 std::string FullPrinterReport() {
   return ReadableReport("Example Laser 600", {
@@ -558,13 +451,13 @@ std::string FullPrinterReport() {
   });
 }
 
-TEST(Readable, FullPrinter) { EXPECT_EQ(Readable(Layout::Kestrel, "Example Laser 600", FullPrinter()), FullPrinterReport()); }
+TEST(Readable, FullPrinter) { EXPECT_EQ(Readable(Layout::Kestrel, "Example Laser 600", testkit::ReadableFullPrinter()), FullPrinterReport()); }
 
 // A block cut short anywhere still gives every section with its counts, and
 // nothing is read beyond the cut (the sanitizer build sees any over-read,
 // since each cut is its own allocation of exactly that size).
 TEST(Readable, ABlockCutShortStillPrintsEverySection) {
-  const Bytes full = FullPrinter();
+  const Bytes full = testkit::ReadableFullPrinter();
   const std::string kHeaders[] = {
       kBasicHead + std::string("Language level:"),
       kPageHead + std::string("Variable paper:"),

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/printers.h"
 #include "testkit/test_support.h"
 
 using namespace testkit;
@@ -32,31 +33,6 @@ using namespace testkit;
 namespace {
 
 constexpr Layout kLayouts[] = {Layout::Kestrel, Layout::Plover, Layout::Bittern};
-
-Bytes Block(Layout layout, const char* model) {
-  BlockBuilder b(layout);
-  b.Set(DesField::iSizeBuffer, 256).Set(DesField::usLanguageLevel, 2).Set(DesField::iResDpi, 600);
-  b.SetPlain(DesField::ofsPrName, model).SetPlain(DesField::ofsPCFileName, "READONLY.PPD");
-  b.SetEncoded(DesField::ofsExitserver, "serverdict begin 0 exitserver");
-  b.SetEncoded(DesField::ofsInitString, "\x1b%-12345X@PJL JOB\r\n");
-  b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usUILocation = 4,
-                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
-                            {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"}}});
-  b.AddUiBlock({.name = "Duplex", .entries = {{"None", "Off", "<</Duplex false>>setpagedevice"},
-                                              {"DuplexTumble", "Short Edge", "<</Duplex true>>setpagedevice"}}});
-  b.AddUic({.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x2});
-  b.Set(DesField::iImgpgpairs, 1).Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
-  b.Set(DesField::iFonts, 1).Set(DesField::ofsFontnames, b.AddPlain("Courier"));
-  return b.Build();
-}
-
-Bytes Pak(Layout layout) {
-  PakSpec pak;
-  pak.signature = SignatureOf(layout);
-  pak.printers.push_back({.name = "First Printer", .data = Block(layout, "First Printer")});
-  pak.printers.push_back({.name = "Second Printer", .data = Block(layout, "Second Printer"), .ulFlags = 1});
-  return BuildPak(pak);
-}
 
 // Every action, without and with a printer name (the second printer, so
 // that the search reads the directory), and the default action.
@@ -145,7 +121,7 @@ struct Watch {
 
 TEST(ReadOnly, EveryActionLeavesTheFileAsItWasAndOpensItForReadingOnly) {
   for (Layout layout : kLayouts) {
-    TempFile f(Pak(layout));
+    TempFile f(TwoPrinterPak(layout, 1));
     for (const auto& args : Commands(f.path())) {
       SCOPED_TRACE(ProgramName(layout) + " " + Join(args));
       const FileState before = StateOf(f.path());
@@ -197,7 +173,7 @@ class Immutable {
 
 TEST(ReadOnly, AFileThatCannotBeWrittenGivesTheSameOutput) {
   for (Layout layout : kLayouts) {
-    TempFile f(Pak(layout));
+    TempFile f(TwoPrinterPak(layout, 1));
     const auto commands = Commands(f.path());
     std::vector<RunResult> writable;
     for (const auto& args : commands) writable.push_back(RunProgram(ProgramFor(layout), args));

@@ -8,6 +8,7 @@
 
 #include "format/walk.h"
 #include "testkit/pak_builder.h"
+#include "testkit/printers.h"
 #include "testkit/test_support.h"
 #include "inspector/views.h"
 
@@ -149,98 +150,6 @@ std::string StructureView(const Structure& s) {
          kDumpHead + s.info + kDumpFoot + "\n";
 }
 
-// One printer described once and built in each layout. Every field holds a
-// value of its own; the offset cells include 0, -1, 26 and 300, and the
-// number cells named ofs... (ResList.uResOffset, ofsDuplex...) hold values
-// that an offset cell would print in hexadecimal.
-Bytes DemoBlock(Layout layout) {
-  BlockBuilder b(layout);
-  auto set = [&](DesField field, int64_t v) {
-    if (HasDesField(layout, field)) b.Set(field, v);
-  };
-  b.SetPlain(DesField::ofsPrName, "Demo");  // offset 1, after the segment's leading NUL
-
-  set(DesField::iSizeBuffer, 1024);
-  set(DesField::ofsPswrd, 0);
-  set(DesField::iPpm, 12);
-  set(DesField::lFreeVM, 123456789);
-  set(DesField::ofsPrType, -1);
-  set(DesField::iResDpi, 600);
-  set(DesField::ResList_uNumOfRes, 2);
-  set(DesField::ResList_uResOffset, 300);
-  set(DesField::ResList_bIsJCLResolution, 1);
-  set(DesField::lScrFreq, 6000);
-  set(DesField::fIsColorDevice, 0);
-  set(DesField::fIsFileSystem, 1);
-  set(DesField::ofsReset, 26);
-  set(DesField::ofsExitserver, 300);
-  set(DesField::iScreenAngle, 4500);
-  set(DesField::usLanguageLevel, 3);
-  set(DesField::ofsTransferNor, -300);
-  set(DesField::ofsTransferInv, 32767);
-  set(DesField::ofsInitString, 0);
-  set(DesField::ofsJCLToPS, -32768);
-  set(DesField::ofsTermString, 5);
-  set(DesField::sDefaultDuplex, -2);
-  set(DesField::ofsDuplexFalse, 21);
-  set(DesField::ofsDuplexNoTumble, 32);
-  set(DesField::ofsDuplexTumble, -5);
-  set(DesField::ofsPCFileName, 4096);
-  set(DesField::fTTSupport, 1);
-
-  set(DesField::ofsDfpgsz, 34);
-  set(DesField::fIsVariablePaper, 1);
-  set(DesField::ofsDefimagearea, 40);
-  set(DesField::ofsDefpaperdim, 0);
-  set(DesField::iCmpgpairs, 3);
-  set(DesField::ofsLspgCmnds, 50);
-  set(DesField::iDmpgpairs, 4);
-  set(DesField::ofsDimxyPgsz, 60);
-  set(DesField::iImgpgpairs, 5);
-  set(DesField::ofsImgblPgsz, 70);
-  set(DesField::ofsCustomPageSize, -1);
-  set(DesField::iCustomPageSizeMinWidth, 72);
-  set(DesField::iCustomPageSizeMaxWidth, 612);
-  set(DesField::iCustomPageSizeMinHeight, 144);
-  set(DesField::iCustomPageSizeMaxHeight, 1008);
-  set(DesField::sReserved1, 7);
-  set(DesField::sReserved2, -8);
-
-  set(DesField::iManualfeed, 1);
-  set(DesField::ofsManualtrue, 80);
-  set(DesField::ofsManualfalse, 90);
-  set(DesField::ofsDefinputslot, 100);
-  set(DesField::iInpbinpairs, 3);
-  set(DesField::ofsCmInpbins, 110);
-  set(DesField::iNumOfPageSizes, 6);
-  set(DesField::ofsPageSizes, 120);
-
-  set(DesField::fIsDefoutorder, 1);
-  set(DesField::ofsOrdernormal, 130);
-  set(DesField::ofsOrderreverse, 0);
-  set(DesField::ofsDefoutputbin, 140);
-  set(DesField::iOutbinpairs, 2);
-  set(DesField::ofsCmOutbins, -1);
-
-  set(DesField::ofsDeffont, 150);
-  set(DesField::iFonts, 35);
-  set(DesField::ofsFontnames, 160);
-  set(DesField::usFormCount, 40000);  // unsigned: not -25536
-  set(DesField::ofsFormTable, 170);
-  set(DesField::ofsFormIndex, 180);
-
-  // Strings at 6 ("Duplex"), 13, 21, 26, 30, 32, 37; then 39 ("Res") and 43.
-  b.AddUiBlock({.name = "Duplex", .trans = "2-Sided", .usOrderDep = 19, .usDisplayOrder = 2, .usUILocation = 4,
-                .usSelectType = 1, .ucGroupType = 1, .ucPanelID = 2, .usDefaultEntry = 1,
-                .entries = {{"None", "Off", "F"}, {"Long", std::nullopt, "T"}}});
-  b.AddUiBlock({.name = "Res", .trans = std::nullopt, .usOrderDep = 65535, .usDisplayOrder = 0, .usUILocation = 16,
-                .usSelectType = 4, .ucGroupType = 255, .ucPanelID = 0, .usDefaultEntry = 1,
-                .entries = {{"600", std::nullopt, std::nullopt}}});
-  b.AddUic({.block1 = 0, .mask1 = 0x2, .block2 = 1, .mask2 = 0x80000000u});
-  b.AddUic({.block1 = 1, .mask1 = 0, .block2 = 0, .mask2 = 0x3});
-  return b.Build();
-}
-
 // The demo block in a layout. The three texts differ only in the sizes, row
 // 14 of desItems (kestrel's fTTSupport) and the desPage box (bittern stores
 // its two reserved fields where the others keep their page defaults).
@@ -370,14 +279,14 @@ class StructureProfileTest : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(StructureProfileTest, ShowsEveryFieldOfTheBlock) {
   const Layout layout = GetParam();
-  EXPECT_EQ(Show("Demo Printer", DemoBlock(layout), layout), DemoStructure(layout));
+  EXPECT_EQ(Show("Demo Printer", testkit::StructureDemoBlock(layout), layout), DemoStructure(layout));
 }
 
 TEST_P(StructureProfileTest, ProgramShowsItForActionV) {
   const Layout layout = GetParam();
   testkit::PakSpec pak;
   pak.signature = testkit::SignatureOf(layout);
-  pak.printers.push_back({.name = "Demo Printer", .data = DemoBlock(layout)});
+  pak.printers.push_back({.name = "Demo Printer", .data = testkit::StructureDemoBlock(layout)});
   const testkit::TempFile file(testkit::BuildPak(pak));
 
   const testkit::RunResult run = testkit::RunProgram(testkit::ProgramFor(layout), {file.path(), "V"});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testkit/child_process.h"
+#include "testkit/printers.h"
 #include "testkit/test_support.h"
 
 using namespace testkit;
@@ -29,26 +30,6 @@ std::string ReadAll(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
-}
-
-Bytes Block(Layout layout, const char* model) {
-  BlockBuilder b(layout);
-  b.Set(DesField::iSizeBuffer, 256).Set(DesField::usLanguageLevel, 2).Set(DesField::iResDpi, 600);
-  b.SetPlain(DesField::ofsPrName, model).SetPlain(DesField::ofsPCFileName, "WRITEERR.PPD");
-  b.SetEncoded(DesField::ofsInitString, "\x1b%-12345X@PJL JOB\r\n");
-  b.AddUiBlock({.name = "PageSize", .trans = "Page Size", .usUILocation = 4,
-                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
-                            {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"}}});
-  b.Set(DesField::iFonts, 1).Set(DesField::ofsFontnames, b.AddPlain("Courier"));
-  return b.Build();
-}
-
-Bytes Pak(Layout layout) {
-  PakSpec pak;
-  pak.signature = SignatureOf(layout);
-  pak.printers.push_back({.name = "First Printer", .data = Block(layout, "First Printer")});
-  pak.printers.push_back({.name = "Second Printer", .data = Block(layout, "Second Printer")});
-  return BuildPak(pak);
 }
 
 // No arguments (the usage text) and every action, on the second printer.
@@ -75,7 +56,7 @@ class EveryAction : public ::testing::TestWithParam<SinkCase> {};
 TEST_P(EveryAction, EndsWithTheWriteError) {
   const SinkCase& c = GetParam();
   for (Layout layout : kLayouts) {
-    TempFile f(Pak(layout));
+    TempFile f(TwoPrinterPak(layout));
     const std::string before = ReadAll(f.path());
     for (const std::vector<std::string>& args : Commands(f.path())) {
       SCOPED_TRACE(ProgramName(layout) + " " + Describe(args));
@@ -127,7 +108,7 @@ TEST(ReaderLeaves, TheDumpEndsAtTheNextWrite) {
 
 // Descriptors 0 and 2 closed at start change nothing that is written.
 TEST(StandardDescriptors, ClosedInputAndErrorChangeNothing) {
-  TempFile f(Pak(Layout::Kestrel));
+  TempFile f(TwoPrinterPak(Layout::Kestrel));
   const RunResult normal = RunProgram(ProgramFor(Layout::Kestrel), {f.path(), "X"});
   ASSERT_EQ(normal.status, 0);
   int outPipe[2];

@@ -3,6 +3,11 @@
 // the exit status of the run.
 #pragma once
 
+// The main of paktool (main.cpp) and of paktool-ppd (ppd_main.cpp) alike
+// (run.cpp): the command that the command line names run, and its exit
+// status.
+int PaktoolMain(int argc, char** argv);
+
 // Reading: check, inspect, compare, extract.
 int CmdInfo(int argc, char** argv);
 int CmdCheck(int argc, char** argv);
@@ -12,7 +17,8 @@ int CmdExtract(int argc, char** argv);
 int CmdDump(int argc, char** argv);
 int CmdHtml(int argc, char** argv);
 
-// Writing: compile PPDs, and edit PAK files in place.
+// Writing: compile PPDs (paktool-ppd's only: ppd_program.h), and edit PAK
+// files in place.
 int CmdCompile(int argc, char** argv);
 int CmdRoundtrip(int argc, char** argv);
 int CmdAdd(int argc, char** argv);

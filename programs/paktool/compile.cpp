@@ -27,19 +27,25 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: paktool compile [OPTION]... -o OUT.pak PPD...\n"
-    "Compile PPD files into a new PAK file, one printer per PPD, in the order given.\n"
-    "A PPD named '-' is read from standard input.\n"
+    "Compile PPD files into a new PAK file, one printer per PPD, in the order\n"
+    "given. A PPD named '-' is read from standard input.\n"
     "\n"
-    "  -o, --output=FILE   the PAK file to write (written whole or not at all; - for standard\n"
-    "                      output)\n"
-    "  -l, --layout=NAME   kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
-    "      --profile=NAME  the same as --layout\n"
+    "  -o, --output FILE   the PAK file to write (written whole or not at all;\n"
+    "                      - for standard output)\n"
+    "  -l, --layout NAME   kestrel (IBM DDPAK V1.2, the default), plover or bittern\n"
+    "      --profile NAME  the same as --layout\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
     "  -v, --verbose       every item of each PPD's account, not the first five\n"
-    "      --wait=SECONDS  wait at most SECONDS for another edit of FILE (default 10)\n"
+    "      --wait SECONDS  wait at most SECONDS for another edit of FILE\n"
+    "                      (default 10)\n"
     "      --help          show this help and exit\n"
-    "      --version       show the version and exit\n";
+    "      --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 written, 1 bad arguments, 2 a PPD cannot be read, 3 a file is\n"
+    "not a PPD, 4 refused (what the format cannot hold without --lossy, a name\n"
+    "already taken, more printers than a file holds), 5 the output cannot be\n"
+    "written, or another edit held it all the while.\n";
 
 enum { kOptLossy = 0x200, kOptWait };  // past the values ParseOptions keeps
 

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
@@ -134,28 +133,15 @@ int RegularFileStart(const char* path) {
   return got == static_cast<ssize_t>(sizeof start) && std::memcmp(start, kPpdStart.data(), sizeof start) == 0 ? 1 : 0;
 }
 
-// Standard input, already read, made readable once more from its start, so
-// that the PPD reader can read it as it reads any standard input.
-bool ReplayStdin(const FileBytes& bytes) {
-  const int fd = memfd_create("paktool-diff", MFD_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && lseek(fd, 0, SEEK_SET) == 0 &&
-            dup2(fd, STDIN_FILENO) == STDIN_FILENO;
-  const int saved = errno;
-  close(fd);
-  errno = saved;
-  return ok;
-}
-
 // B as a PPD: compiled for A's layout and read back as a file of one printer.
 int CompileB(const char* path, const FileBytes& bytes, Layout layout, PakInput* b) {
-  if (std::strcmp(path, "-") == 0 && !ReplayStdin(bytes)) {
+  if (std::strcmp(path, "-") == 0 && !PutBackStandardInput(bytes)) {
     Message(path, std::strerror(errno));
     return kTrouble;
   }
   // What the format cannot hold is said, and compared as left out.
   std::vector<uint8_t> file;
-  if (!CompilePpdToPak(path, layout, &file)) return kTrouble;
+  if (!gPpdCompiler->compilePpdToPak(path, layout, &file)) return kTrouble;
   FileBytes made;
   if (!made.Assign(file.data(), file.size())) {
     Message(path, std::strerror(errno));
@@ -173,7 +159,7 @@ bool MayBePpd(const char* path) {
   if (const int start = RegularFileStart(path); start >= 0) return start == 1;
   if (std::strcmp(path, "-") != 0) return true;
   FileBytes bytes;
-  return ReadWhole(path, &bytes) && ReplayStdin(bytes) && LooksLikePpd(bytes);
+  return ReadWhole(path, &bytes) && PutBackStandardInput(bytes) && LooksLikePpd(bytes);
 }
 
 // A file whose layout is known, and undamaged unless --force.
@@ -268,7 +254,9 @@ std::string Offset(const std::optional<uint64_t>& o) {
 
 ordered_json OffsetJson(const std::optional<uint64_t>& o) { return o.has_value() ? ordered_json(o.value()) : ordered_json(); }
 
-struct Part {
+// The differences of one printer, or of the files as a whole: their text
+// and their count.
+struct DiffReport {
   const Settings* s;
   bool bIsPpd;
   std::string text;  // what this part writes
@@ -320,7 +308,7 @@ struct Part {
 
 // The lines about the files as a whole: the layouts, and the fields that
 // only one of them stores, named once.
-void FileLines(const PakInput& a, const PakInput& b, Part* out) {
+void FileLines(const PakInput& a, const PakInput& b, DiffReport* out) {
   if (*a.layout == *b.layout) return;
   out->Add("", {Difference::Changed, "layout", "/layout", LayoutName(*a.layout), LayoutName(*b.layout)});
   for (const DesFieldInfo* f : FieldsOnlyIn(*a.layout, *b.layout))
@@ -360,9 +348,9 @@ int CmdDiff(int argc, char** argv) {
     UsageError("diff", "only one of A and B can be standard input");
     return kTrouble;
   }
-  // The PPD library is paktool-ppd's (ppd_program.h): a B that may be a
+  // The PPD compiler is paktool-ppd's (ppd_program.h): a B that may be a
   // PPD is compared there.
-  if (!LinksPpdLibrary() && MayBePpd(pathB)) return RunInPpdProgram(argc, argv);
+  if (gPpdCompiler == nullptr && MayBePpd(pathB)) return RunInPpdProgram(argc, argv);
   PakInput a, b;
   bool bIsPpd = false;
   if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;
@@ -387,14 +375,14 @@ int CmdDiff(int argc, char** argv) {
 
   size_t count = 0;
   bool written = false;
-  auto emit = [&](Part&& o) {
+  auto emit = [&](DiffReport&& o) {
     count += o.count;
     if (o.text.empty()) return;
     if (s.json) Write(written ? ",\n" : "[\n");
     Write(o.text);
     written = true;
   };
-  Part head{&s, bIsPpd};
+  DiffReport head{&s, bIsPpd};
   FileLines(a, b, &head);
   emit(std::move(head));
   // The pairs go to the cores in runs: most blocks are equal, and compared
@@ -404,7 +392,7 @@ int CmdDiff(int argc, char** argv) {
   ParallelInOrder(
       (pairs.size() + kRun - 1) / kRun, 16,
       [&](size_t run) {
-        Part o{&s, bIsPpd};
+        DiffReport o{&s, bIsPpd};
         for (size_t k = run * kRun; k < pairs.size() && k < (run + 1) * kRun; ++k) {
           const Pair& p = pairs[k];
           if (p.b < 0) {

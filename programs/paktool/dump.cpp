@@ -55,7 +55,7 @@ constexpr char kHelp[] =
     "holds the part only in part, or check finds errors in it (the dump is written\n"
     "whole all the same), 5 standard output could not be written.\n";
 
-enum Part { kWhole, kHeader, kDirectory, kPrinter };
+enum DumpedPart { kWhole, kHeader, kDirectory, kPrinter };
 enum { kOptHeader = 0x200, kOptDirectory, kOptColor };
 
 bool ParseNumber(const char* text, uint64_t* v) {
@@ -84,18 +84,19 @@ size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t
   }));
 }
 
-}  // namespace
-
-int CmdDump(int argc, char** argv) {
-  Part part = kWhole;
-  int parts = 0;
+// What the command line asks for.
+struct DumpSettings {
+  DumpedPart part = kWhole;
+  int parts = 0;  // how many of --header, --directory and --printer
   const char* printer = nullptr;
   uint64_t offset = 0, length = UINT64_MAX;
   std::string format = "table";
   bool annotate = false;
   std::string colorWhen = "auto";
-  int first = 0;
-  const int rc = ParseOptions(
+};
+
+int ParseDumpOptions(int argc, char** argv, DumpSettings* s, int* first) {
+  return ParseOptions(
       argc, argv, "p:s:n:f:a",
       {{"header", no_argument, nullptr, kOptHeader},
        {"directory", no_argument, nullptr, kOptDirectory},
@@ -108,70 +109,88 @@ int CmdDump(int argc, char** argv) {
       kHelp,
       [&](int c, const char* arg) {
         switch (c) {
-          case kOptHeader: part = kHeader; ++parts; break;
-          case kOptDirectory: part = kDirectory; ++parts; break;
-          case 'p': part = kPrinter; printer = arg; ++parts; break;
+          case kOptHeader: s->part = kHeader; ++s->parts; break;
+          case kOptDirectory: s->part = kDirectory; ++s->parts; break;
+          case 'p': s->part = kPrinter; s->printer = arg; ++s->parts; break;
           case 's':
-            if (!ParseNumber(arg, &offset)) return UsageError("dump", std::string("bad offset '") + arg + "'");
+            if (!ParseNumber(arg, &s->offset)) return UsageError("dump", std::string("bad offset '") + arg + "'");
             break;
           case 'n':
-            if (!ParseNumber(arg, &length)) return UsageError("dump", std::string("bad length '") + arg + "'");
+            if (!ParseNumber(arg, &s->length)) return UsageError("dump", std::string("bad length '") + arg + "'");
             break;
           case 'f':
-            format = arg;
-            if (format != "table" && format != "hex" && format != "raw")
-              return UsageError("dump", "unknown format '" + format + "' (table, hex, raw)");
+            s->format = arg;
+            if (s->format != "table" && s->format != "hex" && s->format != "raw")
+              return UsageError("dump", "unknown format '" + s->format + "' (table, hex, raw)");
             break;
-          case 'a': annotate = true; break;
-          case kOptColor: colorWhen = arg != nullptr ? arg : "always"; break;
+          case 'a': s->annotate = true; break;
+          case kOptColor: s->colorWhen = arg != nullptr ? arg : "always"; break;
         }
         return 0;
       },
-      &first);
+      first);
+}
+
+// Where the part lies in the file (*p: its printer, for --printer); a
+// message and kExitUsage for a printer the file lacks.
+int FindPart(const PakInput& in, const DumpSettings& s, uint64_t* start, uint64_t* size, const PakInputPrinter** p) {
+  *start = 0;
+  *size = in.fileSize;
+  *p = nullptr;
+  switch (s.part) {
+    case kWhole: break;
+    case kHeader: *size = kPakHeaderSize; break;
+    case kDirectory:
+      *start = kPakHeaderSize;
+      *size = uint64_t{kPrinterEntrySize} * static_cast<uint64_t>(in.sNumOfPrinters > 0 ? in.sNumOfPrinters : 0);
+      break;
+    case kPrinter: {
+      *p = LookupPrinter(in, s.printer);
+      if (*p == nullptr) return kExitUsage;
+      *start = (*p)->ulDataOffset;
+      *size = (*p)->ulDataSize;
+      break;
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int CmdDump(int argc, char** argv) {
+  DumpSettings s;
+  int first = 0;
+  const int rc = ParseDumpOptions(argc, argv, &s, &first);
   if (rc >= 0) return rc;
-  if (parts > 1) return UsageError("dump", "give one of --header, --directory and --printer");
+  if (s.parts > 1) return UsageError("dump", "give one of --header, --directory and --printer");
   bool color = false;
-  if (!ColorWanted(colorWhen, stdout, &color))
-    return UsageError("dump", "unknown --color '" + colorWhen + "' (auto, always, never)");
-  if (annotate && format != "table") return UsageError("dump", "--annotate goes with the table format only");
+  if (!ColorWanted(s.colorWhen, stdout, &color))
+    return UsageError("dump", "unknown --color '" + s.colorWhen + "' (auto, always, never)");
+  if (s.annotate && s.format != "table") return UsageError("dump", "--annotate goes with the table format only");
   if (first >= argc) return UsageError("dump", "no FILE given");
   if (first + 1 < argc) return UsageError("dump", std::string("one FILE only; '") + argv[first + 1] + "' is one too many");
 
   PakInput in;
   const int open = OpenPakInput(argv[first], std::nullopt, &in);
   if (open != kExitOk) return open;
-  uint64_t start = 0, size = in.fileSize;
+  uint64_t start = 0, size = 0;
   const PakInputPrinter* p = nullptr;
-  switch (part) {
-    case kWhole: break;
-    case kHeader: size = kPakHeaderSize; break;
-    case kDirectory:
-      start = kPakHeaderSize;
-      size = uint64_t{kPrinterEntrySize} * static_cast<uint64_t>(in.sNumOfPrinters > 0 ? in.sNumOfPrinters : 0);
-      break;
-    case kPrinter: {
-      p = LookupPrinter(in, printer);
-      if (p == nullptr) return kExitUsage;
-      start = p->ulDataOffset;
-      size = p->ulDataSize;
-      break;
-    }
-  }
-  if (offset > size) {
-    Message(in.path, "offset " + std::to_string(offset) + " lies past the part's " + std::to_string(size) + " bytes");
+  if (const int found = FindPart(in, s, &start, &size, &p); found != kExitOk) return found;
+  if (s.offset > size) {
+    Message(in.path, "offset " + std::to_string(s.offset) + " lies past the part's " + std::to_string(size) + " bytes");
     return kExitUsage;
   }
   const uint64_t partStart = start, partEnd = start + size;
-  start += offset;
-  size = std::min(size - offset, length);
+  start += s.offset;
+  size = std::min(size - s.offset, s.length);
   // As much of the part as the file holds.
   const uint64_t held = start >= in.fileSize ? 0 : std::min(size, in.fileSize - start);
   if (held < size)
     Message(in.path, "the file ends at " + std::to_string(in.fileSize) + "; " + std::to_string(held) + " of " +
                          std::to_string(size) + " bytes are dumped");
-  const bool read = format == "table" && (annotate || color)
-                        ? DumpTableAnnotated(Output(), in, start, held, annotate, color)
-                        : DumpPart(Output(), in, start, held, format);
+  const bool read = s.format == "table" && (s.annotate || color)
+                        ? DumpTableAnnotated(Output(), in, start, held, s.annotate, color)
+                        : DumpPart(Output(), in, start, held, s.format);
   if (!read) return kExitInput;
   const int damage = DamageVerdict(in.path, ErrorsOfPart(in, p, partStart, partEnd));
   return held < size ? static_cast<int>(kExitDamage) : damage;

@@ -18,11 +18,22 @@ namespace {
 constexpr char kRemoveHelp[] =
     "Usage: paktool remove [OPTION]... FILE.pak PRINTER...\n"
     "Remove the printers of those names from the PAK file.\n"
-    "\n" KESTREL_EDIT_OPTIONS KESTREL_COMMON_OPTIONS;
+    "\n" KESTREL_EDIT_OPTIONS KESTREL_HELP_OPTIONS KESTREL_EDIT_NOTES
+    "\n"
+    "Exit status: 0 done, 1 bad arguments or a PRINTER the file lacks, 2 the file\n"
+    "cannot be read, 3 it is not a PAK file of a known generation, 4 refused (the\n"
+    "file is damaged and --force is not given), 5 the output (or standard output)\n"
+    "cannot be written, or another edit held the file all the while.\n";
 constexpr char kRenameHelp[] =
     "Usage: paktool rename [OPTION]... FILE.pak OLD NEW\n"
     "Give the printer named OLD the name NEW; its block stays as it is.\n"
-    "\n" KESTREL_EDIT_OPTIONS KESTREL_COMMON_OPTIONS;
+    "\n" KESTREL_EDIT_OPTIONS KESTREL_HELP_OPTIONS KESTREL_EDIT_NOTES
+    "\n"
+    "Exit status: 0 done, 1 bad arguments or an OLD the file lacks, 2 the file\n"
+    "cannot be read, 3 it is not a PAK file of a known generation, 4 refused (NEW\n"
+    "is taken or does not fit a name, the file is damaged), 5 the output (or\n"
+    "standard output) cannot be written, or another edit held the file all the\n"
+    "while.\n";
 
 }  // namespace
 

@@ -16,12 +16,26 @@ namespace {
 
 constexpr char kAddHelp[] =
     "Usage: paktool add [OPTION]... FILE.pak PPD...\n"
-    "Compile each PPD and add its printer to the PAK file, after the printers it has.\n"
-    "\n" KESTREL_EDIT_OPTIONS KESTREL_COMPILE_OPTIONS KESTREL_COMMON_OPTIONS;
+    "Compile each PPD and add its printer to the PAK file, after the printers it\n"
+    "has.\n"
+    "\n" KESTREL_EDIT_OPTIONS KESTREL_COMPILE_OPTIONS KESTREL_HELP_OPTIONS KESTREL_EDIT_NOTES
+    "\n"
+    "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input\n"
+    "is not a PPD or not a PAK file of a known generation, 4 refused (a name\n"
+    "already taken, a damaged file, what the format cannot hold), 5 the output\n"
+    "(or standard output) cannot be written, or another edit held the file all\n"
+    "the while.\n";
 constexpr char kReplaceHelp[] =
     "Usage: paktool replace [OPTION]... FILE.pak PRINTER PPD\n"
-    "Replace the printer of that name by the one compiled from the PPD, in its place.\n"
-    "\n" KESTREL_EDIT_OPTIONS KESTREL_COMPILE_OPTIONS KESTREL_COMMON_OPTIONS;
+    "Replace the printer of that name by the one compiled from the PPD, in its\n"
+    "place.\n"
+    "\n" KESTREL_EDIT_OPTIONS KESTREL_COMPILE_OPTIONS KESTREL_HELP_OPTIONS KESTREL_EDIT_NOTES
+    "\n"
+    "Exit status: 0 done, 1 bad arguments or a PRINTER the file lacks, 2 an input\n"
+    "cannot be read, 3 an input is not a PPD or not a PAK file of a known\n"
+    "generation, 4 refused (a name already taken, a damaged file, what the format\n"
+    "cannot hold), 5 the output (or standard output) cannot be written, or\n"
+    "another edit held the file all the while.\n";
 constexpr char kTakenHint[] =
     "a name already taken: 'paktool replace' puts a printer in the place of that one, 'paktool rename' "
     "gives one of them another name";

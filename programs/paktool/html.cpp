@@ -16,6 +16,7 @@
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
 #include "paktool/file_map.h"
+#include "paktool/json_text.h"
 #include "paktool/options.h"
 #include "paktool/pak_input.h"
 
@@ -42,37 +43,21 @@ constexpr char kHelp[] =
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
     "locale's encoding, the case of ASCII letters folded.\n"
-    "Exit status 5: the page could not be written.\n";
-
-constexpr auto kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
-
-
-// Texts written as JSON strings by the library's serializer, straight into
-// the text they go to.
-class StringWriter {
- public:
-  void Put(std::string_view text, std::string* out) {
-    value_.get_ref<std::string&>().assign(text);
-    nlohmann::detail::serializer<nlohmann::json> s(nlohmann::detail::output_adapter<char, std::string>(*out), ' ',
-                                                   kReplaceBadUtf8);
-    s.dump(value_, false, false, 0);
-  }
-
- private:
-  nlohmann::json value_ = std::string();
-};
+    "Exit status: 0 written, 1 bad arguments or a PRINTER the file lacks, 2 FILE\n"
+    "could not be opened or read, 3 not a PAK file of a known generation, 5 the\n"
+    "page could not be written, or another edit held its file all the while.\n";
 
 // The regions are sent in parts: the first holds the file, its header and
 // directory, the printers and their segments; each printer's part holds
 // everything below those, which the page reads only when it shows some of
 // it. A page of a few hundred printers (a million regions) thus opens
 // without reading them all.
-struct Parts {
+struct RegionParts {
   std::vector<int32_t> part;   // of each region: 0, or 1 + the printer's place in the document
   std::vector<int32_t> local;  // its place in its part
 };
-Parts SplitParts(const FileMap& map) {
-  Parts p{std::vector<int32_t>(map.regions.size(), 0), std::vector<int32_t>(map.regions.size(), 0)};
+RegionParts SplitParts(const FileMap& map) {
+  RegionParts p{std::vector<int32_t>(map.regions.size(), 0), std::vector<int32_t>(map.regions.size(), 0)};
   std::vector<int32_t> depth(map.regions.size(), 0), count;
   int32_t printers = 0;
   for (size_t i = 1; i < map.regions.size(); ++i) {
@@ -94,11 +79,11 @@ Parts SplitParts(const FileMap& map) {
 // the path is that of the ancestor `up` steps above the parent, "/" and the
 // key; the name is left empty where it is the key's last step; the offset
 // counts from the parent's.
-void PutRegion(const FileMap& map, const Parts& parts, size_t i, StringWriter& scratch, std::string* out) {
+void PutRegion(const FileMap& map, const RegionParts& parts, size_t i, std::string* out) {
   const Region& r = map.regions[i];
   if (r.parent < 0) {
     *out += "[0,0,\"\",";
-    scratch.Put(r.name, out);
+    AppendJsonString(r.name, out);
     *out += ",\"\"," + std::to_string(r.offset) + "," + std::to_string(r.length) + "," +
             std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + "]";
     return;
@@ -120,11 +105,11 @@ void PutRegion(const FileMap& map, const Parts& parts, size_t i, StringWriter& s
   const int64_t parentRef = parts.part[pi] == parts.part[i] ? int64_t{parts.local[i]} - parts.local[pi]
                                                             : -1 - int64_t{parts.local[pi]};
   *out += '[' + std::to_string(parentRef) + ',' + std::to_string(up) + ',';
-  scratch.Put(key, out);
+  AppendJsonString(key, out);
   *out += ',';
-  scratch.Put(r.name == last ? std::string_view() : std::string_view(r.name), out);
+  AppendJsonString(r.name == last ? std::string_view() : std::string_view(r.name), out);
   *out += ',';
-  scratch.Put(r.value, out);
+  AppendJsonString(r.value, out);
   *out += ',' + std::to_string(static_cast<int64_t>(r.offset) - static_cast<int64_t>(parent.offset)) + ',' +
           std::to_string(r.length) + ',' + std::to_string(static_cast<int>(r.kind) << 5 | r.flags) + ']';
 }
@@ -163,7 +148,7 @@ void AppendBase64(PageBytes* out, const uint8_t* data, size_t size) {
 }
 
 // The first part with what the page says of the file.
-void AppendModel(const PakInput& in, const FileMap& map, const Parts& parts, PageBytes* out) {
+void AppendModel(const PakInput& in, const FileMap& map, const RegionParts& parts, PageBytes* out) {
   nlohmann::json doc;
   doc["path"] = in.path;
   doc["size"] = in.fileSize;
@@ -190,11 +175,10 @@ void AppendModel(const PakInput& in, const FileMap& map, const Parts& parts, Pag
   std::string s = doc.dump(-1, ' ', false, kReplaceBadUtf8);
   s.pop_back();  // the closing brace: the regions follow
   s += ",\"regions\":[";
-  StringWriter scratch;
   for (size_t i = 0; i < map.regions.size(); ++i)
     if (parts.part[i] == 0) {
       if (i != 0) s += ',';
-      PutRegion(map, parts, i, scratch, &s);
+      PutRegion(map, parts, i, &s);
     }
   s += "]}";
   AppendScriptSafe(out, s);
@@ -202,8 +186,7 @@ void AppendModel(const PakInput& in, const FileMap& map, const Parts& parts, Pag
 
 // The other parts, each in a script element of its own. A part's regions
 // all come before the next part's, so one text at a time serves.
-void AppendParts(const FileMap& map, const Parts& parts, PageBytes* out) {
-  StringWriter scratch;
+void AppendParts(const FileMap& map, const RegionParts& parts, PageBytes* out) {
   std::string s;
   int32_t part = 0;
   const auto flush = [&] {
@@ -221,7 +204,7 @@ void AppendParts(const FileMap& map, const Parts& parts, PageBytes* out) {
     } else {
       s += ',';
     }
-    PutRegion(map, parts, i, scratch, &s);
+    PutRegion(map, parts, i, &s);
   }
   flush();
 }
@@ -243,7 +226,7 @@ PageBytes Page(const PakInput& in, const FileMap& map, ByteSpan file) {
     else if (c == '&') Append(&out, "&amp;");
     else out.push_back(static_cast<uint8_t>(c));
   }
-  const Parts parts = SplitParts(map);
+  const RegionParts parts = SplitParts(map);
   upTo("@@MODEL@@");
   AppendModel(in, map, parts, &out);
   upTo("@@PARTS@@");

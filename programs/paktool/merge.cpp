@@ -13,23 +13,24 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: paktool merge [OPTION]... -o OUT.pak IN.pak...\n"
-    "Write the printers of every IN.pak, in order, into a new PAK file. The files must be\n"
-    "of one generation and layout, and no two printers may share a name.\n"
+    "Write the printers of every IN.pak, in order, into a new PAK file. The files\n"
+    "must be of one generation and layout, and no two printers may share a name.\n"
     "\n"
-    "  -o, --output=FILE   the PAK file to write (written whole or not at all; - for standard\n"
-    "                      output)\n"
+    "  -o, --output FILE   the PAK file to write (written whole or not at all;\n"
+    "                      - for standard output)\n"
     "  -n, --dry-run       say what would be written and write nothing\n"
     "      --force         merge files that 'paktool check' finds damaged\n"
-    "  -l, --layout=NAME   kestrel, plover or bittern, over what the files show\n"
-    "      --profile=NAME  the same as --layout\n"
-    "      --wait=SECONDS  wait at most SECONDS for another edit of FILE (default 10)\n"
+    "  -l, --layout NAME   kestrel, plover or bittern, over what the files show\n"
+    "      --profile NAME  the same as --layout\n"
+    "      --wait SECONDS  wait at most SECONDS for another edit of FILE\n"
+    "                      (default 10)\n"
     "      --help          show this help and exit\n"
     "      --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input is not a PAK\n"
-    "file of a known generation, 4 refused (files of different generations or layouts, a name\n"
-    "already taken, a damaged file), 5 the output cannot be written or another edit held it all\n"
-    "the while.\n";
+    "Exit status: 0 done, 1 bad arguments, 2 an input cannot be read, 3 an input\n"
+    "is not a PAK file of a known generation, 4 refused (files of different\n"
+    "generations or layouts, a name already taken, a damaged file), 5 the output\n"
+    "cannot be written, or another edit held it all the while.\n";
 
 }  // namespace
 

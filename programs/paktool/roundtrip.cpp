@@ -206,18 +206,27 @@ Result RoundTrip(const Settings& s, const std::string& path, size_t index) {
 
 constexpr const char* kUsage =
     "Usage: paktool roundtrip [OPTION]... PPD...\n"
-    "Compile each PPD, write it back with action P of a deliverable and compare the two as libcups reads them.\n"
+    "Compile each PPD, write it back with action P of a deliverable and compare\n"
+    "the two as libcups reads them.\n"
     "\n"
-    "  -l, --layout=NAME   kestrel (the default), plover or bittern\n"
-    "      --profile=NAME  the same as --layout\n"
-    "      --program=PATH  the deliverable that writes the listing (default: the profile's, beside paktool)\n"
-    "      --lossy         compile as compile --lossy does, and compare what it keeps\n"
-    "  -j, --jobs=N        compare N PPDs at once\n"
-    "      --from=LIST     read more PPD paths from LIST, one a line\n"
-    "      --keep=DIR      keep the listings in DIR as NNNN.ppd, with DIR/index.txt naming their sources\n"
+    "  -l, --layout NAME   kestrel (the default), plover or bittern\n"
+    "      --profile NAME  the same as --layout\n"
+    "      --program PATH  the deliverable that writes the listing (default: the\n"
+    "                      profile's, beside paktool)\n"
+    "      --lossy         compile as compile --lossy does, and compare what it\n"
+    "                      keeps\n"
+    "  -j, --jobs N        compare N PPDs at once\n"
+    "      --from LIST     read more PPD paths from LIST, one a line\n"
+    "      --keep DIR      keep the listings in DIR as NNNN.ppd, with DIR/index.txt\n"
+    "                      naming their sources\n"
     "  -v, --verbose       every reason of each skipped PPD\n"
     "      --help          show this help and exit\n"
-    "      --version       show the version and exit\n";
+    "      --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 every PPD compared passed, 1 bad arguments, 2 a PPD or the\n"
+    "list cannot be read or the deliverable cannot be run, 4 a PPD came back\n"
+    "different, 5 the scratch folder cannot be made or standard output cannot be\n"
+    "written.\n";
 
 // The deliverable of a profile in paktool's own folder.
 std::string ProgramBeside(const std::string& name) {

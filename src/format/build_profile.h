@@ -1,5 +1,5 @@
 // The build profiles: what tells the three deliverables apart. Each profile
-// file (profiles/*.def) holds one BUILD_PROFILE line; build_profile.cpp
+// file (src/profiles/*.def) holds one BUILD_PROFILE line; build_profile.cpp
 // expands them, once, into the table below, and a deliverable picks its row
 // by KESTREL_PROFILE_INDEX at compile time.
 #pragma once

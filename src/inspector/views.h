@@ -1,5 +1,5 @@
 // The three formatted renderings of a loaded block. Each reads the block
-// only through UnpackDescriptor and the walks of devdata, writes to out,
+// only through UnpackDescriptor and the walks of format/walk.h, writes to out,
 // and never fails: a damaged item degrades only itself.
 #pragma once
 

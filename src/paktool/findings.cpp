@@ -442,22 +442,28 @@ void CheckName(const PakInput& in, size_t i, std::unordered_map<std::string, siz
               "a name that no other printer has, whatever its case");
 }
 
-void DirectoryFindings(const PakInput& in, std::vector<Finding>* out, std::vector<bool>* readable) {
+// The records of the directory: those the count names, or, when it names
+// more than lie before the first block, those that do.
+uint64_t DirectoryRecords(const PakInput& in) {
+  if (in.phantomRecords != 0) return in.printers.size();
+  return in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
+}
+
+// The header and the count of the directory's records. False when the
+// file ends inside the header (nothing more is checked).
+bool CheckHeader(const PakInput& in, std::vector<Finding>* out) {
   const uint64_t size = in.fileSize;
-  readable->assign(in.printers.size(), false);
   if (!in.headerComplete) {
     Add(out, Severity::Error, "", 0, "header", "the file ends after " + Num(static_cast<int64_t>(size)) + " bytes",
         "a header of 52 bytes");
-    return;
+    return false;
   }
   if (in.sNumOfPrinters < 0)
     Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters", Num(in.sNumOfPrinters), "a count from 0 to 32767");
+  const uint64_t want = DirectoryRecords(in);
+  const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
   // The records that the count names past the first block's start are that
   // block's bytes: one finding, and the directory ends where the blocks start.
-  const uint64_t want = in.phantomRecords != 0 ? in.printers.size()
-                        : in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters)
-                                                : 0;
-  const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
   if (in.phantomRecords != 0)
     Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters",
         Num(in.sNumOfPrinters) + " records, of which " + Num(static_cast<int64_t>(want)) +
@@ -474,49 +480,59 @@ void DirectoryFindings(const PakInput& in, std::vector<Finding>* out, std::vecto
         "the file ends at " + Hex(size) + ", inside the directory of " + Num(in.sNumOfPrinters) + " records",
         "a directory that ends by " + Hex(dirEnd));
   }
+  return true;
+}
 
-  std::unordered_map<std::string, size_t> firstOfName;
-  struct Span {
-    uint64_t start, end;
-    size_t index;
-  };
-  std::vector<Span> spans;
-  for (size_t i = 0; i < in.printers.size(); ++i) {
-    const PakInputPrinter& p = in.printers[i];
-    const std::string rec = "directory[" + Num(static_cast<int64_t>(i)) + "]";
-    CheckName(in, i, &firstOfName, out);
+// Where a printer's block lies in the file.
+struct Span {
+  uint64_t start, end;
+  size_t index;
+};
 
-    // The block.
-    const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
-    if (p.ulDataSize == 0) {
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize", "a block of 0 bytes",
-          "the size of the printer's data");
-      continue;
-    }
-    if (p.ulDataOffset > 0x7FFFFFFFu)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
-          "offset " + Hex(p.ulDataOffset) + ", past what a signed 32-bit file position reaches",
-          "an offset below 0x80000000");
-    if (end > size) {
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize",
-          "a block from " + Hex(start) + " to " + Hex(end) + ", past the end of the file at " + Hex(size),
-          "a block inside the file's " + Num(static_cast<int64_t>(size)) + " bytes");
-      continue;
-    }
-    // A block over the header or the directory reads records as its
-    // bytes: the finding says so, and the block is not read.
-    if (start < kPakHeaderSize)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
-          "a block from " + Hex(start) + " to " + Hex(end) + ", over the header", "a block from " + Hex(dirEnd) + " on");
-    else if (start < dirEnd)
-      Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
-          "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
-    else
-      (*readable)[i] = true;
-    spans.push_back(Span{start, end, i});
+// The block of printer i: its size, and where it lies against the file's
+// end, the header and the directory. False for a block of 0 bytes or one
+// past the file's end, which has no place to compare with the others.
+// *readable: the block lies where it can be read as a block. One over the
+// header or the directory would read records as its bytes: the finding says
+// so, and the block is not read.
+bool CheckBlockPlace(const PakInput& in, size_t i, std::vector<Finding>* out, Span* span, bool* readable) {
+  const uint64_t size = in.fileSize;
+  const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * DirectoryRecords(in);
+  const PakInputPrinter& p = in.printers[i];
+  const std::string rec = "directory[" + Num(static_cast<int64_t>(i)) + "]";
+  const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
+  *readable = false;
+  if (p.ulDataSize == 0) {
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize", "a block of 0 bytes",
+        "the size of the printer's data");
+    return false;
   }
-  // Blocks that overlap: one that shares another's bytes exactly is a copy
-  // the driver reads alike; one that overlaps in part is damage.
+  if (p.ulDataOffset > 0x7FFFFFFFu)
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
+        "offset " + Hex(p.ulDataOffset) + ", past what a signed 32-bit file position reaches",
+        "an offset below 0x80000000");
+  if (end > size) {
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize",
+        "a block from " + Hex(start) + " to " + Hex(end) + ", past the end of the file at " + Hex(size),
+        "a block inside the file's " + Num(static_cast<int64_t>(size)) + " bytes");
+    return false;
+  }
+  if (start < kPakHeaderSize)
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
+        "a block from " + Hex(start) + " to " + Hex(end) + ", over the header", "a block from " + Hex(dirEnd) + " on");
+  else if (start < dirEnd)
+    Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
+        "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
+  else
+    *readable = true;
+  *span = Span{start, end, i};
+  return true;
+}
+
+// Blocks that overlap: one that shares another's bytes exactly is a copy
+// the driver reads alike; one that overlaps in part is damage, and not read:
+// it would be parts of two blocks as one.
+void CheckOverlaps(const PakInput& in, std::vector<Span> spans, std::vector<Finding>* out, std::vector<bool>* readable) {
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
@@ -529,11 +545,10 @@ void DirectoryFindings(const PakInput& in, std::vector<Finding>* out, std::vecto
     if (k > 0 && s.start < reach) {
       const Span& o = spans[reacher];
       const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + ShownText(in.printers[o.index].name);
-      if (s.start == o.start && s.end == o.end)
+      if (s.start == o.start && s.end == o.end) {
         Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec, "the same block as " + other,
             "a block of its own");
-      else {
-        // Read, it would be parts of two blocks as one: not read.
+      } else {
         Add(out, Severity::Error, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec,
             "a block from " + Hex(s.start) + " to " + Hex(s.end) + ", over that of " + other + " (" + Hex(o.start) +
                 " to " + Hex(o.end) + ")",
@@ -546,6 +561,21 @@ void DirectoryFindings(const PakInput& in, std::vector<Finding>* out, std::vecto
       reacher = k;
     }
   }
+}
+
+void DirectoryFindings(const PakInput& in, std::vector<Finding>* out, std::vector<bool>* readable) {
+  readable->assign(in.printers.size(), false);
+  if (!CheckHeader(in, out)) return;
+  std::unordered_map<std::string, size_t> firstOfName;
+  std::vector<Span> spans;
+  for (size_t i = 0; i < in.printers.size(); ++i) {
+    CheckName(in, i, &firstOfName, out);
+    Span span{};
+    bool placed = false;
+    if (CheckBlockPlace(in, i, out, &span, &placed)) spans.push_back(span);
+    (*readable)[i] = placed;
+  }
+  CheckOverlaps(in, std::move(spans), out, readable);
 }
 
 }  // namespace
@@ -622,6 +652,15 @@ void CheckPrinterBlock(const PakInput& in, size_t i, ByteSpan block, std::vector
     out->push_back(std::move(f));
   }
   for (size_t k = first; k < out->size(); ++k) (*out)[k].index = static_cast<int32_t>(i);
+}
+
+std::vector<std::vector<Finding>> ByPrinter(std::vector<Finding> findings, size_t printers) {
+  std::vector<std::vector<Finding>> by(printers + 1);
+  for (Finding& f : findings) {
+    const size_t at = f.index >= 0 && static_cast<size_t>(f.index) < printers ? static_cast<size_t>(f.index) : printers;
+    by[at].push_back(std::move(f));
+  }
+  return by;
 }
 
 void SumFollowing(std::vector<Finding>* findings) {

@@ -53,6 +53,9 @@ std::vector<Finding> CheckDirectory(const PakInput& input, std::vector<bool>* re
 // readable one), appended to *out with their index, causes within *out.
 void CheckPrinterBlock(const PakInput& input, size_t i, ByteSpan block, std::vector<Finding>* out,
                        Detail detail = Detail::Summed);
+// The findings split by printer: [i] those of printer i, in their order,
+// and one list more, the last, those of the file as a whole.
+std::vector<std::vector<Finding>> ByPrinter(std::vector<Finding> findings, size_t printers);
 // Drops every finding that follows from another, counting it in its
 // cause's `following`.
 void SumFollowing(std::vector<Finding>* findings);

@@ -22,6 +22,9 @@
 
 namespace {
 
+// "1 error", "2 errors".
+std::string Counted(size_t n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); }
+
 // Texts of the file shown in the table: in the locale's encoding, control
 // characters as '?'.
 std::string Cell(std::string_view text) {
@@ -64,7 +67,7 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, const std::ve
 }
 
 // One line per PC file name that printers share (extract then names their
-// files by printer name).
+// files by printer name), of the plain PC file names the rows read.
 void PrintSharedPcFileNames(const PakInput& in, const std::vector<std::string>& pcNames) {
   const std::vector<std::vector<size_t>> shared = SharedPcFileNames(pcNames);
   if (!shared.empty()) std::fprintf(Output(), "\n");
@@ -76,14 +79,14 @@ void PrintSharedPcFileNames(const PakInput& in, const std::vector<std::string>& 
   }
 }
 
-// What the table needs of one printer, from one read of its block.
-struct InfoRow {
-  std::vector<std::string> cells;
-  std::string plainPcFileName;  // for the names that printers share
+// What check finds, counted for the file as a whole and in all; those
+// summed into others counted too.
+struct FindingCounts {
   size_t errors = 0, warnings = 0;
+  size_t fileErrors = 0, fileWarnings = 0;
 };
 
-void CountFindings(const std::vector<Finding>& findings, size_t* errors, size_t* warnings) {
+void Count(const std::vector<Finding>& findings, size_t* errors, size_t* warnings) {
   for (const Finding& f : findings) {
     (f.severity == Severity::Error ? *errors : *warnings) += 1;
     *errors += f.followingErrors;
@@ -91,104 +94,148 @@ void CountFindings(const std::vector<Finding>& findings, size_t* errors, size_t*
   }
 }
 
-// Printer i's row: its block read once, checked and described.
-InfoRow MakeRow(const PakInput& in, size_t i, const std::vector<Finding>& directory, bool readable, bool v10) {
+// The profiles that take the file's signature, "kestrel" or "plover and
+// bittern"; *count is their number.
+std::string Readers(const PakInput& in, size_t* count) {
+  std::string readers;
+  *count = 0;
+  for (const BuildProfile* p : kAllProfiles)
+    if (in.signature == p->szSignature) {
+      readers += (readers.empty() ? "" : " and ") + std::string(p->name);
+      ++*count;
+    }
+  return readers;
+}
+
+// The lines above the table: the file's signature, generation, layout,
+// size, printers and what check finds.
+void PrintHead(const PakInput& in, const FindingCounts& n) {
+  std::fprintf(Output(), "%s\n", in.path.c_str());
+  std::fprintf(Output(), "  signature:  %s\n", in.signature.c_str());
+  // The generation: which inspectors take the signature.
+  size_t count = 0;
+  const std::string readers = Readers(in, &count);
+  std::fprintf(Output(), "  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
+              readers.c_str());
+  std::fprintf(Output(), "  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
+  std::fprintf(Output(), "  size:       %zu bytes\n", in.fileSize);
+  std::fprintf(Output(), "  printers:   %d\n", in.sNumOfPrinters);
+  const std::string summary = n.errors + n.warnings == 0 ? std::string("nothing found")
+                                                         : Counted(n.errors, "error") + ", " +
+                                                               Counted(n.warnings, "warning") + " ('paktool check' lists them)";
+  std::fprintf(Output(), "  check:      %s\n", summary.c_str());
+  if (n.fileErrors + n.fileWarnings != 0)
+    std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", n.fileErrors,
+                n.fileWarnings);
+}
+
+// The columns of the table of printers, in order: READS AS (the layout each
+// block reads as) only where two layouts share the file's signature.
+struct Column {
+  const char* head;
+  bool right;       // aligned right
+  bool sharedOnly;  // only where layouts share the signature
+};
+constexpr Column kColumns[] = {
+    {"#", true, false},
+    {"NAME", false, false},
+    {"OFFSET", true, false},
+    {"SIZE", true, false},
+    {"FLAGS", true, false},
+    {"PCFILENAME", false, false},
+    {"UI", true, false},
+    {"ENTRIES", true, false},
+    {"UICS", true, false},
+    {"READS AS", false, true},
+    {"CHECK", false, false},
+    {"MODEL", false, false},
+};
+constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+
+// What the table has of one printer, from one read of its block.
+struct PrinterRow {
+  std::vector<std::string> cells;  // one per column of kColumns
+  std::string plainPcFileName;     // for the names that printers share
+  size_t errors = 0, warnings = 0;
+};
+
+// Printer i's row: its block read once, checked on the way (after its
+// directory findings, `mine`) and described.
+PrinterRow MakeRow(const PakInput& in, size_t i, std::vector<Finding> mine, bool readable) {
   const PakInputPrinter& p = in.printers[i];
-  std::vector<Finding> mine;
-  for (const Finding& f : directory)
-    if (f.index == static_cast<int32_t>(i)) mine.push_back(f);
   char offset[16], flags[16];
   std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
   std::snprintf(flags, sizeof flags, "0x%X", p.ulFlags);
-  InfoRow row;
+  PrinterRow row;
   std::string pcFile = "-", model = "-", ui = "-", entries = "-", uics = "-";
   const PakBlock block = in.layout && p.heldSize != 0 ? LoadBlock(in, p) : PakBlock{};
   if (block.ok && readable) CheckPrinterBlock(in, i, block.bytes, &mine);
   if (block.ok && block.bytes.size != 0) {
     const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
     const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
-    uint64_t n = 0;
-    for (const UiBlock& b : blocks) n += b.EntryCount();
+    uint64_t entryCount = 0;
+    for (const UiBlock& b : blocks) entryCount += b.EntryCount();
     ui = std::to_string(blocks.size());
-    entries = std::to_string(n);
+    entries = std::to_string(entryCount);
     uics = std::to_string(UicCount(ud));
     const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName);
     pcFile = pc ? Cell(PlainText(ud.infoSegment, *pc)) : "-";
     model = Cell(PlainText(ud.infoSegment, *DesStringOffset(ud.des, DesField::ofsPrName)));
     row.plainPcFileName = PlainPcFileName(ud);
   }
-  CountFindings(mine, &row.errors, &row.warnings);
-  std::string check = row.errors + row.warnings == 0 ? "ok"
-                      : row.errors != 0 ? std::to_string(row.errors) + " errors"
-                                        : std::to_string(row.warnings) + " warnings";
-  if (row.errors != 0 && row.warnings != 0) check += ", " + std::to_string(row.warnings) + " warnings";
-  row.cells = {std::to_string(i), Cell(p.name), offset, std::to_string(p.ulDataSize), flags, pcFile, ui, entries, uics};
-  if (v10) row.cells.push_back(p.detected ? LayoutName(*p.detected) : "either");
-  row.cells.push_back(check);
-  row.cells.push_back(model);
+  Count(mine, &row.errors, &row.warnings);
+  const size_t errors = row.errors, warnings = row.warnings;
+  std::string check = errors + warnings == 0 ? "ok"
+                      : errors != 0          ? Counted(errors, "error")
+                                             : Counted(warnings, "warning");
+  if (errors != 0 && warnings != 0) check += ", " + Counted(warnings, "warning");
+  row.cells = {std::to_string(i), Cell(p.name), offset, std::to_string(p.ulDataSize), flags, pcFile, ui, entries, uics,
+               p.detected ? LayoutName(*p.detected) : "either", check, model};
   return row;
 }
 
-void PrintHead(const PakInput& in, size_t errors, size_t warned, size_t fileErrors, size_t fileWarnings) {
-  std::fprintf(Output(), "%s\n", in.path.c_str());
-  std::fprintf(Output(), "  signature:  %s\n", in.signature.c_str());
-  // The generation: which inspectors take the signature.
-  std::string readers;
-  for (const BuildProfile* p : kAllProfiles)
-    if (in.signature == p->szSignature) readers += (readers.empty() ? "" : " and ") + std::string(p->name);
-  std::fprintf(Output(), "  generation: %s, read by %s\n", in.signature.substr(in.signature.rfind(' ') + 1).c_str(),
-              readers.c_str());
-  std::fprintf(Output(), "  layout:     %s (%s)\n", in.layout ? LayoutName(*in.layout) : "cannot tell", in.layoutEvidence.c_str());
-  std::fprintf(Output(), "  size:       %zu bytes\n", in.fileSize);
-  std::fprintf(Output(), "  printers:   %d\n", in.sNumOfPrinters);
-  const std::string summary = errors + warned == 0 ? std::string("nothing found")
-                                                   : std::to_string(errors) + " errors, " + std::to_string(warned) +
-                                                         " warnings ('paktool check' lists them)";
-  std::fprintf(Output(), "  check:      %s\n", summary.c_str());
-  if (fileErrors + fileWarnings != 0)
-    std::fprintf(Output(), "  file:       %zu errors, %zu warnings in the header and directory as a whole\n", fileErrors,
-                fileWarnings);
+// The table of printers, with the columns that the file's signature asks for.
+void PrintPrinters(const PakInput& in, std::vector<PrinterRow>* made) {
+  size_t readers = 0;
+  Readers(in, &readers);
+  std::vector<bool> shown(kColumnCount);
+  std::vector<bool> right;
+  std::vector<std::vector<std::string>> rows(in.printers.size() + 1);
+  for (size_t c = 0; c < kColumnCount; ++c) {
+    shown[c] = !kColumns[c].sharedOnly || readers > 1;
+    if (!shown[c]) continue;
+    rows[0].push_back(kColumns[c].head);
+    right.push_back(kColumns[c].right);
+  }
+  for (size_t i = 0; i < made->size(); ++i)
+    for (size_t c = 0; c < kColumnCount; ++c)
+      if (shown[c]) rows[i + 1].push_back(std::move((*made)[i].cells[c]));
+  std::fprintf(Output(), "\n");
+  PrintTable(rows, right);
 }
 
 }  // namespace
 
 size_t ShowInfo(const PakInput& in) {
   std::vector<bool> readable;
-  const std::vector<Finding> directory = CheckDirectory(in, &readable);
-  size_t fileErrors = 0, fileWarnings = 0;
-  std::vector<Finding> file;
-  for (const Finding& f : directory)
-    if (f.index < 0) file.push_back(f);
-  CountFindings(file, &fileErrors, &fileWarnings);
-  const bool v10 = in.signature != "IBM DDPAK V1.2";
+  std::vector<std::vector<Finding>> directory = ByPrinter(CheckDirectory(in, &readable), in.printers.size());
+  FindingCounts n;
+  Count(directory.back(), &n.fileErrors, &n.fileWarnings);
   // The rows are made on all cores, each from one read of its own block,
   // which is checked on the way: the head's counts wait for them.
-  std::vector<InfoRow> made(in.printers.size());
-  ParallelFor(in.printers.size(), [&](size_t i) { made[i] = MakeRow(in, i, directory, readable[i], v10); });
-  size_t errors = fileErrors, warned = fileWarnings;
-  for (const InfoRow& r : made) {
-    errors += r.errors;
-    warned += r.warnings;
+  std::vector<PrinterRow> made(in.printers.size());
+  ParallelFor(in.printers.size(), [&](size_t i) { made[i] = MakeRow(in, i, std::move(directory[i]), readable[i]); });
+  n.errors = n.fileErrors;
+  n.warnings = n.fileWarnings;
+  for (const PrinterRow& r : made) {
+    n.errors += r.errors;
+    n.warnings += r.warnings;
   }
-  PrintHead(in, errors, warned, fileErrors, fileWarnings);
-  if (in.printers.empty()) return errors;
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> head = {"#", "NAME", "OFFSET", "SIZE", "FLAGS", "PCFILENAME", "UI", "ENTRIES", "UICS"};
-  if (v10) head.push_back("READS AS");
-  head.push_back("CHECK");
-  head.push_back("MODEL");
-  rows.push_back(head);
+  PrintHead(in, n);
+  if (in.printers.empty()) return n.errors;
   std::vector<std::string> pcNames;
-  for (InfoRow& r : made) {
-    rows.push_back(std::move(r.cells));
-    pcNames.push_back(std::move(r.plainPcFileName));
-  }
-  std::fprintf(Output(), "\n");
-  std::vector<bool> right = {true, false, true, true, true, false, true, true, true};
-  if (v10) right.push_back(false);
-  right.push_back(false);
-  right.push_back(false);
-  PrintTable(rows, right);
+  for (PrinterRow& r : made) pcNames.push_back(std::move(r.plainPcFileName));
+  PrintPrinters(in, &made);
   if (in.layout) PrintSharedPcFileNames(in, pcNames);
-  return errors;
+  return n.errors;
 }

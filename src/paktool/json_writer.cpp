@@ -19,17 +19,12 @@
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
+#include "paktool/json_text.h"
 #include "paktool/parallel.h"
 #include "paktool/pak_input.h"
 
 using nlohmann::ordered_json;
 
-
-namespace {
-// Every text is UTF-8 by construction but the path; a byte that is not is
-// written as U+FFFD rather than failing the document.
-constexpr auto kReplaceBadUtf8 = ordered_json::error_handler_t::replace;
-}  // namespace
 
 namespace {
 
@@ -64,24 +59,12 @@ ordered_json FindingJson(const Finding& f) {
 // Writes a document piece by piece into a text, exactly as dump() without
 // indentation writes the tree it would make: the library's serializer
 // writes every key and every value, and only the brackets, colons and
-// commas between them are put here. A printer of a thousand entries is thus
-// never a tree of a thousand objects.
-//
-// The serializer is nlohmann::detail::serializer, the library's own, which
-// dump() runs on a tree and which is not part of its public interface: it
-// is used for speed, since it writes one value into a text kept from value
-// to value, where the public route needs a tree (or a value and a new text
-// for each key and value) to dump. On the 4,000-printer corpus file a tree
-// per printer and its dump() took 3 to 4 s (20 CPU-seconds); this stream,
-// with the key cache and the one reused text below, 0.87 s (5.9 CPU-seconds).
-// Being internal, it may change in any release: paktool_json_test holds it
-// to dump()'s bytes (JsonDocument.IsByteForByteWhatTheLibraryDumps) and to
-// the release it was written for
-// (JsonDocument.TheLibraryIsTheReleaseTheStreamWasWrittenFor).
+// commas between them are put here (json_text.h says why the library's
+// own serializer). A printer of a thousand entries is thus never a tree of
+// a thousand objects.
 class JsonStream {
  public:
-  explicit JsonStream(std::string* out)
-      : out_(*out), serializer_(nlohmann::detail::output_adapter<char, std::string>(*out), ' ', kReplaceBadUtf8) {}
+  explicit JsonStream(std::string* out) : out_(*out), writer_(out) {}
 
   void Open(char bracket) {
     Comma();
@@ -116,7 +99,7 @@ class JsonStream {
   }
   void Value(const ordered_json& v) {
     Comma();
-    serializer_.dump(v, false, false, 0);
+    writer_.Value(v);
     comma_ = true;
   }
   template <typename K, typename T>
@@ -152,10 +135,10 @@ class JsonStream {
     Key(key);
     Comma();
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      Dump(bytes, &out_);
+      writer_.WriteString(bytes);
     } else {
       Cp850ToUtf8(bytes, &utf8_);
-      Dump(utf8_, &out_);
+      writer_.WriteString(utf8_);
     }
     comma_ = true;
   }
@@ -173,38 +156,16 @@ class JsonStream {
   void Comma() {
     if (comma_) out_ += ',';
   }
-  // A byte that the library writes as it is, in a string of UTF-8: printable
-  // ASCII but the quote and the backslash (and DEL, which it leaves too).
-  static bool Plain(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
-  }
-  // A string as the library writes it, appended to *to. The runs of plain
-  // bytes, nearly every text, are copied; the library writes each run of
-  // other bytes (a run ends only at an ASCII byte, so no UTF-8 sequence is
-  // cut), one string value serving every such run.
+  // A string as the library writes it, appended to *to.
   void Dump(std::string_view s, std::string* to) {
-    to->push_back('"');
-    for (size_t i = 0; i < s.size();) {
-      size_t j = i;
-      while (j < s.size() && Plain(s[j])) ++j;
-      to->append(s.data() + i, j - i);
-      if (j == s.size()) break;
-      i = j;
-      while (j < s.size() && !Plain(s[j])) ++j;
-      text_.get_ref<std::string&>().assign(s.substr(i, j - i));
+    if (to == &out_) {
+      writer_.WriteString(s);
+    } else {
       const size_t at = out_.size();
-      serializer_.dump(text_, false, false, 0);  // the run in quotes, after at
-      if (to == &out_) {
-        out_.pop_back();
-        out_.erase(at, 1);
-      } else {
-        to->append(out_, at + 1, out_.size() - at - 2);
-        out_.resize(at);
-      }
-      i = j;
+      writer_.WriteString(s);
+      to->append(out_, at);
+      out_.resize(at);
     }
-    to->push_back('"');
   }
   struct CachedKey {
     const char* key = nullptr;
@@ -213,9 +174,8 @@ class JsonStream {
   static constexpr size_t kKeyCache = 256;
 
   std::string& out_;
-  nlohmann::detail::serializer<ordered_json> serializer_;  // the library's internal one: see above
+  JsonTextWriter writer_;
   bool comma_ = false;
-  ordered_json text_ = ordered_json::string_t();
   std::string utf8_;
   std::vector<CachedKey> keys_ = std::vector<CachedKey>(kKeyCache);
 };
@@ -503,11 +463,8 @@ struct MadePrinter {
 
 // Printer i read once: its block checked, and written decoded unless check
 // finds it damaged (then, without force, only its record and findings).
-MadePrinter MakePrinter(const PakInput& in, size_t i, const std::vector<Finding>& directory,
-                        const std::vector<bool>& readable, bool force, uint64_t guess) {
-  std::vector<Finding> mine;
-  for (const Finding& f : directory)
-    if (f.index == static_cast<int32_t>(i)) mine.push_back(f);
+MadePrinter MakePrinter(const PakInput& in, size_t i, std::vector<Finding> mine, const std::vector<bool>& readable,
+                        bool force, uint64_t guess) {
   const PakInputPrinter& p = in.printers[i];
   PakBlock block;
   if (in.layout && (readable[i] || (force && p.heldSize != 0))) block = LoadBlock(in, p);
@@ -526,7 +483,8 @@ MadePrinter MakePrinter(const PakInput& in, size_t i, const std::vector<Finding>
 
 size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool force) {
   std::vector<bool> readable;
-  const std::vector<Finding> directory = CheckDirectory(in, &readable);
+  // The directory's findings by printer; the last list, the file's.
+  std::vector<std::vector<Finding>> directory = ByPrinter(CheckDirectory(in, &readable), in.printers.size());
   size_t errors = 0;
   ordered_json doc;
   // The path is the host's bytes, not code page 850: bytes that are not
@@ -540,11 +498,10 @@ size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool for
   doc["layoutForced"] = in.layoutForced;
   doc["layoutEvidence"] = in.layoutEvidence;
   ordered_json fileFindings = ordered_json::array();
-  for (const Finding& f : directory)
-    if (f.index < 0) {
-      fileFindings.push_back(FindingJson(f));
-      errors += (f.severity == Severity::Error) + f.followingErrors;
-    }
+  for (const Finding& f : directory.back()) {
+    fileFindings.push_back(FindingJson(f));
+    errors += (f.severity == Severity::Error) + f.followingErrors;
+  }
   doc["findings"] = std::move(fileFindings);
   doc["printers"] = ordered_json::array();
   // The printers are made and written one at a time, so that a file of
@@ -563,7 +520,7 @@ size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool for
   bool firstPrinter = true;
   ParallelInOrder(
       chosen.size(), 64, uint64_t{64} << 20, textSize,
-      [&](size_t k) { return MakePrinter(in, chosen[k], directory, readable, force, textSize(k)); },
+      [&](size_t k) { return MakePrinter(in, chosen[k], directory[chosen[k]], readable, force, textSize(k)); },
       [&](const MadePrinter& made) {
         std::fputs(firstPrinter ? "\n" : ",\n", Output());
         std::fwrite(made.text.data(), 1, made.text.size(), Output());

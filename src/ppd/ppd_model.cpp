@@ -139,15 +139,15 @@ const Attribute* Model::FindAttribute(std::string_view name, std::string_view qu
   return nullptr;
 }
 
-bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFailure* failure) {
-  *model = Model{};
-  LoadFailure ignored;
-  if (failure == nullptr) failure = &ignored;
-  *failure = LoadFailure::None;
-  auto unreadable = [&](int err) {
+namespace {
+
+// The PPD at path ("-": standard input) opened through libcups; null, with
+// *error and *failure, when it cannot be read or is not a PPD.
+ppd_file_t* OpenPpd(const std::string& path, std::string* error, LoadFailure* failure) {
+  auto unreadable = [&](int err) -> ppd_file_t* {
     *error = std::strerror(err);
     *failure = LoadFailure::Unreadable;
-    return false;
+    return nullptr;
   };
   // The file is opened here, so that a failure says why; libcups reads it
   // through a cups_file_t of the descriptor, and closing that closes the
@@ -177,8 +177,12 @@ bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFail
     if (status == PPD_FILE_OPEN_ERROR || status == PPD_NULL_FILE) return unreadable(openErrno != 0 ? openErrno : EIO);
     *error = std::string(ppdErrorString(status)) + " on line " + std::to_string(line);
     *failure = LoadFailure::NotPpd;
-    return false;
   }
+  return ppd;
+}
+
+// What libcups read of a PPD, copied into the model.
+void CopyPpd(ppd_file_t* ppd, Model* model) {
   for (int g = 0; g < ppd->num_groups; ++g) {
     const ppd_group_t& group = ppd->groups[g];
     AddOptions(ppd, &group, group.name, model);
@@ -218,6 +222,18 @@ bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFail
     model->customPageSizeCode = Str(a->value);
   if (const ppd_attr_t* a = ppdFindAttr(ppd, "LanguageEncoding", nullptr); a != nullptr)
     model->encoding = Trimmed(Str(a->value));
+}
+
+}  // namespace
+
+bool LoadPpd(const std::string& path, Model* model, std::string* error, LoadFailure* failure) {
+  *model = Model{};
+  LoadFailure ignored;
+  if (failure == nullptr) failure = &ignored;
+  *failure = LoadFailure::None;
+  ppd_file_t* ppd = OpenPpd(path, error, failure);
+  if (ppd == nullptr) return false;
+  CopyPpd(ppd, model);
   ppdClose(ppd);
   TextsToUtf8(model);
   return true;

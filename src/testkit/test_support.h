@@ -13,7 +13,7 @@
 
 namespace testkit {
 
-// The build profile of a layout (profiles/*.def): the deliverable's name and
+// The build profile of a layout (src/profiles/*.def): the deliverable's name and
 // the signature it accepts. Tests take both from here; only the version test
 // spells them out, to pin the table itself.
 const BuildProfile& ProfileOf(Layout layout);

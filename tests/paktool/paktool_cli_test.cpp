@@ -3,6 +3,8 @@
 // standard input and "--" before an operand that starts with '-'.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -241,6 +243,70 @@ TEST(Layout, ProfileIsLayoutsSynonym) {
     const testkit::RunResult e = RunPaktool({"remove", "-n", "--layout", layout, dir / "a.pak", "Fieldfare LX 2100"});
     EXPECT_EQ(e.status, 0) << e.err;
   }
+}
+
+// PAKTOOL_PPD_PROGRAM names the program that runs the commands that compile
+// PPDs. Here it is a script that writes its arguments, one a line, and then
+// the standard input it was given.
+class PpdProgram : public testing::Test {
+ protected:
+  PpdProgram() { ::chmod(script_.path().c_str(), 0755); }
+
+  // paktool run with the script as its paktool-ppd, from input.
+  testkit::RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+    const testkit::TempFile in(Bytes(input.begin(), input.end()), "input");
+    std::vector<std::string> sh = {"-c", "p=$1; b=$2; i=$3; shift 3; PAKTOOL_PPD_PROGRAM=$p exec \"$b\" \"$@\" < \"$i\"",
+                                   "sh", program, PAKTOOL_BIN, in.path()};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return testkit::RunProgram("/bin/sh", sh);
+  }
+  const std::string& script() const { return script_.path(); }
+
+ private:
+  static constexpr char kScript[] = "#!/bin/sh\nprintf '%s\\n' \"$@\"\ncat\n";
+  testkit::TempFile script_{Bytes(kScript, kScript + sizeof kScript - 1), "ppd-program"};
+};
+
+TEST_F(PpdProgram, RunsEachCommandThatCompilesPpdsWithItsArgumentsAndStandardInput) {
+  for (const char* command : {"compile", "roundtrip", "add", "replace"}) {
+    const testkit::RunResult r = Run(script(), {command, "-o", "out.pak", "a.ppd"}, "what was typed\n");
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_EQ(r.out, std::string(command) + "\n-o\nout.pak\na.ppd\nwhat was typed\n") << command;
+  }
+}
+
+TEST_F(PpdProgram, RunsTheHelpOfACommandThatCompilesPpds) {
+  const testkit::RunResult r = Run(script(), {"help", "add"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "add\n--help\n");
+}
+
+TEST_F(PpdProgram, GetsTheWholeOfAPpdThatDiffReadFromStandardInput) {
+  const std::string ppd = "*PPD-Adobe: \"4.3\"\n*ModelName: \"Typed In\"\n";
+  const testkit::RunResult r = Run(script(), {"diff", Example("sample.pak"), "-"}, ppd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "diff\n" + Example("sample.pak") + "\n-\n" + ppd);
+}
+
+TEST_F(PpdProgram, IsNotRunForTheOtherCommands) {
+  const testkit::RunResult r = Run("/nonexistent/paktool-ppd", {"info", Example("sample.pak")}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const testkit::RunResult d = Run("/nonexistent/paktool-ppd", {"diff", Example("sample.pak"), Example("sample.pak")}, "");
+  EXPECT_EQ(d.status, 0) << d.err;
+}
+
+TEST_F(PpdProgram, ThatCannotBeRunIsSaid) {
+  const testkit::RunResult r = Run("/nonexistent/paktool-ppd", {"compile", "-o", "out.pak", "a.ppd"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "paktool: /nonexistent/paktool-ppd: cannot be run: No such file or directory\n");
+}
+
+TEST_F(PpdProgram, EmptyIsUnset) {
+  const testkit::RunResult r = Run("", {"compile", "--help"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Usage: paktool compile [OPTION]...", 0), 0u) << r.out;
 }
 
 }  // namespace

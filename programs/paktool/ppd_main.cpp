@@ -1,5 +1,5 @@
-// What paktool-ppd, which links the PPD library, does for the commands that
-// need it (ppd_program.h).
+// paktool-ppd: paktool with the PPD compiler, which paktool runs for the
+// commands that need it (ppd_program.h).
 #include <cstdint>
 #include <vector>
 
@@ -8,9 +8,10 @@
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 
+#include "commands.h"
 #include "ppd_program.h"
 
-bool LinksPpdLibrary() { return true; }
+namespace {
 
 bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file) {
   CompileSettings settings;
@@ -24,4 +25,19 @@ bool CompilePpdToPak(const char* path, Layout layout, std::vector<uint8_t>* file
   *file = WritePak({.signature = kAllProfiles[static_cast<int>(layout)]->szSignature,
                     .printers = {{.name = one.name, .data = ByteSpan{one.block.data(), one.block.size()}}}});
   return true;
+}
+
+constexpr PpdCompiler kPpdCompiler = {
+    .compilePpdToPak = CompilePpdToPak,
+    .compile = CmdCompile,
+    .roundtrip = CmdRoundtrip,
+    .add = CmdAdd,
+    .replace = CmdReplace,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gPpdCompiler = &kPpdCompiler;
+  return PaktoolMain(argc, argv);
 }
