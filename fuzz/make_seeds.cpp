@@ -5,7 +5,9 @@
 //   make_seeds OUTDIR   ->  OUTDIR/fuzz_pak_kestrel/*.pak, ..., OUTDIR/fuzz_decode/*.str
 //
 // fuzz_paktool reads every generation, and so gets the files of all three
-// (OUTDIR/fuzz_paktool/kestrel/*.pak, ...).
+// (OUTDIR/fuzz_paktool/kestrel/*.pak, ...), and where paktool is built
+// files of many printers compiled from the project's PPDs.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,9 @@
 #include "format/layout.h"
 #include "format/pak_records.h"
 #include "testkit/pak_builder.h"
+#ifdef KESTREL_EXAMPLES_DIR
+#include "paktool/compile_ppds.h"
+#endif
 
 using namespace testkit;
 namespace fs = std::filesystem;
@@ -240,6 +245,42 @@ void WriteDecodeSeeds(const fs::path& dir) {
 
 }  // namespace
 
+#ifdef KESTREL_EXAMPLES_DIR
+// Files of real printers, the project's PPDs compiled: the three, about
+// thirty, and about 512 KiB of them (the largest input fuzz/run.sh lets the
+// fuzzer make), each printer under a name of its own.
+void WriteCompiledSeeds(const fs::path& dir, Layout layout) {
+  std::vector<std::string> ppds;
+  for (const fs::directory_entry& e : fs::directory_iterator(KESTREL_EXAMPLES_DIR))
+    if (e.path().extension() == ".ppd") ppds.push_back(e.path().string());
+  std::sort(ppds.begin(), ppds.end());
+  CompileSettings settings;
+  settings.layout = layout;
+  settings.quiet = true;
+  std::vector<CompiledPpd> compiled;
+  CompileStop stop;
+  if (CompilePpds(ppds, settings, {}, &compiled, &stop) != 0 || compiled.empty()) {
+    std::fprintf(stderr, "make_seeds: the examples do not compile; their seeds are left out\n");
+    return;
+  }
+  size_t bytes = 0;
+  for (const CompiledPpd& c : compiled) bytes += c.printer.block.size() + kPrinterEntrySize;
+  const auto file = [&](size_t count) {
+    PakSpec spec;
+    spec.signature = SignatureOf(layout);
+    for (size_t i = 0; i < count; ++i) {
+      const ppdtool::CompiledPrinter& p = compiled[i % compiled.size()].printer;
+      const std::string name = i < compiled.size() ? p.name : p.name.substr(0, 30) + " " + std::to_string(i);
+      spec.printers.push_back({.name = name, .data = p.block});
+    }
+    return BuildPak(spec);
+  };
+  Write(dir / "examples.pak", file(compiled.size()));
+  Write(dir / "examples-30.pak", file(30));
+  Write(dir / "examples-512k.pak", file((size_t{512} << 10) * compiled.size() / bytes - 1));
+}
+#endif
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
@@ -249,7 +290,12 @@ int main(int argc, char** argv) {
   WritePakSeeds(out / "fuzz_pak_kestrel", Layout::Kestrel);
   WritePakSeeds(out / "fuzz_pak_plover", Layout::Plover);
   WritePakSeeds(out / "fuzz_pak_bittern", Layout::Bittern);
-  for (const BuildProfile* p : kAllProfiles) WritePakSeeds(out / "fuzz_paktool" / p->name, p->layout);
+  for (const BuildProfile* p : kAllProfiles) {
+    WritePakSeeds(out / "fuzz_paktool" / p->name, p->layout);
+#ifdef KESTREL_EXAMPLES_DIR
+    WriteCompiledSeeds(out / "fuzz_paktool" / p->name, p->layout);
+#endif
+  }
   WriteDecodeSeeds(out / "fuzz_decode");
   return 0;
 }

@@ -76,7 +76,9 @@ if [ "$build_first" = 1 ]; then
 fi
 "$build/fuzz/make_seeds" "$work/seeds"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# A small quarantine: the sanitizer's default of 256 MiB of freed memory
+# held back would by itself reach the memory limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Runs one target; its logs, corpus and findings go to $work/<target>.
@@ -88,7 +90,12 @@ run_target() {
   local inputs=("$corpus" "$work/seeds/$target")
   [ -d "$repo/fuzz/corpus/$target" ] && inputs+=("$repo/fuzz/corpus/$target")
 
-  local flags=(-print_final_stats=1 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/")
+  # Inputs as large as a file of a few hundred real printers, and limits
+  # that make a run whose memory or time grows out of proportion to its
+  # input a finding (an oom- or timeout- artifact): no reading of a 512 KiB
+  # file needs 256 MiB or 5 seconds, even under the sanitizers.
+  local flags=(-print_final_stats=1 -timeout=5 -rss_limit_mb=256 -malloc_limit_mb=256 -max_len=524288
+               -artifact_prefix="$artifacts/")
   if [ -n "$runs" ]; then
     flags+=(-runs=$(( (runs + jobs - 1) / jobs )))
   else

@@ -12,11 +12,11 @@ _paktool_options() {
     info) echo "-l= --layout= $common" ;;
     json) echo "-l= --layout= --force $common" ;;
     diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
-    check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings $common" ;;
+    check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings --color $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= -a --annotate --color $common" ;;
     html) echo "-l= --layout= -o= --output= $common" ;;
-    compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= $common" ;;
+    compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= --color $common" ;;
     roundtrip) echo "-l= --layout= --profile= --program= --lossy -j= --jobs= --from= --keep= -v --verbose $common" ;;
     add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
     remove | rename | merge) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
@@ -102,7 +102,7 @@ _paktool() {
     COMPREPLY=($(compgen -f -- "$cur"))
     return
   fi
-  if [[ $command == dump && $cur == --color=* ]]; then
+  if [[ ($command == dump || $command == check || $command == compile) && $cur == --color=* ]]; then
     COMPREPLY=($(compgen -W '--color=auto --color=always --color=never' -- "$cur"))
     return
   fi

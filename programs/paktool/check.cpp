@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/shown_text.h"
+#include "paktool/colour.h"
 #include "paktool/common.h"
 #include "paktool/findings.h"
 #include "paktool/finding_line.h"
@@ -28,6 +29,9 @@ constexpr char kHelp[] =
     "                     earlier one (else summed up in one line after it), and say\n"
     "                     how the layout was decided, block by block\n"
     "  -W, --warnings     count warnings as damage\n"
+    "      --color[=WHEN] colour the severity words: auto (the default: on a\n"
+    "                     terminal, unless NO_COLOR is set or TERM is dumb), always\n"
+    "                     (--color alone) or never\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -38,9 +42,11 @@ constexpr char kHelp[] =
     "the highest of them.\n";
 
 
+enum { kOptColor = 0x200 };  // past the values ParseOptions keeps
+
 // Every finding, or (verbose false) those that follow from an earlier one
 // summed up in one line after it.
-void PrintFindings(const std::string& path, const std::vector<Finding>& findings, bool verbose) {
+void PrintFindings(const std::string& path, const std::vector<Finding>& findings, bool verbose, bool color) {
   std::vector<size_t> following(findings.size());
   for (size_t i = 0; i < findings.size(); ++i) following[i] = findings[i].following;
   if (!verbose)
@@ -49,11 +55,13 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
   for (size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
     if (f.cause >= 0 && !verbose) continue;
-    PrintFinding(Output(), path, f);
+    PrintFinding(Output(), path, f, color);
     if (following[i] != 0)
-      std::fprintf(Output(), "%s: %s: %s: and %zu more finding%s that follow from it ('paktool check -v' lists them)\n",
-                   path.c_str(), SeverityName(f.severity), f.index < 0 ? "(file)" : ShownText(f.printer).c_str(),
-                   following[i], following[i] == 1 ? "" : "s");
+      std::fprintf(Output(), "%s: %s: %s: and %zu more %s from it ('paktool check -v' lists %s)\n", path.c_str(),
+                   SeverityWord(SeverityName(f.severity), color).c_str(),
+                   f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), following[i],
+                   following[i] == 1 ? "finding that follows" : "findings that follow",
+                   following[i] == 1 ? "it" : "them");
   }
 }
 
@@ -62,13 +70,15 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
 int CmdCheck(int argc, char** argv) {
   std::optional<Layout> layout;
   bool quiet = false, verbose = false, warnings = false;
+  std::string colorWhen = "auto";
   int first = 0;
   const int rc = ParseOptions(
       argc, argv, "l:qvW",
       {{"layout", required_argument, nullptr, 'l'},
        {"quiet", no_argument, nullptr, 'q'},
        {"verbose", no_argument, nullptr, 'v'},
-       {"warnings", no_argument, nullptr, 'W'}},
+       {"warnings", no_argument, nullptr, 'W'},
+       {"color", optional_argument, nullptr, kOptColor}},
       kHelp,
       [&](int c, const char* arg) {
         switch (c) {
@@ -76,11 +86,15 @@ int CmdCheck(int argc, char** argv) {
           case 'q': quiet = true; break;
           case 'v': verbose = true; break;
           case 'W': warnings = true; break;
+          case kOptColor: colorWhen = arg != nullptr ? arg : "always"; break;
         }
         return 0;
       },
       &first);
   if (rc >= 0) return rc;
+  bool color = false;
+  if (!ColorWanted(colorWhen, stdout, &color))
+    return UsageError("check", "unknown --color '" + colorWhen + "' (auto, always, never)");
   if (first >= argc) return UsageError("check", "no FILE given");
 
   int status = kExitOk;
@@ -114,7 +128,7 @@ int CmdCheck(int argc, char** argv) {
           std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
                       p.detected ? LayoutName(*p.detected) : "cannot tell", p.evidence.c_str());
     }
-    PrintFindings(in.path, findings, verbose);
+    PrintFindings(in.path, findings, verbose, color);
     std::fprintf(Output(), "%s: %s (%zu error%s, %zu warning%s)\n", in.path.c_str(), damaged ? "FAIL" : "PASS", errors,
                 errors == 1 ? "" : "s", warned, warned == 1 ? "" : "s");
   }

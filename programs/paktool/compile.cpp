@@ -1,7 +1,8 @@
 // paktool compile: PPD files into a new PAK file, one printer per PPD.
 //
 // Each PPD gets an account on standard error (compile_ppds.h): a verdict
-// line when it has anything to say, its first items and a count of the rest.
+// line when it has anything to say, then one line for each cause of loss
+// (-v: every item, with its PPD line).
 // Without --lossy a loss (what the device data cannot hold) refuses the PPD
 // and nothing is written; with it the item is left out and the file is
 // written. A PPD that cannot be read or is not a PPD stops the compilation
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "paktool/atomic_file.h"
+#include "paktool/colour.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
 #include "paktool/options.h"
@@ -36,7 +38,11 @@ constexpr const char* kUsage =
     "      --profile NAME  the same as --layout\n"
     "      --lossy         leave out, and say so, what the format cannot hold\n"
     "  -q, --quiet         leave out the notes\n"
-    "  -v, --verbose       every item of each PPD's account, not the first five\n"
+    "  -v, --verbose       every item of each PPD's account with its line, not one\n"
+    "                      line for each cause\n"
+    "      --color[=WHEN]  colour the account's severity words: auto (the default:\n"
+    "                      on a terminal, unless NO_COLOR is set or TERM is dumb),\n"
+    "                      always (--color alone) or never\n"
     "      --wait SECONDS  wait at most SECONDS for another edit of FILE\n"
     "                      (default 10)\n"
     "      --help          show this help and exit\n"
@@ -47,18 +53,19 @@ constexpr const char* kUsage =
     "already taken, more printers than a file holds), 5 the output cannot be\n"
     "written, or another edit held it all the while.\n";
 
-enum { kOptLossy = 0x200, kOptWait };  // past the values ParseOptions keeps
+enum { kOptLossy = 0x200, kOptWait, kOptColor };  // past the values ParseOptions keeps
 
 // The closing line when nothing is written: how many of the PPDs were
 // refused, and why.
 void NotWritten(const std::string& output, size_t ppds, const CompileStop& stop) {
   std::string why;
   if (stop.refused > 0)
-    why = std::to_string(stop.refused) + " of " + std::to_string(ppds) + " PPDs hold what the format cannot";
+    why = std::to_string(stop.refused) + " of " + std::to_string(ppds) + " PPDs " +
+          (stop.refused == 1 ? "holds" : "hold") + " what the format cannot";
   if (stop.namesTaken > 0)
     why += (why.empty() ? std::to_string(stop.namesTaken) + " of " + std::to_string(ppds) + " PPDs"
                         : ", " + std::to_string(stop.namesTaken)) +
-           " give a printer name already taken";
+           (stop.namesTaken == 1 ? " gives" : " give") + " a printer name already taken";
   Message(output, why.empty() ? std::string("not written") : "not written: " + why + " (--lossy leaves it out)");
 }
 
@@ -76,7 +83,9 @@ int CmdCompile(int argc, char** argv) {
                                {"lossy", no_argument, nullptr, kOptLossy},
                                {"quiet", no_argument, nullptr, 'q'},
                                {"verbose", no_argument, nullptr, 'v'},
-                               {"wait", required_argument, nullptr, kOptWait}};
+                               {"wait", required_argument, nullptr, kOptWait},
+                               {"color", optional_argument, nullptr, kOptColor}};
+  std::string colorWhen = "auto";
   for (const option& o : LayoutOptions()) longs.push_back(o);
   const int parsed = ParseOptions(
       argc, argv, "o:qvl:", longs, kUsage,
@@ -87,10 +96,13 @@ int CmdCompile(int argc, char** argv) {
         if (c == 'q') settings.quiet = true;
         if (c == 'v') settings.verbose = true;
         if (c == kOptWait) return WaitOption("compile", arg, &wait);
+        if (c == kOptColor) colorWhen = arg != nullptr ? arg : "always";
         return 0;
       },
       &first);
   if (parsed >= 0) return parsed;
+  if (!ColorWanted(colorWhen, stderr, &settings.color))
+    return UsageError("compile", "unknown --color '" + colorWhen + "' (auto, always, never)");
   const BuildProfile* profile = kAllProfiles[static_cast<int>(*layout)];
   if (output.empty()) return UsageError("compile", "no output file (-o OUT.pak)");
   std::vector<std::string> inputs(argv + first, argv + argc);

@@ -31,7 +31,8 @@ constexpr char kHelp[] =
     "  -p, --printer NAME   the block of printer NAME (case of ASCII letters folded)\n"
     "  -s, --offset N       start N bytes into that part (decimal, or 0x... hex)\n"
     "  -n, --length N       at most N bytes\n"
-    "  -f, --format FORM    table (the default), hex (as action X) or raw (as D)\n"
+    "  -f, --format FORM    table (the default), hex (as action X, ending in a\n"
+    "                       newline) or raw (as D)\n"
     "  -a, --annotate       after each table row, the fields and records that start\n"
     "                       in it, with their values (as json names them)\n"
     "      --color[=WHEN]   colour the table's bytes by the kind of region that holds\n"
@@ -66,19 +67,25 @@ bool ParseNumber(const char* text, uint64_t* v) {
   return errno == 0 && *end == '\0';
 }
 
-// The errors check finds in what a part holds: those of its printer, or
-// those whose position lies in the part. Only the blocks the part can
-// reach are read: the dump of the header, the directory or one printer
-// needs no other block.
-size_t ErrorsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t start, uint64_t end) {
-  const int32_t index = printer == nullptr ? -1 : static_cast<int32_t>(printer - in.printers.data());
+// check's findings of what a part holds: those of the header and the
+// directory, and of the blocks the part can reach: the dump of the header,
+// the directory or one printer reads no other block, and of a block only
+// what its checks read.
+std::vector<Finding> FindingsOfPart(const PakInput& in, const PakInputPrinter* printer, uint64_t start, uint64_t end) {
   std::vector<bool> blocks(in.printers.size());
   for (size_t i = 0; i < blocks.size(); ++i) {
     const PakInputPrinter& q = in.printers[i];
-    blocks[i] = printer != nullptr ? static_cast<int32_t>(i) == index
+    blocks[i] = printer != nullptr ? &q == printer
                                    : q.ulDataOffset < end && start < uint64_t{q.ulDataOffset} + q.ulDataSize;
   }
-  const std::vector<Finding> findings = CheckPak(in, blocks);
+  return CheckPak(in, blocks);
+}
+
+// The errors among them that lie in the part: those of its printer, or
+// those whose position lies in the part.
+size_t ErrorsOfPart(const PakInput& in, const std::vector<Finding>& findings, const PakInputPrinter* printer,
+                    uint64_t start, uint64_t end) {
+  const int32_t index = printer == nullptr ? -1 : static_cast<int32_t>(printer - in.printers.data());
   return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
     return f.severity == Severity::Error && (printer != nullptr ? f.index == index : f.offset >= start && f.offset < end);
   }));
@@ -188,10 +195,11 @@ int CmdDump(int argc, char** argv) {
   if (held < size)
     Message(in.path, "the file ends at " + std::to_string(in.fileSize) + "; " + std::to_string(held) + " of " +
                          std::to_string(size) + " bytes are dumped");
+  const std::vector<Finding> findings = FindingsOfPart(in, p, partStart, partEnd);
   const bool read = s.format == "table" && (s.annotate || color)
-                        ? DumpTableAnnotated(Output(), in, start, held, s.annotate, color)
+                        ? DumpTableAnnotated(Output(), in, start, held, findings, s.annotate, color)
                         : DumpPart(Output(), in, start, held, s.format);
-  if (!read) return kExitInput;
-  const int damage = DamageVerdict(in.path, ErrorsOfPart(in, p, partStart, partEnd));
+  if (!read || in.ReadFailed()) return kExitInput;
+  const int damage = DamageVerdict(in.path, ErrorsOfPart(in, findings, p, partStart, partEnd));
   return held < size ? static_cast<int>(kExitDamage) : damage;
 }

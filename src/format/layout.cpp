@@ -1,6 +1,7 @@
 #include "format/layout.h"
 
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -59,6 +60,27 @@ static_assert(SizeOf(Layout::Kestrel, false, DesSub::stUIList) == 8);
 static_assert(SizeOf(Layout::Kestrel, false, DesSub::stUICList) == 6);
 static_assert(SizeOf(Layout::Kestrel, false, DesSub::top) == 4);
 
+// Where each field lies in each layout, and each layout's descriptor size,
+// worked out once: the checks, the views and the map ask for them all the
+// time.
+struct PositionTable {
+  int32_t at[3][std::size(kRows)];
+  uint32_t desppd[3];
+};
+constexpr PositionTable MakePositions() {
+  PositionTable t{};
+  for (int l = 0; l < 3; ++l) {
+    int32_t pos = 0;
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+      t.at[l][i] = kRows[i].present[l] ? pos : -1;
+      if (kRows[i].present[l]) pos += static_cast<int32_t>(DesTypeWidth(kRows[i].type));
+    }
+    t.desppd[l] = SizeOf(static_cast<Layout>(l), true, DesSub::top);
+  }
+  return t;
+}
+constexpr PositionTable kPositions = MakePositions();
+
 // Each member of the host structures has the type that the list gives it.
 template <DesType> struct DesCType;
 template <> struct DesCType<DesType::S16> { using Member = int16_t; };
@@ -84,7 +106,7 @@ const DesFieldInfo kDesFields[] = {
 };
 const size_t kDesFieldCount = sizeof(kDesFields) / sizeof(kDesFields[0]);
 
-uint32_t DesppdSize(Layout layout) { return SizeOf(layout, true, DesSub::top); }
+uint32_t DesppdSize(Layout layout) { return kPositions.desppd[static_cast<int>(layout)]; }
 uint32_t DesSubSize(Layout layout, DesSub sub) { return SizeOf(layout, false, sub); }
 
 const DesFieldInfo* FindDesField(std::string_view name) {
@@ -94,11 +116,8 @@ const DesFieldInfo* FindDesField(std::string_view name) {
 }
 
 int32_t DesFieldPosition(Layout layout, const DesFieldInfo& field) {
-  if (!HasDesField(layout, field)) return -1;
-  int32_t pos = 0;
-  for (size_t i = 0; &kDesFields[i] != &field; ++i)
-    if (HasDesField(layout, kDesFields[i])) pos += static_cast<int32_t>(DesTypeWidth(kDesFields[i].type));
-  return pos;
+  static_assert(std::size(kRows) == sizeof(kDesFields) / sizeof(kDesFields[0]));
+  return kPositions.at[static_cast<int>(layout)][static_cast<size_t>(&field - kDesFields)];
 }
 
 void ReadDesppd(ByteSpan block, Layout layout, DESPPD* d) {

@@ -24,12 +24,16 @@ struct EscapeTable {
         case EscapeSet::Message:
           escaped[c] = c < 0x20 || c >= 0x7F || c == '"' || c == '<';
           break;
+        case EscapeSet::Terminal:
+          escaped[c] = c < 0x20 || c == 0x7F;
+          break;
       }
     }
   }
 };
 constexpr EscapeTable kEscapeTables[] = {EscapeTable(EscapeSet::Control), EscapeTable(EscapeSet::PpdQuoted),
-                                         EscapeTable(EscapeSet::PpdTranslation), EscapeTable(EscapeSet::Message)};
+                                         EscapeTable(EscapeSet::PpdTranslation), EscapeTable(EscapeSet::Message),
+                                         EscapeTable(EscapeSet::Terminal)};
 
 }  // namespace
 

@@ -18,6 +18,9 @@
 //   escapes (\" \\ \xXX for every byte but printable ASCII): a difference of
 //   one quote or backslash in PostScript code must show, and a reader of
 //   code reads this form as it is meant.
+// - "<XX>" for the control bytes (below 0x20 and 0x7F) of a UTF-8 text
+//   on a line of paktool dump's annotations, which show texts as json gives
+//   them but must not end the line or drive the terminal.
 // - HexBytes, beside a text that is not all PrintableAscii: the json
 //   document's "...Hex" members, which give the exact bytes that the UTF-8
 //   text (converted from code page 850, or with U+FFFD for a path's bytes
@@ -45,6 +48,7 @@ enum class EscapeSet {
   PpdQuoted,       // those, '"' and '<': a quoted PPD value whose readers decode <XX>
   PpdTranslation,  // below 0x20, 0x7F, ':' and '<': a PPD translation text
   Message,         // below 0x20, from 0x7F, '"' and '<': a text of ShownText
+  Terminal,        // below 0x20 and 0x7F: a UTF-8 text on a line of the terminal
 };
 
 // Rewrites `text` in place, each byte of the set as "<%02X>".

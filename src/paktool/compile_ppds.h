@@ -22,7 +22,8 @@ struct CompileSettings {
   Layout layout = Layout::Kestrel;
   bool lossy = false;    // leave out what the format cannot hold, and say so
   bool quiet = false;    // leave the notes out
-  bool verbose = false;  // every item of each PPD's account, not the first five
+  bool verbose = false;  // every item of each PPD's account, not one line for each cause
+  bool color = false;    // the account's severity words in colour
   const char* verboseOption = nullptr;  // the option that sets verbose, when the command has one
   // Whether --lossy leaves out a printer whose name is taken, as it leaves
   // out what the format cannot hold (compile: of a corpus that repeats a
@@ -42,9 +43,11 @@ struct CompileStop {
 
 // Compiles each PPD in turn, and gives an account of each on standard error:
 // one verdict line for a PPD with anything to say ("paktool: PPD: refused: N
-// things the format cannot hold, the first: ...", with --lossy "paktool: PPD:
-// N things left out"), then at most five items, each with its severity word
-// ("error:", "left out:", "note:"), and a count of the rest (-v: every item).
+// things the format cannot hold", with --lossy "paktool: PPD: N things left
+// out"), then one line for each cause with its count and the first keywords
+// it names (a cause of one item gives the item), each with its severity
+// word ("error:", "left out:", "note:"); verbose gives every item. An item
+// is named by its PPD line where that is known ("paktool: PPD:412: ...").
 // A printer name that a search by name could not tell apart (ASCII case
 // folded) from one of `taken` or from an earlier PPD's is refused; with
 // --lossy and lossyLeavesOutTakenNames it is left out. Every

@@ -13,6 +13,7 @@
 #include "format/pak_records.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/block_reach.h"
 #include "paktool/cp850.h"
 
 namespace {
@@ -103,11 +104,19 @@ class Mapper {
  public:
   // The header and the directory are read at once; a block's bytes are
   // the window while its regions are made.
-  Mapper(const PakInput& in, FileMap* map) : in_(in), size_(in.fileSize), m_(*map) {
-    const uint64_t n = std::min<uint64_t>(size_, kPakHeaderSize + uint64_t{kPrinterEntrySize} * in.printers.size());
+  // With `records` the bytes of the header and the directory are read: a
+  // map of one piece reads what it needs itself (HeadWindow).
+  Mapper(const PakInput& in, FileMap* map, bool records = true) : in_(in), size_(in.fileSize), m_(*map) {
+    if (records) HeadWindow(0, kPakHeaderSize + uint64_t{kPrinterEntrySize} * in.printers.size());
+  }
+  // The bytes from `at` on, n at most, as the window for the fields of the
+  // header and the directory.
+  void HeadWindow(uint64_t at, uint64_t n) {
+    n = at >= size_ ? 0 : std::min<uint64_t>(size_ - at, n);
     head_.resize(n);
-    if (n != 0 && in.source != nullptr && !in.source->Read(0, n, head_.data())) head_.clear();
-    Window(ByteSpan{head_.data(), head_.size()}, 0);
+    headBase_ = at;
+    if (n != 0 && in_.source != nullptr && !in_.source->Read(at, n, head_.data())) head_.clear();
+    Window(ByteSpan{head_.data(), head_.size()}, at);
   }
   void Window(ByteSpan bytes, uint64_t base) {
     window_ = bytes;
@@ -178,19 +187,25 @@ class Mapper {
   // The whole directory; a record of a printer in the document under its
   // pointer, the others as groups of their own.
   void Directory(int root, const std::vector<size_t>& chosen) {
-    const uint64_t count = in_.printers.size();
-    const int dir = Add(root, "/directory", "directory", "", kPakHeaderSize, uint64_t{kPrinterEntrySize} * count,
-                        RegionKind::kDirectory, kRegionGroup | kRegionRecord);
-    for (size_t i = 0; i < count; ++i) {
-      const PakInputPrinter& p = in_.printers[i];
+    const int dir = DirectoryGroup(root);
+    for (size_t i = 0; i < in_.printers.size(); ++i) {
       const auto place = std::find(chosen.begin(), chosen.end(), i);
-      const bool inDoc = place != chosen.end();
-      const std::string base = inDoc ? "/printers/" + std::to_string(place - chosen.begin()) : "/directory/" + std::to_string(i);
-      const int rec = Add(dir, inDoc ? base + "/entryOffset" : base, "PrinterEntry[" + std::to_string(i) + "]",
-                          Cp850ToUtf8(p.name), p.entryOffset, kPrinterEntrySize, RegionKind::kDirectory,
-                          static_cast<uint8_t>(kRegionRecord | kRegionText | (inDoc ? 0 : kRegionGroup)));
-      RecordFields(rec, base, FieldList(records::kPrinterEntry), p.entryOffset, RegionKind::kDirectory);
+      DirectoryRecord(dir, i, place != chosen.end() ? std::optional<size_t>(place - chosen.begin()) : std::nullopt);
     }
+  }
+  int DirectoryGroup(int root) {
+    return Add(root, "/directory", "directory", "", kPakHeaderSize, uint64_t{kPrinterEntrySize} * in_.printers.size(),
+               RegionKind::kDirectory, kRegionGroup | kRegionRecord);
+  }
+  // Record i; docIndex is its printer's place in json's document, if it has one.
+  void DirectoryRecord(int dir, size_t i, std::optional<size_t> docIndex) {
+    const PakInputPrinter& p = in_.printers[i];
+    const bool inDoc = docIndex.has_value();
+    const std::string base = inDoc ? "/printers/" + std::to_string(*docIndex) : "/directory/" + std::to_string(i);
+    const int rec = Add(dir, inDoc ? base + "/entryOffset" : base, "PrinterEntry[" + std::to_string(i) + "]",
+                        Cp850ToUtf8(p.name), p.entryOffset, kPrinterEntrySize, RegionKind::kDirectory,
+                        static_cast<uint8_t>(kRegionRecord | kRegionText | (inDoc ? 0 : kRegionGroup)));
+    RecordFields(rec, base, FieldList(records::kPrinterEntry), p.entryOffset, RegionKind::kDirectory);
   }
 
   void Findings(int parent, const std::string& base, int32_t index) {
@@ -214,6 +229,7 @@ class Mapper {
   const PakInput& in_;
   const uint64_t size_;
   std::vector<uint8_t> head_;
+  uint64_t headBase_ = 0;
   ByteSpan window_;
   uint64_t windowBase_ = 0;
   FileMap& m_;
@@ -464,12 +480,14 @@ void Mapper::Printer(int root, size_t docIndex, size_t index) {
   const int printer = Add(root, base, Cp850ToUtf8(p.name), "", p.ulDataOffset, p.ulDataSize, RegionKind::kBlock,
                           kRegionRecord);
   if (in_.layout) {
-    const PakBlock block = LoadBlock(in_, p);
-    if (block.ok) {
-      Window(block.bytes, p.ulDataOffset);
-      BlockMapper(*this, p, block.bytes, *in_.layout, base).Map(printer);
-      Window(ByteSpan{head_.data(), head_.size()}, 0);
-    }
+    // Only what the map reads of the block is read.
+    const size_t before = m_.regions.size();
+    WithBlockReach(in_, p, [&](ByteSpan bytes) {
+      m_.regions.erase(m_.regions.begin() + static_cast<ptrdiff_t>(before), m_.regions.end());
+      Window(bytes, p.ulDataOffset);
+      BlockMapper(*this, p, bytes, *in_.layout, base).Map(printer);
+      Window(ByteSpan{head_.data(), head_.size()}, headBase_);
+    });
   }
   Findings(printer, base, static_cast<int32_t>(index));
 }
@@ -516,6 +534,59 @@ FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen) {
     started[c.parent] = true;
   }
   return map;
+}
+
+namespace {
+
+// The regions that a piece made under a stand-in for the file's region (at
+// index 0) holds, with the parents shifted so that -1 is the file.
+std::vector<Region> PieceRegions(FileMap&& map) {
+  std::vector<Region> regions(std::make_move_iterator(map.regions.begin() + 1),
+                              std::make_move_iterator(map.regions.end()));
+  for (Region& r : regions) --r.parent;
+  return regions;
+}
+
+// A FileMap with the stand-in for the file's region, for one piece.
+FileMap PieceMap(const PakInput& in) {
+  FileMap map;
+  map.regions.push_back(Region{-1, "", in.path, "", 0, in.fileSize, RegionKind::kFile, kRegionRecord});
+  return map;
+}
+
+}  // namespace
+
+std::vector<Region> MapHeader(const PakInput& in) {
+  FileMap map = PieceMap(in);
+  Mapper m(in, &map, false);
+  m.HeadWindow(0, kPakHeaderSize);
+  m.Header(0);
+  return PieceRegions(std::move(map));
+}
+
+Region MapDirectoryGroup(const PakInput& in) {
+  FileMap map = PieceMap(in);
+  Mapper(in, &map, false).DirectoryGroup(0);
+  return std::move(map.regions[1]);
+}
+
+std::vector<Region> MapDirectoryRecord(const PakInput& in, size_t index, std::optional<size_t> docIndex) {
+  FileMap map = PieceMap(in);
+  map.regions.push_back(MapDirectoryGroup(in));
+  map.regions.back().parent = 0;
+  Mapper m(in, &map, false);
+  m.HeadWindow(in.printers[index].entryOffset, kPrinterEntrySize);
+  m.DirectoryRecord(1, index, docIndex);
+  std::vector<Region> regions = PieceRegions(std::move(map));
+  regions.erase(regions.begin());  // the group
+  for (Region& r : regions) --r.parent;
+  return regions;
+}
+
+std::vector<Region> MapPrinterBlock(const PakInput& in, size_t docIndex, size_t index) {
+  FileMap map = PieceMap(in);
+  Mapper(in, &map, false).Printer(0, docIndex, index);
+  return PieceRegions(std::move(map));
 }
 
 std::string RegionLine(const Region& r) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,23 @@ struct FileMap {
 // in the order json's document gives them): the header, the whole
 // directory, and the blocks of those printers.
 FileMap MapFile(const PakInput& in, const std::vector<size_t>& chosen);
+
+// The map a piece at a time, each piece as MapFile makes it, for a reader
+// that goes through the file in offset order and holds a piece at a time
+// (dump's annotated table). A piece's regions are in tree order; a parent
+// indexes into the same list, and -1 stands for the region that holds the
+// piece in MapFile's tree (the file, or for a directory record the
+// directory). Findings are not mapped.
+// The header and its fields.
+std::vector<Region> MapHeader(const PakInput& in);
+// The directory's region alone.
+Region MapDirectoryGroup(const PakInput& in);
+// Directory record `index` and its fields; docIndex: its printer's place in
+// json's document, if it has one.
+std::vector<Region> MapDirectoryRecord(const PakInput& in, size_t index, std::optional<size_t> docIndex);
+// The block of printer `index`, docIndex its place in json's document: the
+// printer's region and everything under it.
+std::vector<Region> MapPrinterBlock(const PakInput& in, size_t docIndex, size_t index);
 
 // The shown form of a region: `name = value` for a field (`name = "text"`
 // for a text), `name "text"` for a record that has a text, `name (count)`

@@ -6,5 +6,6 @@
 
 #include "paktool/findings.h"
 
-// check: one finding of the file at path, in one line.
-void PrintFinding(FILE* out, const std::string& path, const Finding& f);
+// check: one finding of the file at path, in one line; with color its
+// severity word in colour (colour.h).
+void PrintFinding(FILE* out, const std::string& path, const Finding& f, bool color = false);

@@ -17,6 +17,7 @@
 #include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/block_reach.h"
 #include "paktool/common.h"
 #include "paktool/parallel.h"
 
@@ -32,7 +33,9 @@ std::string Hex(uint64_t v) {
 }
 
 // How a text of the information segment is checked.
-enum class TextKind : uint8_t { Plain, Encoded };
+// A translation is plain text that may also break its line or hold a tab,
+// as a PPD's translation may (by a hexadecimal substring).
+enum class TextKind : uint8_t { Plain, Translation, Encoded };
 
 // Offsets of tables that no view reads: they need only lie in the segment.
 constexpr DesField kUnreadOffsets[] = {DesField::ofsLspgCmnds, DesField::ofsCmInpbins, DesField::ofsPageSizes,
@@ -107,6 +110,15 @@ struct BlockChecker {
     if (!holds) ++count.hintsMissed;
   }
 
+  // A Resolution block that names no default entry (usDefaultEntry equal
+  // to usNumOfEntries) while iResDpi holds the default: the PPD listing
+  // then gives iResDpi as the block's default.
+  bool ResolutionWithoutDefaultEntry(const UiBlock& b) const {
+    if (b.usDefaultEntry != b.usNumOfEntries || Field(DesField::iResDpi) <= 0 || !info.Has(b.ofsUIName, 1)) return false;
+    const std::optional<std::string_view> name = ReadCString(info, b.ofsUIName);
+    return name && *name == "Resolution";
+  }
+
   uint64_t FieldOffset(DesField f) const {
     const int32_t pos = DesFieldPosition(layout, f);
     return base + static_cast<uint64_t>(pos < 0 ? 0 : pos);
@@ -130,9 +142,11 @@ struct BlockChecker {
     Expect(static_cast<uint64_t>(ofs) + text.size() < info.size, Severity::Error, at, record,
            [&] { return "a text that runs to the end of the segment without its NUL"; },
            [] { return std::string("a text ending in a NUL inside the segment"); });
-    if (kind == TextKind::Plain) {
-      const bool clean =
-          std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (kind != TextKind::Encoded) {
+      const bool clean = std::none_of(text.begin(), text.end(), [kind](char c) {
+        if (kind == TextKind::Translation && (c == '\n' || c == '\r' || c == '\t')) return false;
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+      });
       Expect(clean, Severity::Warning, at, record, [&] { return "control bytes in " + ShownText(text); },
              [] { return std::string("a text of printable characters"); });
     } else {
@@ -313,8 +327,8 @@ struct BlockChecker {
       if (Expect(b.ofsUIName != 0, Severity::Warning, at, rec(".ofsUIName"), [] { return std::string("0: no name"); },
                  [] { return std::string("the offset of the block's name"); }))
         Text(rec(".ofsUIName"), at, b.ofsUIName, TextKind::Plain);
-      if (b.ofsUITransString != 0) Text(rec(".ofsUITransString"), at + FieldAt<UiBlock>("ofsUITransString"), b.ofsUITransString, TextKind::Plain);
-      if (b.EntryCount() > 0)
+      if (b.ofsUITransString != 0) Text(rec(".ofsUITransString"), at + FieldAt<UiBlock>("ofsUITransString"), b.ofsUITransString, TextKind::Translation);
+      if (b.EntryCount() > 0 && !ResolutionWithoutDefaultEntry(b))
         Expect(b.usDefaultEntry < b.EntryCount(), Severity::Warning, at + FieldAt<UiBlock>("usDefaultEntry"), rec(".usDefaultEntry"),
                [&] { return "entry " + Num(b.usDefaultEntry); },
                [&] { return "an entry of the block, 0 to " + Num(int64_t{b.EntryCount()} - 1); });
@@ -329,7 +343,7 @@ struct BlockChecker {
         if (Expect(e.ofsOption != 0, Severity::Warning, eat, erec(".ofsOption"), [] { return std::string("0: no keyword"); },
                    [] { return std::string("the offset of the option keyword"); }))
           Text(erec(".ofsOption"), eat, e.ofsOption, TextKind::Plain);
-        if (e.ofsTransString != 0) Text(erec(".ofsTransString"), eat + FieldAt<UiEntry>("ofsTransString"), e.ofsTransString, TextKind::Plain);
+        if (e.ofsTransString != 0) Text(erec(".ofsTransString"), eat + FieldAt<UiEntry>("ofsTransString"), e.ofsTransString, TextKind::Translation);
         if (e.ofsValue != 0) Text(erec(".ofsValue"), eat + FieldAt<UiEntry>("ofsValue"), e.ofsValue, TextKind::Encoded);
       }
     }
@@ -686,9 +700,13 @@ std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& block
   std::vector<std::vector<Finding>> perPrinter(in.printers.size());
   ParallelFor(in.printers.size(), [&](size_t i) {
     if (i >= blocks.size() || !blocks[i] || !readable[i]) return;
-    const PakBlock block = LoadBlock(in, in.printers[i]);
-    if (!block.ok) return;  // the command says the file could not be read
-    CheckPrinterBlock(in, i, block.bytes, &perPrinter[i], detail);
+    // Only what the checks read of the block is read (a failed read is
+    // said by the command).
+    std::vector<Finding>& mine = perPrinter[i];
+    WithBlockReach(in, in.printers[i], [&](ByteSpan bytes) {
+      mine.clear();
+      CheckPrinterBlock(in, i, bytes, &mine, detail);
+    });
   });
   if (detail == Detail::Summed) SumFollowing(&out);
   for (std::vector<Finding>& v : perPrinter) {

@@ -12,6 +12,13 @@ namespace {
 // The pieces a part is read and dumped in: a multiple of a table row.
 constexpr size_t kPieceSize = size_t{1} << 17;
 
+// The hexadecimal form is that of action X, 26 pairs a line, but ends its
+// last line as a text file does.
+void EndHexLine(FILE* out, bool hex, uint64_t bytes) {
+  constexpr uint64_t kHexLineBytes = 26;
+  if (hex && bytes % kHexLineBytes != 0) std::fputc('\n', out);
+}
+
 }  // namespace
 
 bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, const std::string& format) {
@@ -28,6 +35,7 @@ bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, cons
     if (!in.source->Read(start + done, n, piece.get())) {
       if (rows) rows->Cut();
       if (pairs) pairs->Cut();
+      EndHexLine(out, pairs.has_value(), done);
       return false;
     }
     const ByteSpan bytes{piece.get(), n};
@@ -41,5 +49,6 @@ bool DumpPart(FILE* out, const PakInput& in, uint64_t start, uint64_t size, cons
   }
   if (rows) rows->Finish();
   if (pairs) pairs->Finish();
+  EndHexLine(out, pairs.has_value(), size);
   return true;
 }

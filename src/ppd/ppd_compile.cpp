@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -156,6 +157,25 @@ struct EntryOffsets {
 bool HasOddQuotes(const std::string& code) {
   return std::count(code.begin(), code.end(), '"') % 2 != 0;
 }
+constexpr const char* kOddQuotes = "which a PPD taken out of the file could not give back between its own quotes";
+
+// The PPD line of an item named as "*Keyword" or "*Keyword Spec"; none for
+// a description of another form.
+PpdPlace PlaceOf(const std::string& what) {
+  if (what.size() < 2 || what[0] != '*') return {};
+  const size_t space = what.find(' ');
+  if (space == std::string::npos) return {what.substr(1), ""};
+  return {what.substr(1, space - 1), what.substr(space + 1)};
+}
+
+// The place of a constraint line: its names, each option with its "*".
+PpdPlace ConstraintPlace(const Constraint& k, int nth) {
+  std::string spec = "*" + k.option1;
+  if (!k.choice1.empty()) spec += " " + k.choice1;
+  spec += " *" + k.option2;
+  if (!k.choice2.empty()) spec += " " + k.choice2;
+  return {"UIConstraints", spec, nth};
+}
 
 // The compilation of one model, phase by phase (CompileModel runs them in
 // order): the printer's name, the options as UI blocks, their order
@@ -181,8 +201,9 @@ struct Compiler {
   std::vector<std::vector<EntryOffsets>> entries;
 
   void Lose(const char* kind, const std::string& s, std::vector<Taken> taken = {}) {
-    out.losses.push_back(Loss{kind, s, std::move(taken)});
+    out.losses.push_back(Loss{.kind = kind, .text = s, .taken = std::move(taken)});
   }
+  void Lose(Loss loss) { out.losses.push_back(std::move(loss)); }
   void Note(const std::string& s) { out.notes.push_back(s); }
 
   bool Has(DesField field) const { return HasDesField(layout, field); }
@@ -190,7 +211,7 @@ struct Compiler {
   // Stores v in a DESPPD field, or reports that it is wider than the field
   // (and, when lossy, stores the nearest value that fits). `feature` names
   // what the listing then gives back otherwise, when it gives it back.
-  void Set(DesField field, int64_t v, const std::string& what, const char* feature = nullptr) {
+  void Set(DesField field, int64_t v, const std::string& what, const char* feature = nullptr, PpdPlace place = {}) {
     if (!Has(field)) return;
     const DesFieldInfo& f = Des(field);
     int64_t lo = INT32_MIN, hi = INT32_MAX;
@@ -202,10 +223,14 @@ struct Compiler {
       std::vector<Taken> taken;
       if (feature != nullptr)
         taken.push_back(Taken{.what = Taken::What::Value, .option = feature, .value = std::to_string(kept)});
-      Lose("value wider than its field",
-           what + " is " + std::to_string(v) + ", wider than " + f.name + " (" + std::to_string(lo) + " to " +
-               std::to_string(hi) + "); " + std::to_string(kept) + " is stored",
-           std::move(taken));
+      if (place.keyword.empty() && feature != nullptr && feature[0] == '*') place = PlaceOf(feature);
+      Lose({.kind = "value wider than its field",
+            .text = what + " is " + std::to_string(v) + ", wider than " + f.name + " (" + std::to_string(lo) + " to " +
+                    std::to_string(hi) + ")",
+            .outcome = std::to_string(kept) + " is stored",
+            .subject = what,
+            .place = place,
+            .taken = std::move(taken)});
       v = kept;
     }
     f.set(des, v);
@@ -224,7 +249,10 @@ struct Compiler {
     const double v = std::strtod(begin, &end);
     const std::string given = what + " is \"" + text + "\"";
     if (end == begin || !std::isfinite(v)) {
-      Lose("value that is no finite number", given + ", which is no finite number");
+      Lose({.kind = "value that is no finite number",
+            .text = given + ", which is no finite number",
+            .subject = what,
+            .place = PlaceOf(what)});
       return;
     }
     int64_t hi = INT32_MAX;
@@ -242,8 +270,10 @@ struct Compiler {
         if (t.back() == '.') t.pop_back();
         return t;
       };
-      Lose("value wider than its field",
-           given + ", outside what " + f.name + " holds (" + exact(lowest) + " to " + exact(hi) + ")");
+      Lose({.kind = "value wider than its field",
+            .text = given + ", outside what " + f.name + " holds (" + exact(lowest) + " to " + exact(hi) + ")",
+            .subject = what,
+            .place = PlaceOf(what)});
       return;
     }
     f.set(des, static_cast<int64_t>(stored));
@@ -254,10 +284,13 @@ struct Compiler {
   void SetOffset(DesField field, uint32_t at, const std::string& what, std::vector<Taken> taken = {}) {
     if (!Has(field)) return;
     if (at > kS16Max) {
-      Lose("offset past its reach",
-           what + " starts at byte " + std::to_string(at) + " of the information segment, past the reach of " +
-               Des(field).name + "; it is left out",
-           std::move(taken));
+      Lose({.kind = "offset past its reach",
+            .text = what + " starts at byte " + std::to_string(at) + " of the information segment, past the reach of " +
+                    Des(field).name,
+            .outcome = "it is left out",
+            .subject = Des(field).name,
+            .place = PlaceOf(what),
+            .taken = std::move(taken)});
       return;  // left absent
     }
     Des(field).set(des, at);
@@ -281,10 +314,12 @@ struct Compiler {
                      std::vector<Taken> taken = {}) {
     if (!code || code->empty() || !Has(field)) return;
     if (HasOddQuotes(*code)) {
-      Lose("code with an odd number of double quotes",
-           what + ": its code holds an odd number of double quotes, which the listing's quoted value cannot give "
-                  "back; it is left out",
-           std::move(taken));
+      Lose({.kind = "code with an odd number of double quotes",
+            .text = what + ": its code holds an odd number of double quotes, " + kOddQuotes,
+            .outcome = "it is left out",
+            .subject = what,
+            .place = PlaceOf(what),
+            .taken = std::move(taken)});
       return;
     }
     SetEncoded(field, code, what, std::move(taken));
@@ -399,8 +434,16 @@ class Cp850Converter {
   iconv_t cd_;
 };
 
+// Whether the block stores the PPD's text of that keyword: *NickName names
+// the printer only when the PPD has neither *ShortNickName nor *ModelName
+// (Compiler::Name), and nothing else of the block holds it.
+bool BlockKeepsName(const Model& m, std::string_view keyword) {
+  if (keyword == "*NickName") return !m.shortNickName && !m.modelName;
+  return true;
+}
+
 // The printer's texts in code page 850; one with a character that the code
-// page lacks is stored with "?" for it.
+// page lacks is stored with "?" for it (a loss where the block keeps it).
 void NamesAsTheBlockHoldsThem(Model& m, Cp850Converter& cp850, std::vector<Loss>* losses) {
   const std::pair<const char*, std::optional<std::string>*> names[] = {
       {"*ModelName", &m.modelName}, {"*ShortNickName", &m.shortNickName}, {"*NickName", &m.nickName},
@@ -413,13 +456,46 @@ void NamesAsTheBlockHoldsThem(Model& m, Cp850Converter& cp850, std::vector<Loss>
       std::vector<Taken> taken;
       if (std::string_view(keyword) == "*PCFileName")
         taken.push_back(Taken{.what = Taken::What::Value, .option = keyword, .value = kept});
-      losses->push_back(Loss{"text that code page 850 cannot hold",
-                             std::string(keyword) + " \"" + **text +
-                                 "\" holds a character that code page 850 lacks; it is stored as \"" + kept + "\"",
-                             std::move(taken)});
+      if (BlockKeepsName(m, keyword))
+        losses->push_back(Loss{.kind = "text that code page 850 cannot hold",
+                               .text = std::string(keyword) + " \"" + **text + "\" holds a character that code page 850 lacks",
+                               .outcome = "it is stored as \"" + kept + "\"",
+                               .subject = keyword,
+                               .place = PlaceOf(keyword),
+                               .taken = std::move(taken)});
     }
     **text = std::move(stored);
   }
+}
+
+// A translation in code page 850. One with a control character other than
+// a line break or a tab (no text a driver can show), or with a character
+// that the code page lacks, is a loss: the keyword stands for it, as in a
+// PPD without a translation.
+void TranslationAsTheBlockHoldsIt(std::string& text, const std::string& keyword, const std::string& what, Taken taken,
+                                  Cp850Converter& cp850, std::vector<Loss>* losses) {
+  Loss loss{.outcome = "the translation is left out",
+            .subject = "*" + taken.option + (taken.choice.empty() ? "" : " " + taken.choice),
+            .place = taken.choice.empty() ? PpdPlace{"OpenUI", "*" + taken.option} : PpdPlace{taken.option, taken.choice}};
+  const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F;
+  });
+  if (control != text.end()) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(*control)));
+    loss.kind = "translation with a control character";
+    loss.text = "the translation of " + what + " holds the control character " + byte;
+  } else if (auto converted = cp850.Convert(text)) {
+    text = std::move(*converted);
+    return;
+  } else {
+    loss.kind = "translation that code page 850 cannot hold";
+    loss.text = "the translation \"" + text + "\" of " + what + " holds a character that code page 850 lacks";
+  }
+  loss.taken = {std::move(taken)};
+  losses->push_back(std::move(loss));
+  text = keyword;
 }
 
 // The model as the block can hold it, with the losses that this takes:
@@ -439,25 +515,20 @@ Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
   Cp850Converter cp850;
   NamesAsTheBlockHoldsThem(m, cp850, losses);
   auto translate = [&](std::string& text, const std::string& keyword, const std::string& what, Taken taken) {
-    if (auto converted = cp850.Convert(text)) {
-      text = std::move(*converted);
-      return;
-    }
-    losses->push_back(Loss{"translation that code page 850 cannot hold",
-                           "the translation \"" + text + "\" of " + what +
-                               " holds a character that code page 850 lacks; the translation is left out",
-                           {std::move(taken)}});
-    text = keyword;
+    TranslationAsTheBlockHoldsIt(text, keyword, what, std::move(taken), cp850, losses);
   };
   for (Option& o : m.options) {
     if (o.customParams) {
       for (auto it = o.choices.begin(); it != o.choices.end(); ++it)
         if (it->keyword == "Custom") {
-          losses->push_back(Loss{"custom option",
-                                 "*" + o.keyword +
-                                     " Custom is the choice of a custom option, whose parameters "
-                                     "the block has no field for; the choice is left out",
-                                 {ChoiceTaken(o.keyword, "Custom")}});
+          losses->push_back(Loss{.kind = "custom option",
+                                 .text = "*" + o.keyword +
+                                         " Custom is the choice of a custom option, whose parameters the block has no "
+                                         "field for",
+                                 .outcome = "the choice is left out",
+                                 .subject = "*" + o.keyword,
+                                 .place = {"Custom" + o.keyword, "True"},
+                                 .taken = {ChoiceTaken(o.keyword, "Custom")}});
           o.choices.erase(it);
           break;
         }
@@ -465,11 +536,13 @@ Model AsTheBlockHoldsIt(const Model& original, std::vector<Loss>* losses) {
     if (o.section != static_cast<int>(Section::Jcl))
       std::erase_if(o.choices, [&](const Choice& ch) {
         if (!HasOddQuotes(ch.code)) return false;
-        losses->push_back(Loss{"code with an odd number of double quotes",
-                               "the choice *" + o.keyword + " " + ch.keyword +
-                                   ": its code holds an odd number of double quotes, which the listing's quoted "
-                                   "value cannot give back; the choice is left out",
-                               {ChoiceTaken(o.keyword, ch.keyword)}});
+        losses->push_back(Loss{.kind = "code with an odd number of double quotes",
+                               .text = "the choice *" + o.keyword + " " + ch.keyword +
+                                       ": its code holds an odd number of double quotes, " + kOddQuotes,
+                               .outcome = "the choice is left out",
+                               .subject = "*" + o.keyword,
+                               .place = {o.keyword, ch.keyword},
+                               .taken = {ChoiceTaken(o.keyword, ch.keyword)}});
         return true;
       });
     translate(o.text, o.keyword, "*" + o.keyword, Taken{.what = Taken::What::Text, .option = o.keyword});
@@ -509,9 +582,11 @@ void Compiler::Name(const std::string& fallbackName) {
   if (out.name.size() >= kNameField) {
     const std::string shown =
         original.shortNickName.value_or(original.modelName.value_or(original.nickName.value_or(fallbackName)));
-    Lose("value wider than its field", "the printer name \"" + shown + "\" is " + std::to_string(out.name.size()) +
-                                           " characters, wider than szPrinterName (39 and a NUL); its first 39 are "
-                                           "stored");
+    Lose({.kind = "value wider than its field",
+          .text = "the printer name \"" + shown + "\" is " + std::to_string(out.name.size()) +
+                  " characters, wider than szPrinterName (39 and a NUL)",
+          .outcome = "its first 39 are stored",
+          .subject = "szPrinterName"});
     out.name.resize(kNameField - 1);
   }
 }
@@ -527,23 +602,33 @@ void Compiler::OptionsToBlocks() {
     bool knownLocation = false, knownSelect = false;
     Block b{static_cast<int>(i), LocationCode(o.section, &knownLocation), SelectCode(o.ui, &knownSelect), 0, 0};
     if (!knownLocation || !knownSelect) {
-      Lose("option type or section without code",
-           "*" + o.keyword + " has " +
-               (knownSelect ? "section " + std::to_string(o.section) : "UI type " + std::to_string(o.ui)) +
-               ", which the UI block has no code for; the option is left out",
-           {OptionTaken(o.keyword, definition)});
+      Lose({.kind = "option type or section without code",
+            .text = "*" + o.keyword + " has " +
+                    (knownSelect ? "section " + std::to_string(o.section) : "UI type " + std::to_string(o.ui)) +
+                    ", which the UI block has no code for",
+            .outcome = "the option is left out",
+            .subject = "*" + o.keyword,
+            .place = {"OpenUI", "*" + o.keyword, definition},
+            .taken = {OptionTaken(o.keyword, definition)}});
       continue;
     }
     if (m.FindOption(o.keyword) != static_cast<int>(i)) {
-      Lose("option defined twice", "*" + o.keyword + " is defined twice; its second definition is left out",
-           {OptionTaken(o.keyword, definition)});
+      Lose({.kind = "option defined twice",
+            .text = "*" + o.keyword + " is defined twice",
+            .outcome = "its second definition is left out",
+            .subject = "*" + o.keyword,
+            .place = {"OpenUI", "*" + o.keyword, definition},
+            .taken = {OptionTaken(o.keyword, definition)}});
       continue;
     }
     const uint32_t size = kUiBlockHeadSize + kUiEntrySize * static_cast<uint32_t>(o.choices.size());
     if (listSize + size > kU16Max) {
-      Lose("offset past its reach",
-           "the UI block of *" + o.keyword + " would end past byte 65535 of the UI block list; the option is left out",
-           {OptionTaken(o.keyword, definition)});
+      Lose({.kind = "offset past its reach",
+            .text = "the UI block of *" + o.keyword + " would end past byte 65535 of the UI block list",
+            .outcome = "the option is left out",
+            .subject = "*" + o.keyword,
+            .place = {"OpenUI", "*" + o.keyword, definition},
+            .taken = {OptionTaken(o.keyword, definition)}});
       continue;
     }
     listSize += size;
@@ -564,8 +649,11 @@ void Compiler::OrderDependencies() {
   for (Block& b : blocks) {
     const Option& o = OptionOf(b);
     if (!std::isfinite(o.order)) {
-      Lose("value that is no finite number",
-           "*OrderDependency " + Num(o.order) + " of *" + o.keyword + " is no finite number; 1 is stored");
+      Lose({.kind = "value that is no finite number",
+            .text = "*OrderDependency " + Num(o.order) + " of *" + o.keyword + " is no finite number",
+            .outcome = "1 is stored",
+            .subject = "*" + o.keyword,
+            .place = {"OrderDependency", "*" + o.keyword}});
       b.order = 1;
     } else {
       b.order = StoredOrder(o.order);
@@ -575,8 +663,11 @@ void Compiler::OrderDependencies() {
     else if (o.order != std::floor(o.order))
       ++fractional;
     if (b.order - 1 > kU16Max) {
-      Lose("value wider than its field", "*OrderDependency " + Num(o.order) + " of *" + o.keyword +
-                                             " is wider than usOrderDep (1 to 65536); 65536 is stored");
+      Lose({.kind = "value wider than its field",
+            .text = "*OrderDependency " + Num(o.order) + " of *" + o.keyword + " is wider than usOrderDep (1 to 65536)",
+            .outcome = "65536 is stored",
+            .subject = "*" + o.keyword,
+            .place = {"OrderDependency", "*" + o.keyword}});
       b.order = static_cast<int32_t>(kU16Max + 1);
     }
     const auto section = static_cast<Section>(o.section);
@@ -596,8 +687,10 @@ void Compiler::OrderDependencies() {
       break;
     }
   }
-  if (below > 0) Note(std::to_string(below) + " order dependencies below 1 are stored as 1");
-  if (fractional > 0) Note(std::to_string(fractional) + " fractional order dependencies are stored rounded");
+  if (below == 1) Note("1 order dependency below 1 is stored as 1");
+  if (below > 1) Note(std::to_string(below) + " order dependencies below 1 are stored as 1");
+  if (fractional == 1) Note("1 fractional order dependency is stored rounded");
+  if (fractional > 1) Note(std::to_string(fractional) + " fractional order dependencies are stored rounded");
 }
 
 // ---- Resolution, and the defaults the listing can name back -------------------
@@ -624,24 +717,29 @@ void Compiler::ResolutionAndDefaults() {
       }
   }
   PageSizeDefault();
-  for (const Block& b : blocks) {
-    // What the listing writes as the default of this block.
+  for (Block& b : blocks) {
     const Option& o = OptionOf(b);
     if (o.keyword == kPageSizeBlockName) continue;  // reported above
-    std::string listed;
-    if (b.defaultEntry < o.choices.size())
-      listed = o.choices[b.defaultEntry].keyword;
-    else if (o.keyword == "Resolution" && resDpi > 0)
-      listed = std::to_string(resDpi) + "dpi";
-    else if (o.choices.empty())
-      listed = o.keyword == "Resolution" ? "300dpi" : "Unknown";
-    else
-      listed = o.choices[0].keyword;
-    if (listed != o.defchoice)
-      Lose("default that names no entry",
-           "*Default" + o.keyword + ": \"" + o.defchoice + "\" names no entry of its UI block; the listing gives " +
-               listed,
-           {Taken{.what = Taken::What::Default, .option = o.keyword, .value = listed}});
+    if (b.defaultEntry < o.choices.size()) continue;
+    // A Resolution block without a default entry gives iResDpi as its
+    // default; any other block then gives its first entry, which is
+    // stored as the default, so that the block names one.
+    if (o.keyword == "Resolution" && resDpi > 0 && std::to_string(resDpi) + "dpi" == o.defchoice) continue;
+    std::string given;
+    Loss loss{.kind = "default that names no entry",
+              .text = "*Default" + o.keyword + ": \"" + o.defchoice + "\" names no entry of its UI block",
+              .subject = "*Default" + o.keyword,
+              .place = {"Default" + o.keyword, ""}};
+    if (!o.choices.empty()) {
+      b.defaultEntry = 0;
+      given = o.choices[0].keyword;
+      loss.outcome = "its first entry, " + given + ", is stored as the default";
+    } else {
+      given = o.keyword == "Resolution" ? (resDpi > 0 ? std::to_string(resDpi) + "dpi" : "300dpi") : "Unknown";
+      loss.outcome = "the block has no entry, and a PPD taken out of the file gives " + given;
+    }
+    loss.taken = {Taken{.what = Taken::What::Default, .option = o.keyword, .value = given}};
+    Lose(std::move(loss));
   }
 }
 
@@ -662,10 +760,12 @@ void Compiler::PageSizeDefault() {
   }
   defaultPage = ListedDefaultPage().name;
   if (defaultPage != o.defchoice)
-    Lose("default that names no entry",
-         "*DefaultPageSize: \"" + o.defchoice + "\" names no entry of its UI block; " + defaultPage +
-             " is stored as the default",
-         {Taken{.what = Taken::What::Default, .option = o.keyword, .value = defaultPage}});
+    Lose({.kind = "default that names no entry",
+          .text = "*DefaultPageSize: \"" + o.defchoice + "\" names no entry of its UI block",
+          .outcome = defaultPage + " is stored as the default",
+          .subject = "*DefaultPageSize",
+          .place = {"DefaultPageSize", ""},
+          .taken = {Taken{.what = Taken::What::Default, .option = o.keyword, .value = defaultPage}}});
 }
 
 // ---- Constraints: records of two blocks and two masks ---------------------------
@@ -674,17 +774,23 @@ void Compiler::PageSizeDefault() {
 void Compiler::Constraints() {
   std::map<std::tuple<int, int, int>, uint32_t> second;
   std::vector<std::tuple<int, int, int>> secondOrder;
+  std::map<std::string, int> seen;  // constraint lines so far, for the place of a repeated one
   for (const Constraint& k : m.constraints) {
     const ResolvedConstraint r = ResolveConstraint(m, k);
-    const std::string line = "*UIConstraints: *" + k.option1 + (k.choice1.empty() ? "" : " " + k.choice1) + " *" +
-                             k.option2 + (k.choice2.empty() ? "" : " " + k.choice2);
+    PpdPlace place = ConstraintPlace(k, 0);
+    place.nth = seen[place.spec]++;
+    const std::string line = "*UIConstraints: " + place.spec;
     if (!r.problem.empty()) {
-      Lose(r.problemKind.c_str(), line + ": " + r.problem);
+      Lose({.kind = r.problemKind, .text = line + ": " + r.problem, .subject = r.subject, .place = place});
       continue;
     }
     const int b1 = blockOf[static_cast<size_t>(r.option1)], b2 = blockOf[static_cast<size_t>(r.option2)];
     if (b1 < 0 || b2 < 0) {
-      Lose("constraint on an option left out", line + ": its option has no UI block");
+      const Option& gone = m.options[static_cast<size_t>(b1 < 0 ? r.option1 : r.option2)];
+      Lose({.kind = "constraint on an option left out",
+            .text = line + ": its option has no UI block",
+            .subject = "*" + gone.keyword,
+            .place = place});
       continue;
     }
     const Option& o1 = m.options[static_cast<size_t>(r.option1)];
@@ -712,9 +818,12 @@ void Compiler::Constraints() {
     if (far.empty()) continue;
     std::string names;
     for (const std::string& n : far) names += (names.empty() ? "" : ", ") + n;
-    Lose("constraint on a choice above 31",
-         line + ": a constraint mask names choices 0 to 31 only; the pairs with " + names + " are left out",
-         std::move(taken));
+    Lose({.kind = "constraint on a choice above 31",
+          .text = line + ": a constraint mask names choices 0 to 31 only, not " + names,
+          .outcome = "the pairs with " + std::string(far.size() == 1 ? "it" : "them") + " are left out",
+          .subject = "*" + o1.keyword + " *" + o2.keyword,
+          .place = place,
+          .taken = std::move(taken)});
   }
   ConstraintRecords(second, secondOrder);
 }
@@ -788,10 +897,13 @@ void Compiler::JclStrings() {
     Set(field, -1, "");
     if (!*text) continue;
     if (const size_t length = JclListingLineLength(**text); length > kPpdLineLimit) {
-      Lose("listing line longer than a PPD reader takes",
-           std::string(keyword) + " would be a listing line of " + std::to_string(length) +
-               " characters, longer than the 255 a PPD reader takes; it is left out",
-           {FeatureTaken(keyword)});
+      Lose({.kind = "line longer than a PPD reader takes",
+            .text = std::string(keyword) + " would be a line of " + std::to_string(length) +
+                    " characters in a PPD taken out of the file, longer than the 255 a PPD reader takes",
+            .outcome = "it is left out",
+            .subject = keyword,
+            .place = PlaceOf(keyword),
+            .taken = {FeatureTaken(keyword)}});
       continue;
     }
     SetOffset(field, PutEncoded(**text, true), std::string("the JCL string of ") + Des(field).name,
@@ -833,6 +945,8 @@ void Compiler::DescriptorFeatures() {
   if (const Option* slot = OptionNamed("InputSlot")) {
     SetPlain(DesField::ofsDefinputslot, slot->defchoice, "*DefaultInputSlot");
     Set(DesField::iInpbinpairs, static_cast<int64_t>(slot->choices.size()), "the number of input trays");
+  } else {
+    SetPlain(DesField::ofsDefinputslot, AttrValue("DefaultInputSlot"), "*DefaultInputSlot");
   }
   if (auto order = AttrValue("DefaultOutputOrder")) Set(DesField::fIsDefoutorder, *order == "Reverse" ? 1 : 0, "");
   SetQuotedCode(DesField::ofsOrdernormal, AttrValue("OutputOrder", "Normal"), "*OutputOrder Normal");
@@ -840,6 +954,9 @@ void Compiler::DescriptorFeatures() {
   if (const Option* bin = OptionNamed("OutputBin")) {
     SetPlain(DesField::ofsDefoutputbin, bin->defchoice, "*DefaultOutputBin");
     Set(DesField::iOutbinpairs, static_cast<int64_t>(bin->choices.size()), "the number of output trays");
+  } else {
+    // A PPD may name its default tray without listing the trays.
+    SetPlain(DesField::ofsDefoutputbin, AttrValue("DefaultOutputBin"), "*DefaultOutputBin");
   }
   SetPlain(DesField::ofsDeffont, AttrValue("DefaultFont"), "*DefaultFont");
 }
@@ -849,23 +966,32 @@ void Compiler::CustomPageSize() {
   if (!m.variableSizes) return;
   // The listing writes the custom page size only with its code.
   if (!m.customPageSizeCode || m.customPageSizeCode->empty())
-    Lose("custom page size without code",
-         "*CustomPageSize True has no code; the listing writes the custom page size only with one, so it is left out",
-         {FeatureTaken("*CustomPageSize")});
+    Lose({.kind = "custom page size without code",
+          .text = "*CustomPageSize True has no code, without which a PPD taken out of the file gives no custom page size",
+          .outcome = "it is left out",
+          .subject = "*CustomPageSize",
+          .place = {"CustomPageSize", "True"},
+          .taken = {FeatureTaken("*CustomPageSize")}});
   SetQuotedCode(DesField::ofsCustomPageSize, m.customPageSizeCode, "*CustomPageSize True",
                 {FeatureTaken("*CustomPageSize")});
   const DesField kLimits[] = {DesField::iCustomPageSizeMinWidth, DesField::iCustomPageSizeMinHeight,
                               DesField::iCustomPageSizeMaxWidth, DesField::iCustomPageSizeMaxHeight};
   const float values[] = {m.customMin[0], m.customMin[1], m.customMax[0], m.customMax[1]};
+  // Each limit as the PPD gives it: *ParamCustomPageSize Width and Height.
+  const char* const kLimitNames[] = {"the smallest custom page width", "the smallest custom page height",
+                                     "the largest custom page width", "the largest custom page height"};
   bool fractional = false;
   for (int i = 0; i < 4; ++i) {
+    const PpdPlace place{"ParamCustomPageSize", i % 2 == 0 ? "Width" : "Height"};
+    const std::string what = std::string(kLimitNames[i]) + " (*ParamCustomPageSize " + place.spec + ")";
     if (!std::isfinite(values[i])) {
-      Lose("value that is no finite number", std::string("the custom page size limit ") + Des(kLimits[i]).name +
-                                                 " is " + Num(values[i]) + ", no finite number");
+      Lose({.kind = "value that is no finite number",
+            .text = what + " is " + Num(values[i]) + ", no finite number",
+            .subject = "*ParamCustomPageSize " + place.spec,
+            .place = place});
       continue;
     }
-    Set(kLimits[i], StoredDimension(values[i]), std::string("the custom page size limit ") + Des(kLimits[i]).name,
-        Des(kLimits[i]).name);
+    Set(kLimits[i], StoredDimension(values[i]), what, Des(kLimits[i]).name, place);
     fractional |= values[i] != std::floor(values[i]);
   }
   if (fractional) Note("fractional custom page size limits are stored rounded");
@@ -879,6 +1005,9 @@ void Compiler::Tables() {
   FontList();
 }
 
+// The resolutions of the Resolution block (or of JCLResolution); without
+// either, those of *Resolution and *SetResolution lines outside a UI block,
+// which libcups keeps as attributes.
 void Compiler::ResolutionTable() {
   const Option* res = OptionNamed("Resolution");
   bool jclResolution = false;
@@ -886,15 +1015,24 @@ void Compiler::ResolutionTable() {
     res = OptionNamed("JCLResolution");
     jclResolution = res != nullptr;
   }
-  if (res == nullptr) return;
+  std::vector<std::string> names;
+  if (res != nullptr) {
+    for (const Choice& ch : res->choices) names.push_back(ch.keyword);
+    jclResolution |= res->section == static_cast<int>(Section::Jcl);
+  } else {
+    for (const Attribute& a : m.attributes)
+      if ((a.name == "Resolution" || a.name == "SetResolution") && !a.qualifier.empty() &&
+          std::find(names.begin(), names.end(), a.qualifier) == names.end())
+        names.push_back(a.qualifier);
+    if (names.empty()) return;
+  }
   std::vector<uint8_t> table;
   int64_t count = 0;
-  for (const Choice& ch : res->choices)
-    if (auto dpi = DpiOf(ch.keyword); dpi && *dpi <= kS16Max) {
+  for (const std::string& name : names)
+    if (auto dpi = DpiOf(name); dpi && *dpi <= kS16Max) {
       PutU16(table, static_cast<uint32_t>(*dpi));
       ++count;
     }
-  jclResolution |= res->section == static_cast<int>(Section::Jcl);
   if (count > 0) {
     Set(DesField::ResList_uNumOfRes, count, "the number of resolutions");
     SetOffset(DesField::ResList_uResOffset, info.PutTable(table), "the resolution list");
@@ -915,8 +1053,10 @@ void Compiler::FormIndex() {
     PutU16(index, static_cast<uint32_t>(k));
   }
   if (!far.empty())
-    Lose("offset past its reach",
-         "the form names of " + far + " start past byte 32767 of the information segment; they are left out");
+    Lose({.kind = "offset past its reach",
+          .text = "the form names of " + far + " start past byte 32767 of the information segment",
+          .outcome = "they are left out",
+          .subject = "ofsFormIndex"});
   Set(DesField::usFormCount, static_cast<int64_t>(names.size()), "the number of forms");
   if (!names.empty()) SetOffset(DesField::ofsFormIndex, info.PutTable(index), "the form index");
 }
@@ -935,24 +1075,32 @@ void Compiler::PageSizeRecords() {
     if (!hasDim && !hasArea) continue;
     const int entry = pageSize != nullptr ? pageSize->FindChoice(s.name) : -1;
     if (entry < 0 || pageSize->choices[static_cast<size_t>(entry)].keyword != s.name) {
-      Lose("page size that PageSize does not list",
-           "page size " + s.name + " is no entry of the PageSize UI block, which its records refer to; its "
-                                   "dimensions and imageable area are left out",
-           {Taken{.what = Taken::What::PageSize, .option = s.name}});
+      Lose({.kind = "page size that PageSize does not list",
+            .text = "page size " + s.name + " is no entry of the PageSize UI block, which its records refer to",
+            .outcome = "its dimensions and imageable area are left out",
+            .subject = s.name,
+            .place = {"PaperDimension", s.name},
+            .taken = {Taken{.what = Taken::What::PageSize, .option = s.name}}});
       continue;
     }
     every.push_back(Taken{.what = Taken::What::PageSize, .option = s.name});
     auto whole = [&](float v) {
       if (!std::isfinite(v)) {
-        Lose("value that is no finite number",
-             "a dimension of page size " + s.name + " is " + Num(v) + ", no finite number; 0 is stored");
+        Lose({.kind = "value that is no finite number",
+              .text = "a dimension of page size " + s.name + " is " + Num(v) + ", no finite number",
+              .outcome = "0 is stored",
+              .subject = s.name,
+              .place = {"PaperDimension", s.name}});
         return 0u;
       }
       fractional |= v != std::floor(v);
       const int32_t w = StoredDimension(v);
       if (w < -32768 || w > kS16Max) {
-        Lose("value wider than its field",
-             "a dimension of page size " + s.name + " is " + Num(v) + ", wider than its 16-bit field");
+        Lose({.kind = "value wider than its field",
+              .text = "a dimension of page size " + s.name + " is " + Num(v) + ", wider than its 16-bit field",
+              .outcome = std::to_string(std::clamp<int32_t>(w, -32768, 32767)) + " is stored",
+              .subject = s.name,
+              .place = {"PaperDimension", s.name}});
         return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp<int32_t>(w, -32768, 32767)));
       }
       return static_cast<uint32_t>(static_cast<uint16_t>(w));
@@ -1031,13 +1179,21 @@ void Compiler::UiStringsInReach() {
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
     const Option& o = OptionOf(blocks[bi]);
     if (blockName[bi] > kU16Max) {
-      Lose(kKind, "the keyword of *" + o.keyword + reach, {OptionTaken(o.keyword)});
+      Lose({.kind = kKind,
+            .text = "the keyword of *" + o.keyword + reach,
+            .subject = "*" + o.keyword,
+            .place = {"OpenUI", "*" + o.keyword},
+            .taken = {OptionTaken(o.keyword)}});
       beyondReach->push_back({blocks[bi].option, -1});
       blockName[bi] = 0;
     }
     if (blockTrans[bi] > kU16Max) {
-      Lose(kKind, "the translation of *" + o.keyword + reach + "; the translation is left out",
-           {Taken{.what = Taken::What::Text, .option = o.keyword}});
+      Lose({.kind = kKind,
+            .text = "the translation of *" + o.keyword + reach,
+            .outcome = "the translation is left out",
+            .subject = "*" + o.keyword,
+            .place = {"OpenUI", "*" + o.keyword},
+            .taken = {Taken{.what = Taken::What::Text, .option = o.keyword}}});
       blockTrans[bi] = 0;
     }
     for (size_t k = 0; k < entries[bi].size(); ++k) {
@@ -1045,18 +1201,30 @@ void Compiler::UiStringsInReach() {
       const std::string& choice = o.choices[k].keyword;
       EntryOffsets& e = entries[bi][k];
       if (e.option > kU16Max) {
-        Lose(kKind, "the keyword of " + name + reach, {ChoiceTaken(o.keyword, choice)});
+        Lose({.kind = kKind,
+              .text = "the keyword of " + name + reach,
+              .subject = "*" + o.keyword,
+              .place = {o.keyword, choice},
+              .taken = {ChoiceTaken(o.keyword, choice)}});
         beyondReach->push_back({blocks[bi].option, static_cast<int>(k)});
         e.option = 0;
       }
       if (e.trans > kU16Max) {
-        Lose(kKind, "the translation of " + name + reach + "; the translation is left out",
-             {Taken{.what = Taken::What::Text, .option = o.keyword, .choice = choice}});
+        Lose({.kind = kKind,
+              .text = "the translation of " + name + reach,
+              .outcome = "the translation is left out",
+              .subject = "*" + o.keyword,
+              .place = {o.keyword, choice},
+              .taken = {Taken{.what = Taken::What::Text, .option = o.keyword, .choice = choice}}});
         e.trans = 0;
       }
       if (e.value > kU16Max) {
-        Lose(kKind, "the code of " + name + reach + "; the code is left out",
-             {Taken{.what = Taken::What::Code, .option = o.keyword, .choice = choice}});
+        Lose({.kind = kKind,
+              .text = "the code of " + name + reach,
+              .outcome = "the code is left out",
+              .subject = "*" + o.keyword,
+              .place = {o.keyword, choice},
+              .taken = {Taken{.what = Taken::What::Code, .option = o.keyword, .choice = choice}}});
         e.value = 0;
       }
     }
@@ -1165,10 +1333,13 @@ Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
     for (size_t k = 0; k < m.options[i].choices.size(); ++k)
       if (cut(m.options[i].choices[k].code)) {
         choices.push_back({static_cast<int>(i), static_cast<int>(k)});
-        losses->push_back({kKind,
-                           "the choice " + ChoiceName(m, static_cast<int>(i), static_cast<int>(k)) +
-                               ": its code holds a NUL byte, where libcups cuts it; the choice is left out",
-                           {ChoiceTaken(m.options[i].keyword, m.options[i].choices[k].keyword)}});
+        losses->push_back({.kind = kKind,
+                           .text = "the choice " + ChoiceName(m, static_cast<int>(i), static_cast<int>(k)) +
+                                   ": its code holds a NUL byte, where libcups cuts it",
+                           .outcome = "the choice is left out",
+                           .subject = "*" + m.options[i].keyword,
+                           .place = {m.options[i].keyword, m.options[i].choices[k].keyword},
+                           .taken = {ChoiceTaken(m.options[i].keyword, m.options[i].choices[k].keyword)}});
       }
   Model out = Without(m, choices);
   std::vector<Attribute> attributes;
@@ -1177,17 +1348,24 @@ Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
       attributes.push_back(a);
       continue;
     }
-    losses->push_back({kKind, "the value of *" + a.name + (a.qualifier.empty() ? "" : " " + a.qualifier) +
-                                  " holds a NUL byte, where libcups cuts it; it is left out"});
+    losses->push_back({.kind = kKind,
+                       .text = "the value of *" + a.name + (a.qualifier.empty() ? "" : " " + a.qualifier) +
+                               " holds a NUL byte, where libcups cuts it",
+                       .outcome = "it is left out",
+                       .subject = "*" + a.name,
+                       .place = {a.name, a.qualifier}});
   }
   out.attributes = std::move(attributes);
   for (auto [keyword, value] : {std::pair{"*JCLBegin", &out.jclBegin}, std::pair{"*JCLToPSInterpreter", &out.jclToPs},
                                 std::pair{"*JCLEnd", &out.jclEnd}, std::pair{"*CustomPageSize True", &out.customPageSizeCode}})
     if (*value && cut(**value)) {
       if (std::string(keyword) != "*CustomPageSize True")  // reported with the attributes above
-        losses->push_back({kKind,
-                           std::string("the value of ") + keyword + " holds a NUL byte, where libcups cuts it; it is left out",
-                           {FeatureTaken(keyword)}});
+        losses->push_back({.kind = kKind,
+                           .text = std::string("the value of ") + keyword + " holds a NUL byte, where libcups cuts it",
+                           .outcome = "it is left out",
+                           .subject = keyword,
+                           .place = PlaceOf(keyword),
+                           .taken = {FeatureTaken(keyword)}});
       value->reset();
     }
   return out;
@@ -1195,6 +1373,9 @@ Model WithoutCutCode(const Model& m, std::vector<Loss>* losses) {
 
 }  // namespace
 
+std::string LossText(const Loss& loss, bool lossy) {
+  return lossy && !loss.outcome.empty() ? loss.text + "; " + loss.outcome : loss.text;
+}
 
 CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, const std::string& fallbackName) {
   std::vector<Loss> cutLosses;
@@ -1219,13 +1400,15 @@ CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, co
       if (item.choice >= 0 && optionGoes) continue;
       drop.push_back(item);
       const Option& o = m.options[static_cast<size_t>(item.option)];
+      const std::string choice = item.choice < 0 ? "" : o.choices[static_cast<size_t>(item.choice)].keyword;
       dropped.push_back(
-          {"keyword past its reach",
-           (item.choice < 0 ? "the whole option *" + o.keyword : "the choice " + ChoiceName(m, item.option, item.choice)) +
-               ": its keyword would start past byte 65535 of the information segment, the reach of a "
-               "UI block offset",
-           {item.choice < 0 ? OptionTaken(o.keyword)
-                            : ChoiceTaken(o.keyword, o.choices[static_cast<size_t>(item.choice)].keyword)}});
+          {.kind = "keyword past its reach",
+           .text = (item.choice < 0 ? "the whole option *" + o.keyword : "the choice " + ChoiceName(m, item.option, item.choice)) +
+                   ": its keyword would start past byte 65535 of the information segment, the reach of a "
+                   "UI block offset",
+           .subject = "*" + o.keyword,
+           .place = item.choice < 0 ? PpdPlace{"OpenUI", "*" + o.keyword} : PpdPlace{o.keyword, choice},
+           .taken = {item.choice < 0 ? OptionTaken(o.keyword) : ChoiceTaken(o.keyword, choice)}});
     }
     Model next = Without(m, drop);
     changed = std::move(next);

@@ -3,18 +3,20 @@
 //
 // What the block cannot hold is a loss: a constraint on a choice past the
 // 32 that a mask names, on an option that is no UI option or on a choice an
-// option lacks; a default that the listing could not name back; a text that
-// starts past the reach of its 16-bit offset; a value wider than its field;
-// a page size that PageSize does not list; the "Custom" choice of a custom
-// option (other than the custom page size), whose parameters have no field;
-// a text with a character that code page 850, the driver's, lacks (every
-// stored text is in that code page; command code is bytes for the printer
-// and is never converted); code or a line that a PPD reader could not read
-// back from the listing. Without `lossy` a printer with a loss is not
-// compiled; with it the item is left out (or cut to its field) and compiling
-// goes on. Either way every loss is reported, and each names what it takes
-// from what the listing gives back (Taken), so that a comparison can check
-// that everything else is kept.
+// option lacks; a default that names no entry of its block (the first entry
+// is stored, so that the block names one); a text that starts past the
+// reach of its 16-bit offset; a value wider than its field; a page size that
+// PageSize does not list; the "Custom" choice of a custom option (other than
+// the custom page size), whose parameters have no field; a text with a
+// character that code page 850, the driver's, lacks (every stored text is in
+// that code page; command code is bytes for the printer and is never
+// converted), and a translation with a control character other than a line
+// break or a tab; code or a line that a PPD reader could not read back from
+// the PPD that the file gives (paktool extract). Without `lossy` a printer
+// with a loss is not compiled; with it the item is left out (or cut to its
+// field) and compiling goes on. Either way every loss is reported, and each
+// names what it takes from what the file gives back (Taken), so that a
+// comparison can check that everything else is kept.
 //
 // Notes report what the block keeps in another form than the PPD: numbers
 // that the block stores as whole numbers (page dimensions, order
@@ -50,11 +52,27 @@ struct Taken {
   int index = -1;
 };
 
+// Where a PPD gives an item: its main keyword and option keyword, as a
+// line "*keyword spec/translation: value" starts (for an option,
+// "OpenUI" and its keyword; for a constraint, "UIConstraints" and its four
+// names joined by single spaces). ppd_lines.h finds the line.
+struct PpdPlace {
+  std::string keyword, spec;
+  int nth = 0;  // of the lines that start so, the how manieth (from 0)
+};
+
 struct Loss {
-  std::string kind;  // a short class, the same for every loss of its sort
-  std::string text;  // what is lost, and why
+  std::string kind;     // the cause: a short class, the same for every loss of its sort
+  std::string text;     // what the block cannot hold, and why
+  std::string outcome;  // what a lossy compile does with it ("the choice is left out"); empty when text says it
+  std::string subject;  // the keyword that an account of many losses of one cause names ("*Stapler")
+  PpdPlace place;       // the PPD line that gives the item (keyword empty: none known)
   std::vector<Taken> taken;
 };
+
+// The text of a loss as the account gives it: with `lossy` followed by
+// what the compile does with the item.
+std::string LossText(const Loss& loss, bool lossy);
 
 // The compiler's result: the printer's name and block, and the account of
 // what the block could not hold. paktool's CompiledPpd keeps it whole beside

@@ -25,40 +25,52 @@ std::optional<std::string> OptStr(const char* s) { return s != nullptr ? std::op
 // The encodings a *LanguageEncoding names, as iconv knows them. libcups
 // converts translations and *NickName from the first six (and takes any
 // other for UTF-8); code page 850 is the one the PPD listing declares.
+// libcups reads ISOLatin5, which is ISO 8859-9 (Latin alphabet No. 5,
+// Turkish), as ISO 8859-5 (Cyrillic): what it converted is taken back to
+// the PPD's bytes and read as the PPD declares it.
 struct Encoding {
   const char* ppd;
   const char* iconv;
   bool libcupsConverts;
+  const char* libcupsReads = nullptr;  // the encoding libcups takes it for, when another
 };
 constexpr Encoding kEncodings[] = {
-    {"ISOLatin1", "ISO-8859-1", true}, {"ISOLatin2", "ISO-8859-2", true},  {"ISOLatin5", "ISO-8859-5", true},
-    {"JIS83-RKSJ", "SHIFT_JISX0213", true}, {"MacStandard", "MACINTOSH", true}, {"WindowsANSI", "CP1252", true},
+    {"ISOLatin1", "ISO-8859-1", true},
+    {"ISOLatin2", "ISO-8859-2", true},
+    {"ISOLatin5", "ISO-8859-9", true, "ISO-8859-5"},
+    {"JIS83-RKSJ", "SHIFT_JISX0213", true},
+    {"MacStandard", "MACINTOSH", true},
+    {"WindowsANSI", "CP1252", true},
     {"OS2-850", "CP850", false},
 };
 
-// Converts the texts of one PPD into UTF-8. A text that is no text of its
-// encoding is kept as its bytes (the compiler then finds it no UTF-8).
-class ToUtf8 {
+// Converts the texts of one PPD from one encoding into another (into
+// UTF-8, or back from what libcups made of them). A text that is no text of
+// its encoding is kept as its bytes (the compiler then finds it no UTF-8).
+class Recoder {
  public:
-  explicit ToUtf8(const char* from) : cd_(iconv_open("UTF-8", from)) {}
-  ~ToUtf8() {
+  Recoder(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Recoder() {
     if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
   }
-  ToUtf8(const ToUtf8&) = delete;
-  ToUtf8& operator=(const ToUtf8&) = delete;
+  Recoder(const Recoder&) = delete;
+  Recoder& operator=(const Recoder&) = delete;
 
-  void Convert(std::string& text) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return;
-    if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) return;
+  // False when the text is left as it was because it is no text of the
+  // encoding.
+  bool Convert(std::string& text) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) return true;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string out(text.size() * 4, '\0');
     char* in = text.data();
     size_t inLeft = text.size();
     char* to = out.data();
     size_t toLeft = out.size();
-    if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) return;
+    if (iconv(cd_, &in, &inLeft, &to, &toLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
     out.resize(out.size() - toLeft);
     text = std::move(out);
+    return true;
   }
   void Convert(std::optional<std::string>& text) {
     if (text) Convert(*text);
@@ -66,6 +78,23 @@ class ToUtf8 {
 
  private:
   iconv_t cd_;
+};
+
+// A text that libcups converted from the encoding it took the PPD for,
+// converted from the PPD's own instead.
+class Reread {
+ public:
+  Reread(const char* libcupsReads, const char* declared) : back_(libcupsReads, "UTF-8"), utf8_("UTF-8", declared) {}
+  void Convert(std::string& text) {
+    std::string bytes = text;
+    if (back_.Convert(bytes) && utf8_.Convert(bytes)) text = std::move(bytes);
+  }
+  void Convert(std::optional<std::string>& text) {
+    if (text) Convert(*text);
+  }
+
+ private:
+  Recoder back_, utf8_;
 };
 
 std::string Trimmed(std::string s) {
@@ -80,13 +109,22 @@ void TextsToUtf8(Model* m) {
   for (const Encoding& k : kEncodings)
     if (AsciiFoldEqual(m->encoding, k.ppd)) e = &k;
   if (e == nullptr) return;  // taken for UTF-8, as libcups takes it
-  ToUtf8 utf8(e->iconv);
+  Recoder utf8("UTF-8", e->iconv);
   for (auto* text : {&m->modelName, &m->shortNickName, &m->product, &m->pcFileName}) utf8.Convert(*text);
-  if (e->libcupsConverts) return;
-  utf8.Convert(m->nickName);
+  if (e->libcupsConverts && e->libcupsReads == nullptr) return;
+  std::optional<Reread> reread;
+  if (e->libcupsConverts) reread.emplace(e->libcupsReads, e->iconv);
+  auto convert = [&](auto& text) {
+    if (reread) {
+      reread->Convert(text);
+    } else {
+      utf8.Convert(text);
+    }
+  };
+  convert(m->nickName);
   for (Option& o : m->options) {
-    utf8.Convert(o.text);
-    for (Choice& ch : o.choices) utf8.Convert(ch.text);
+    convert(o.text);
+    for (Choice& ch : o.choices) convert(ch.text);
   }
 }
 
@@ -260,9 +298,11 @@ ResolvedConstraint ResolveConstraint(const Model& model, const Constraint& c) {
         // for the custom page size and is no entry of the PageSize block.
         r.problemKind = "constraint on the custom page size";
         r.problem = "constrains the custom page size, which has no entry of its own";
+        r.subject = "*" + option;
       } else {
         r.problemKind = "constraint on a non-UI option";
         r.problem = "constrains *" + option + ", which is no UI option";
+        r.subject = "*" + option;
       }
       return;
     }
@@ -278,6 +318,7 @@ ResolvedConstraint ResolveConstraint(const Model& model, const Constraint& c) {
           r.problemKind = "constraint on a choice the option lacks";
           r.problem = "constrains *" + option + " " + choice + ", which is no choice of it";
         }
+        r.subject = "*" + option + " " + choice;
         return;
       }
       choices->push_back(k);

@@ -108,6 +108,7 @@ struct ResolvedConstraint {
   std::vector<int> choices1, choices2;
   std::string problemKind;  // a short class of the problem, as ppdtool::Loss::kind
   std::string problem;      // empty when both sides name an option and, where given, one of its choices
+  std::string subject;      // what the problem names: "*Option" or "*Option Choice"
 };
 ResolvedConstraint ResolveConstraint(const Model& model, const Constraint& c);
 

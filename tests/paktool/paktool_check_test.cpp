@@ -411,4 +411,55 @@ TEST(CheckInput, TheWorstStatusOfSeveralFilesWins) {
   EXPECT_EQ(r.out, "");
 }
 
+// A translation may break its line or hold a tab, as a PPD's translation
+// may; any other control byte in it is a warning.
+TEST(CheckTexts, ATranslationMayBreakItsLine) {
+  SoundBlockKnobs knobs;
+  knobs.duplex[0].trans = "Off,\nfor\tgood\r";
+  testkit::TempFile clean(OnePrinter(SoundBlock(Layout::Kestrel, knobs).Build()));
+  const testkit::RunResult r = RunPaktool({"check", "-W", clean.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, clean.path() + ": PASS (0 errors, 0 warnings)\n");
+
+  knobs.duplex[0].trans = "Off\x01";
+  testkit::TempFile odd(OnePrinter(SoundBlock(Layout::Kestrel, knobs).Build()));
+  const testkit::RunResult w = RunPaktool({"check", "-W", odd.path()});
+  EXPECT_EQ(w.status, 4);
+  EXPECT_NE(w.out.find(": pBlockList[1].uiEntry[0].ofsTransString: control bytes in \"Off<01>\" (fits: a text of "
+                       "printable characters)\n"),
+            std::string::npos)
+      << w.out;
+}
+
+// A Resolution block that names no default entry while iResDpi gives the
+// default is the form the PPD listing reads as that default; another block
+// without a default entry is a warning.
+TEST(CheckTexts, AResolutionBlockMayLeaveItsDefaultToIResDpi) {
+  auto file = [](const char* name, int16_t dpi) {
+    testkit::BlockBuilder b = SoundBlock(Layout::Kestrel);
+    b.Set(DesField::iResDpi, dpi);
+    b.AddUiBlock({.name = name, .trans = "Resolution", .usDefaultEntry = 1, .entries = {{"300dpi", "300 dpi", "3"}}});
+    return OnePrinter(b.Build());
+  };
+  testkit::TempFile resolution(file("Resolution", 600));
+  EXPECT_EQ(RunPaktool({"check", "-W", resolution.path()}).out, resolution.path() + ": PASS (0 errors, 0 warnings)\n");
+  for (const auto& [name, dpi] : {std::pair{"Resolution", 0}, std::pair{"Tray", 600}}) {
+    testkit::TempFile other(file(name, static_cast<int16_t>(dpi)));
+    const testkit::RunResult r = RunPaktool({"check", "-W", other.path()});
+    EXPECT_EQ(r.status, 4) << name;
+    EXPECT_NE(r.out.find(": pBlockList[2].usDefaultEntry: entry 1 (fits: an entry of the block, 0 to 0)\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+// info's check column and line count their findings in words that agree.
+TEST(InfoCounts, OneWarningIsAWarning) {
+  testkit::TempFile f(OnePrinter(Sound(), "Alpha  "));
+  const testkit::RunResult r = RunPaktool({"info", f.path()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("  check:      0 errors, 1 warning ('paktool check' lists them)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 1 warning "), std::string::npos) << r.out;
+}
+
 }  // namespace

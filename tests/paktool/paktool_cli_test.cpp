@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,32 @@ TEST(Dump, APrintersBlockIsLabelledFromTheFilesStart) {
   EXPECT_NE(r.out.find("|0000006E|00 00 00                                        |...             |\n"), std::string::npos)
       << r.out;
   const testkit::RunResult x = RunPaktool({"dump", "--directory", "-n", "6", "--format", "hex", f.path()});
-  EXPECT_EQ(x.out, "50 72 69 6E 74 65 ");  // "Printe"
+  EXPECT_EQ(x.out, "50 72 69 6E 74 65 \n");  // "Printe", as X writes it, and the line's end
   const testkit::RunResult d = RunPaktool({"dump", "--directory", "-n", "6", "-f", "raw", f.path()});
   EXPECT_EQ(d.out, "Printe");
+}
+
+TEST(Dump, TheHexFormEndsItsLastLineWhereverItEnds) {
+  testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Build()}));
+  // 26 pairs a line, as X writes them; a line of 26 ends in its newline already.
+  const struct {
+    const char* length;
+    size_t lines;
+    size_t lastPairs;
+  } cases[] = {{"0", 0, 0}, {"1", 1, 1}, {"25", 1, 25}, {"26", 1, 26}, {"27", 2, 1}, {"52", 2, 26}};
+  for (const auto& c : cases) {
+    const testkit::RunResult x = RunPaktool({"dump", "--header", "-n", c.length, "-f", "hex", f.path()});
+    EXPECT_EQ(x.status, 0) << c.length;
+    EXPECT_EQ(static_cast<size_t>(std::count(x.out.begin(), x.out.end(), '\n')), c.lines) << c.length;
+    if (c.lines == 0) {
+      EXPECT_EQ(x.out, "");
+      continue;
+    }
+    EXPECT_EQ(x.out.back(), '\n') << c.length;
+    const size_t lastLine = x.out.rfind('\n', x.out.size() - 2);
+    const std::string last = x.out.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+    EXPECT_EQ(last.size(), c.lastPairs == 26 ? 3 * 26 : 3 * c.lastPairs + 1) << c.length << ": " << last;
+  }
 }
 
 TEST(Dump, AnUnknownPrinterOrFormatIsSaid) {

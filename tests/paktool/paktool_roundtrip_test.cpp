@@ -40,8 +40,8 @@ const SkipCase kCases[] = {
      }() + ">\"\n",
      "0 passed, 0 failed, 1 skipped",
      // 23 columns of keyword, a blank, two double quotes, 60 times "<1B>"
-     "skipped {PPD}: listing line longer than a PPD reader takes (*JCLBegin would be a listing line of 266 "
-     "characters, longer than the 255 a PPD reader takes; it is left out)"},
+     "skipped {PPD}: line longer than a PPD reader takes (*JCLBegin would be a line of 266 characters in a PPD taken "
+     "out of the file, longer than the 255 a PPD reader takes)"},
 };
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Layout, SkipCase>>& info) {
@@ -133,7 +133,7 @@ TEST(RoundtripLossy, ComparesWhatTheCompilerKeeps) {
   const RunResult s = Paktool(strict);
   EXPECT_NE(s.out.find("\nskipped " + ppd + ": code with an odd number of double quotes; translation that code page 850 "
                        "cannot hold; custom option; default that names no entry; constraint on a choice above 31; "
-                       "constraint on a non-UI option; listing line longer than a PPD reader takes ("),
+                       "constraint on a non-UI option; line longer than a PPD reader takes ("),
             std::string::npos)
       << s.out;
   EXPECT_EQ(s.out.substr(s.out.rfind('\n', s.out.size() - 2) + 1), "0 passed, 0 failed, 1 skipped\n") << s.out;
@@ -146,24 +146,25 @@ TEST(RoundtripLossy, TheCompilerNamesEachLoss) {
   WriteText(ppd, EveryLoss());
   const RunResult r = Paktool({"compile", "--lossy", "-v", "-o", dir / "out.pak", ppd});
   EXPECT_EQ(r.status, 0);
-  const std::string p = "paktool: " + ppd + ": ";
+  // Each on the line that gives it.
+  const std::string p = "paktool: " + ppd;
   EXPECT_EQ(r.err,
-            p + "8 things left out\n" +
-                p + "left out: the choice *Tone Odd: its code holds an odd number of double quotes, which the "
-                    "listing's quoted value cannot give back; the choice is left out\n" +
-                p + "left out: the translation \"Tone in \xE2\x82\xAC\" of *Tone holds a character that code page 850 "
-                    "lacks; the translation is left out\n" +
-                p + "left out: *Stamp Custom is the choice of a custom option, whose parameters the block has no field "
-                    "for; the choice is left out\n" +
-                p + "left out: *DefaultPageSize: \"Unknown\" names no entry of its UI block; Letter is stored as the "
-                    "default\n" +
-                p + "left out: *UIConstraints: *Tone Warm *Tray: a constraint mask names choices 0 to 31 only; the "
-                    "pairs with *Tray T32 (choice 32), *Tray T33 (choice 33) are left out\n" +
-                p + "left out: *UIConstraints: *Tray *Tone Warm: a constraint mask names choices 0 to 31 only; the "
-                    "pairs with *Tray T32 (choice 32), *Tray T33 (choice 33) are left out\n" +
-                p + "left out: *UIConstraints: *Tone Warm *Stapler: constrains *Stapler, which is no UI option\n" +
-                p + "left out: *JCLToPSInterpreter would be a listing line of 266 characters, longer than the 255 a "
-                    "PPD reader takes; it is left out\n" +
+            p + ": 8 things left out\n" +
+                p + ":26: left out: the choice *Tone Odd: its code holds an odd number of double quotes, which a PPD "
+                    "taken out of the file could not give back between its own quotes; the choice is left out\n" +
+                p + ":22: left out: the translation \"Tone in \xE2\x82\xAC\" of *Tone holds a character that code page "
+                    "850 lacks; the translation is left out\n" +
+                p + ":33: left out: *Stamp Custom is the choice of a custom option, whose parameters the block has no "
+                    "field for; the choice is left out\n" +
+                p + ":12: left out: *DefaultPageSize: \"Unknown\" names no entry of its UI block; Letter is stored as "
+                    "the default\n" +
+                p + ":73: left out: *UIConstraints: *Tone Warm *Tray: a constraint mask names choices 0 to 31 only, "
+                    "not *Tray T32 (choice 32), *Tray T33 (choice 33); the pairs with them are left out\n" +
+                p + ":74: left out: *UIConstraints: *Tray *Tone Warm: a constraint mask names choices 0 to 31 only, "
+                    "not *Tray T32 (choice 32), *Tray T33 (choice 33); the pairs with them are left out\n" +
+                p + ":75: left out: *UIConstraints: *Tone Warm *Stapler: constrains *Stapler, which is no UI option\n" +
+                p + ":76: left out: *JCLToPSInterpreter would be a line of 266 characters in a PPD taken out of the "
+                    "file, longer than the 255 a PPD reader takes; it is left out\n" +
                 "paktool: " + dir / "out.pak" + ": 1 printer written, 1 of them with things left out\n");
   // The geometry of the default page stays.
   const std::string listing = Inspect(Layout::Kestrel, dir / "out.pak", "P").out;

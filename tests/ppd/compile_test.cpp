@@ -10,6 +10,7 @@
 #include "format/walk.h"
 #include "testkit/pak_builder.h"
 #include "ppd/ppd_compile.h"
+#include "ppd/ppd_lines.h"
 #include "ppd/ppd_model.h"
 #include "testkit/test_support.h"
 
@@ -81,6 +82,8 @@ TEST(Compile, TheCustomChoiceOfACustomOptionIsALoss) {
   EXPECT_TRUE(refused.block.empty());
   ASSERT_EQ(Kinds(refused), std::vector<std::string>{"custom option"});
   EXPECT_EQ(refused.losses[0].text,
+            "*Stamp Custom is the choice of a custom option, whose parameters the block has no field for");
+  EXPECT_EQ(ppdtool::LossText(refused.losses[0], true),
             "*Stamp Custom is the choice of a custom option, whose parameters the block has no field for; the "
             "choice is left out");
   for (const std::string& note : refused.notes) EXPECT_EQ(note.find("Custom"), std::string::npos) << note;
@@ -159,9 +162,8 @@ TEST(Compile, ATranslationThatCodePage850CannotHoldIsALoss) {
                                                       "translation that code page 850 cannot hold"}));
   ASSERT_EQ(refused.losses.size(), 2u);
   EXPECT_EQ(refused.losses[0].text,
-            "the translation \"Price in \xE2\x82\xAC\" of *Price holds a character that code page 850 lacks; the "
-            "translation is left out");
-  EXPECT_EQ(refused.losses[1].text,
+            "the translation \"Price in \xE2\x82\xAC\" of *Price holds a character that code page 850 lacks");
+  EXPECT_EQ(ppdtool::LossText(refused.losses[1], true),
             "the translation \"Low \xC5\x93\" of *Price Low holds a character that code page 850 lacks; the "
             "translation is left out");
 
@@ -197,6 +199,12 @@ const NameCase kNameCases[] = {
     // Shift-JIS: a half-width katakana (0xB1) has no place in code page 850.
     {"ShiftJis", "JIS83-RKSJ", "Kana \xB1", "Kana ?",
      "*ShortNickName \"Kana \xEF\xBD\xB1\" holds a character that code page 850 lacks; it is stored as \"Kana ?\""},
+    // ISOLatin5 is ISO 8859-9, Turkish: 0xFD is the dotless i (0xD5 in code
+    // page 850), not the Cyrillic letter of ISO 8859-5.
+    {"IsoLatin5", "ISOLatin5", "Yaz\xFD" "c\xFD", "Yaz\xD5" "c\xD5", ""},
+    // The capital S with cedilla (0xDE) has no place in code page 850.
+    {"IsoLatin5Cedilla", "ISOLatin5", "\xDEik", "?ik",
+     "*ShortNickName \"\xC5\x9Eik\" holds a character that code page 850 lacks; it is stored as \"?ik\""},
     {"Ascii", "None", "Plain", "Plain", ""},
 };
 
@@ -215,9 +223,10 @@ TEST_P(CompileNames, AreStoredInCodePage850) {
   if (c.lossText.empty()) {
     EXPECT_TRUE(p.losses.empty()) << p.losses.front().text;
   } else {
-    // *ModelName, *ShortNickName, *NickName and *PCFileName lose the same character.
-    ASSERT_EQ(p.losses.size(), 4u);
-    EXPECT_EQ(p.losses[1].text, c.lossText);
+    // *ModelName, *ShortNickName and *PCFileName lose the same character;
+    // the block keeps no *NickName where the PPD has a *ShortNickName.
+    ASSERT_EQ(p.losses.size(), 3u);
+    EXPECT_EQ(ppdtool::LossText(p.losses[1], true), c.lossText);
     EXPECT_EQ(Kinds(p)[1], "text that code page 850 cannot hold");
     EXPECT_FALSE(Compile(NamePpd(c), false).compiled);
   }
@@ -247,6 +256,131 @@ TEST(CompileNames, TheModelHoldsTextsInUtf8AndCodeAsItIs) {
   EXPECT_EQ(model.options[0].text, "Qualit\xC3\xA9");
   EXPECT_EQ(model.options[0].choices[0].text, "D\xC3\xBCnn");
   EXPECT_EQ(model.options[0].choices[0].code, "(\xE9) show");
+}
+
+}  // namespace
+
+namespace {
+
+DESPPD DescriptorOf(const ppdtool::CompiledPrinter& p) {
+  return UnpackDescriptor(ByteSpan{p.block.data(), p.block.size()}, Layout::Kestrel).des;
+}
+std::string DesText(const ppdtool::CompiledPrinter& p, DesField field) {
+  const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{p.block.data(), p.block.size()}, Layout::Kestrel);
+  const std::optional<int16_t> ofs = DesStringOffset(ud.des, field);
+  return ofs ? std::string(PlainText(ud.infoSegment, *ofs)) : std::string("(absent)");
+}
+
+// Translations that libcups converted as ISO 8859-5 are read as the PPD
+// declares them, ISO 8859-9: the dotless i (0xFD) is 0xD5 in code page 850;
+// the capital S with cedilla (0xDE) has no place there.
+TEST(Compile, IsoLatin5TranslationsAreTurkish) {
+  const std::string ppd = Ppd("ISOLatin5",
+                              "*OpenUI *Tone/Yaz\xFD" "c\xFD: PickOne\n"
+                              "*OrderDependency: 10 AnySetup *Tone\n"
+                              "*DefaultTone: A\n"
+                              "*Tone A/\xDEu: \"a\"\n"
+                              "*CloseUI: *Tone\n");
+  const ppdtool::CompiledPrinter p = Compile(ppd, true);
+  ASSERT_EQ(p.losses.size(), 1u);
+  EXPECT_EQ(p.losses[0].text, "the translation \"\xC5\x9Eu\" of *Tone A holds a character that code page 850 lacks");
+  EXPECT_EQ(Blocks(p),
+            "*Tone/Yaz\xD5" "c\xD5\n"
+            "  A/-: a\n");
+}
+
+// The block keeps the *NickName only as the printer's name, where the PPD
+// has neither *ShortNickName nor *ModelName: only then is its character a loss.
+TEST(Compile, ANickNameIsALossOnlyWhereTheBlockKeepsIt) {
+  const std::string head = "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*LanguageEncoding: WindowsANSI\n";
+  const ppdtool::CompiledPrinter named = Compile(head + "*ModelName: \"Euro\"\n*NickName: \"Euro \x80\"\n", false);
+  EXPECT_TRUE(named.compiled);
+  EXPECT_TRUE(named.losses.empty());
+  const ppdtool::CompiledPrinter alone = Compile(head + "*NickName: \"Euro \x80\"\n", true);
+  ASSERT_EQ(alone.losses.size(), 1u);
+  EXPECT_EQ(ppdtool::LossText(alone.losses[0], true),
+            "*NickName \"Euro \xE2\x82\xAC\" holds a character that code page 850 lacks; it is stored as \"Euro ?\"");
+  EXPECT_EQ(alone.name, "Euro ?");
+}
+
+// A default that names no entry is stored as the first entry, as the loss
+// says; a Resolution default of the form "600dpi" is iResDpi, and its
+// block keeps no default entry.
+TEST(Compile, ADefaultThatNamesNoEntryIsStoredAsTheFirstEntry) {
+  const std::string ppd = MinimalPpd(
+      "*OpenUI *InputSlot/Tray: PickOne\n*OrderDependency: 20 AnySetup *InputSlot\n*DefaultInputSlot: Unknown\n"
+      "*InputSlot Upper/Upper: \"1\"\n*InputSlot Lower/Lower: \"2\"\n*CloseUI: *InputSlot\n"
+      "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 30 AnySetup *Resolution\n"
+      "*DefaultResolution: 600dpi\n*Resolution 300dpi/300 dpi: \"3\"\n*CloseUI: *Resolution\n");
+  const ppdtool::CompiledPrinter refused = Compile(ppd, false);
+  ASSERT_EQ(refused.losses.size(), 1u);
+  EXPECT_EQ(ppdtool::LossText(refused.losses[0], false),
+            "*DefaultInputSlot: \"Unknown\" names no entry of its UI block");
+  const ppdtool::CompiledPrinter p = Compile(ppd, true);
+  ASSERT_EQ(p.losses.size(), 1u);
+  EXPECT_EQ(ppdtool::LossText(p.losses[0], true),
+            "*DefaultInputSlot: \"Unknown\" names no entry of its UI block; its first entry, Upper, is stored as the "
+            "default");
+  const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{p.block.data(), p.block.size()}, Layout::Kestrel);
+  const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[1].usDefaultEntry, 0);
+  EXPECT_EQ(blocks[2].usDefaultEntry, 1);  // no entry: the default is iResDpi
+  EXPECT_EQ(ud.des.desItems.iResDpi, 600);
+}
+
+// What the descriptor has a place for is kept where the PPD gives it
+// outside a UI block: the default trays, and the resolutions of *Resolution
+// and *SetResolution lines.
+TEST(Compile, TraysAndResolutionsOutsideAUiBlockKeepTheirFields) {
+  const ppdtool::CompiledPrinter p =
+      Compile(MinimalPpd("*DefaultOutputBin: Upper\n*DefaultInputSlot: Cassette\n*DefaultResolution: 600dpi\n"
+                         "*Resolution 600dpi: \"600 res\"\n*SetResolution 1200x600dpi: \"1200 res\"\n"),
+              false);
+  EXPECT_TRUE(p.losses.empty());
+  EXPECT_EQ(DesText(p, DesField::ofsDefoutputbin), "Upper");
+  EXPECT_EQ(DesText(p, DesField::ofsDefinputslot), "Cassette");
+  const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{p.block.data(), p.block.size()}, Layout::Kestrel);
+  ASSERT_EQ(ud.des.desItems.ResList.uNumOfRes, 2);
+  int16_t first = 0, second = 0;
+  ASSERT_TRUE(ResolutionAt(ud.infoSegment, ud.des.desItems.ResList.uResOffset, 0, &first));
+  ASSERT_TRUE(ResolutionAt(ud.infoSegment, ud.des.desItems.ResList.uResOffset, 1, &second));
+  EXPECT_EQ(first, 600);
+  EXPECT_EQ(second, 1200);
+  EXPECT_EQ(ud.des.desItems.iResDpi, 600);
+  EXPECT_EQ(DescriptorOf(p).desItems.ResList.bIsJCLResolution, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each item's line, by what the line starts with; a line inside a quoted
+// value that runs over lines starts nothing, and a repeated line is found
+// by its place's nth.
+TEST(PpdLines, FindTheLineOfEachPlace) {
+  const std::string ppd =
+      "*PPD-Adobe: \"4.3\"\r\n"                        // 1
+      "*OpenUI *Tone/Tone: PickOne\r\n"                  // 2
+      "*OrderDependency: 10 AnySetup *Tone\n"            // 3
+      "*DefaultTone: Warm\n"                             // 4
+      "*Tone Warm/Warm: \"1 settone\n"                   // 5
+      "*Fake Line: inside the code\"\n"                   // 6
+      "*CloseUI: *Tone\n"                                // 7
+      "*UIConstraints: *Tone  Warm *Stapler\n"           // 8
+      "*NonUIConstraints: *Tone Warm *Stapler\n";        // 9
+  const TempFile file(Bytes(ppd.begin(), ppd.end()), "lines.ppd");
+  const ppdtool::PpdLines lines = ppdtool::ReadPpdLines(file.path());
+  EXPECT_EQ(lines.LineOf({"OpenUI", "*Tone"}), 2);
+  EXPECT_EQ(lines.LineOf({"OrderDependency", "*Tone"}), 3);
+  EXPECT_EQ(lines.LineOf({"DefaultTone", ""}), 4);
+  EXPECT_EQ(lines.LineOf({"Tone", "Warm"}), 5);
+  EXPECT_EQ(lines.LineOf({"Fake", "Line"}), 0);
+  EXPECT_EQ(lines.LineOf({"UIConstraints", "*Tone Warm *Stapler"}), 8);
+  EXPECT_EQ(lines.LineOf({"UIConstraints", "*Tone Warm *Stapler", 1}), 9);
+  EXPECT_EQ(lines.LineOf({"UIConstraints", "*Tone Warm *Stapler", 2}), 0);
+  EXPECT_EQ(lines.LineOf({}), 0);
+  EXPECT_EQ(ppdtool::ReadPpdLines("-").LineOf({"OpenUI", "*Tone"}), 0);
 }
 
 }  // namespace
