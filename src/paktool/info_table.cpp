@@ -13,6 +13,7 @@
 
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/block_reach.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/extract_names.h"
@@ -160,29 +161,33 @@ struct PrinterRow {
 };
 
 // Printer i's row: its block read once, checked on the way (after its
-// directory findings, `mine`) and described.
-PrinterRow MakeRow(const PakInput& in, size_t i, std::vector<Finding> mine, bool readable) {
+// directory findings) and described.
+PrinterRow MakeRow(const PakInput& in, size_t i, const std::vector<Finding>& directory, bool readable) {
   const PakInputPrinter& p = in.printers[i];
   char offset[16], flags[16];
   std::snprintf(offset, sizeof offset, "0x%X", p.ulDataOffset);
   std::snprintf(flags, sizeof flags, "0x%X", p.ulFlags);
   PrinterRow row;
   std::string pcFile = "-", model = "-", ui = "-", entries = "-", uics = "-";
-  const PakBlock block = in.layout && p.heldSize != 0 ? LoadBlock(in, p) : PakBlock{};
-  if (block.ok && readable) CheckPrinterBlock(in, i, block.bytes, &mine);
-  if (block.ok && block.bytes.size != 0) {
-    const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
-    const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
-    uint64_t entryCount = 0;
-    for (const UiBlock& b : blocks) entryCount += b.EntryCount();
-    ui = std::to_string(blocks.size());
-    entries = std::to_string(entryCount);
-    uics = std::to_string(UicCount(ud));
-    const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName);
-    pcFile = pc ? Cell(PlainText(ud.infoSegment, *pc)) : "-";
-    model = Cell(PlainText(ud.infoSegment, *DesStringOffset(ud.des, DesField::ofsPrName)));
-    row.plainPcFileName = PlainPcFileName(ud);
-  }
+  std::vector<Finding> mine = directory;
+  // Only what the checks and the row read of the block is read; the work
+  // may run again on more of it, and starts afresh.
+  if (in.layout && p.heldSize != 0)
+    WithBlockReach(in, p, [&](ByteSpan bytes) {
+      mine = directory;
+      if (readable) CheckPrinterBlock(in, i, bytes, &mine);
+      const UnpackedDescriptor ud = UnpackDescriptor(bytes, *in.layout);
+      const std::vector<UiBlock> blocks = WalkUiBlocks(ud);
+      uint64_t entryCount = 0;
+      for (const UiBlock& b : blocks) entryCount += b.EntryCount();
+      ui = std::to_string(blocks.size());
+      entries = std::to_string(entryCount);
+      uics = std::to_string(UicCount(ud));
+      const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName);
+      pcFile = pc ? Cell(PlainText(ud.infoSegment, *pc)) : "-";
+      model = Cell(PlainText(ud.infoSegment, *DesStringOffset(ud.des, DesField::ofsPrName)));
+      row.plainPcFileName = PlainPcFileName(ud);
+    });
   Count(mine, &row.errors, &row.warnings);
   const size_t errors = row.errors, warnings = row.warnings;
   std::string check = errors + warnings == 0 ? "ok"
@@ -224,7 +229,7 @@ size_t ShowInfo(const PakInput& in) {
   // The rows are made on all cores, each from one read of its own block,
   // which is checked on the way: the head's counts wait for them.
   std::vector<PrinterRow> made(in.printers.size());
-  ParallelFor(in.printers.size(), [&](size_t i) { made[i] = MakeRow(in, i, std::move(directory[i]), readable[i]); });
+  ParallelFor(in.printers.size(), [&](size_t i) { made[i] = MakeRow(in, i, directory[i], readable[i]); });
   n.errors = n.fileErrors;
   n.warnings = n.fileWarnings;
   for (const PrinterRow& r : made) {

@@ -16,6 +16,7 @@
 #include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/block_reach.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
@@ -415,7 +416,7 @@ struct PrinterDoc {
 
 // One printer's object, without indentation, appended to *out: its
 // directory record, its block decoded when `block` holds it, its findings.
-void PrinterJson(const PakInput& in, size_t index, const PakBlock& block, const std::vector<Finding>& findings,
+void PrinterJson(const PakInput& in, size_t index, const ByteSpan* block, const std::vector<Finding>& findings,
                  std::string* out) {
   const PakInputPrinter& p = in.printers[index];
   JsonStream j(out);
@@ -430,8 +431,8 @@ void PrinterJson(const PakInput& in, size_t index, const PakBlock& block, const 
     j.Put("readsAs", p.detected ? ordered_json(LayoutName(*p.detected)) : ordered_json(nullptr));
     j.Put("layoutEvidence", p.evidence);
   }
-  if (block.ok && in.layout) {
-    PrinterDoc doc{p, block.bytes, *in.layout, j, UnpackDescriptor(block.bytes, *in.layout), {}, 0, {}, {}};
+  if (block != nullptr && in.layout) {
+    PrinterDoc doc{p, *block, *in.layout, j, UnpackDescriptor(*block, *in.layout), {}, 0, {}, {}};
     doc.info = doc.ud.infoSegment;
     doc.infoBase = p.ulDataOffset + doc.ud.cbDescriptorSegment;
     doc.blocks = WalkUiBlocks(doc.ud);
@@ -463,19 +464,27 @@ struct MadePrinter {
 
 // Printer i read once: its block checked, and written decoded unless check
 // finds it damaged (then, without force, only its record and findings).
-MadePrinter MakePrinter(const PakInput& in, size_t i, std::vector<Finding> mine, const std::vector<bool>& readable,
-                        bool force, uint64_t guess) {
+// Only what the checks and the document read of the block is read.
+MadePrinter MakePrinter(const PakInput& in, size_t i, const std::vector<Finding>& directory,
+                        const std::vector<bool>& readable, bool force, uint64_t guess) {
   const PakInputPrinter& p = in.printers[i];
-  PakBlock block;
-  if (in.layout && (readable[i] || (force && p.heldSize != 0))) block = LoadBlock(in, p);
-  if (block.ok && readable[i]) CheckPrinterBlock(in, i, block.bytes, &mine);
-  if (!force && FirstBlockError(mine, i) != nullptr) block = PakBlock{};
   MadePrinter made;
-  // Room for the text as guessed, up to 64 MiB (a text grown by doubling
-  // holds up to twice its size); a larger one grows from there.
-  made.text.reserve(static_cast<size_t>(std::min(guess, uint64_t{64} << 20)));
-  made.errors = ErrorCount(mine);
-  PrinterJson(in, i, block, mine, &made.text);
+  auto write = [&](const ByteSpan* block, const std::vector<Finding>& findings) {
+    made.text.clear();
+    // Room for the text as guessed, up to 64 MiB (a text grown by doubling
+    // holds up to twice its size); a larger one grows from there.
+    made.text.reserve(static_cast<size_t>(std::min(guess, uint64_t{64} << 20)));
+    made.errors = ErrorCount(findings);
+    PrinterJson(in, i, block, findings, &made.text);
+  };
+  const bool wanted = in.layout && (readable[i] || (force && p.heldSize != 0));
+  // WithBlockReach may run the work again on more of the block: it starts afresh.
+  const bool read = wanted && WithBlockReach(in, p, [&](ByteSpan bytes) {
+    std::vector<Finding> mine = directory;
+    if (readable[i]) CheckPrinterBlock(in, i, bytes, &mine);
+    write(force || FirstBlockError(mine, i) == nullptr ? &bytes : nullptr, mine);
+  });
+  if (!read) write(nullptr, directory);
   return made;
 }
 
