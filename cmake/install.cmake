@@ -230,6 +230,14 @@ if(KESTREL_BUILD_TESTS)
              COMMAND ${KESTREL_BASH} ${PROJECT_SOURCE_DIR}/doc/completion/check_completion.sh
                      ${PROJECT_SOURCE_DIR}/doc/completion $<TARGET_FILE_DIR:kestrel>
                      ${PROJECT_SOURCE_DIR}/examples/sample.pak)
+    # ... and as typed: TAB in a bash in a tmux pane.
+    find_program(KESTREL_TMUX tmux)
+    if(KESTREL_TMUX AND TARGET paktool)
+      add_test(NAME bash_completion_typed
+               COMMAND ${KESTREL_BASH} ${PROJECT_SOURCE_DIR}/doc/completion/check_typed_completion.sh
+                       ${PROJECT_SOURCE_DIR}/doc/completion $<TARGET_FILE_DIR:paktool>
+                       ${PROJECT_SOURCE_DIR}/examples/sample.pak)
+    endif()
   endif()
 
   # The README's excerpts are what the programs write today.

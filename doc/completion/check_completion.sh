@@ -33,11 +33,19 @@ for program in kestrel plover bittern; do
   expect _kestrel "P" "$program" "$sample" "P"
   expect _kestrel $'--help\n--version' "$program" "--"
 done
+# In a word opened with a quote the names go back as they are (readline
+# quotes them, -o filenames); in an unquoted one, quoted with printf %q.
 expect _kestrel $'Fieldfare\\ LX\\ 4200\nFieldfare\\ LX\\ 2100' kestrel "$sample" P "Fieldfare L"
-expect _kestrel 'Fieldfare\ CX\ 5600' kestrel "$sample" P '"Fieldfare C'
+expect _kestrel 'Fieldfare CX 5600' kestrel "$sample" P '"Fieldfare C'
+expect _kestrel 'Fieldfare\ CX\ 5600' kestrel "$sample" P 'Fieldfare\ C'
 
 if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   source "$dir/paktool.bash"
+  # A name with a backslash and quotes in it.
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  quoted=$scratch/quoted.pak
+  paktool rename -o "$quoted" "$sample" "Fieldfare CX 5600" 'Caf\ "T\r"' || failed=1
   expect _paktool $'check\ncompile' paktool c
   expect _paktool $'roundtrip\nreplace\nremove\nrename' paktool r
   expect _paktool $'-W' paktool check -W
@@ -56,13 +64,24 @@ if [[ -f $dir/paktool.bash && -x $bin/paktool ]]; then
   # A printer name wherever a command takes one.
   expect _paktool 'Fieldfare\ LX\ 2100' paktool json "$sample" "Fieldfare LX 2"
   expect _paktool $'Fieldfare\ LX\ 4200\nFieldfare\ LX\ 2100' paktool json -l kestrel "$sample" "Fieldfare L"
-  expect _paktool 'Fieldfare\ CX\ 5600' paktool json "$sample" "Fieldfare LX 2100" '"Fieldfare C'
+  expect _paktool 'Fieldfare CX 5600' paktool json "$sample" "Fieldfare LX 2100" '"Fieldfare C'
   expect _paktool 'Fieldfare\ CX\ 5600' paktool remove -n "$sample" "Fieldfare LX 2100" "Fieldfare C"
   expect _paktool 'Fieldfare\ CX\ 5600' paktool rename --layout=kestrel "$sample" "Fieldfare C"
   expect _paktool 'Fieldfare\ CX\ 5600' paktool replace -o out.pak "$sample" "Fieldfare C"
   expect _paktool 'Fieldfare\ CX\ 5600' paktool dump "$sample" -p "Fieldfare C"
   expect _paktool 'Fieldfare\ CX\ 5600' paktool extract "$sample" --printer "Fieldfare C"
   expect _paktool '' paktool rename "$sample" "Fieldfare LX 2100" "Fieldfare C"
+  # Matched with the quoting of what is typed so far taken away; back as
+  # they are after a quote, quoted with printf %q without one.
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool json "$sample" 'Fieldfare\ C'
+  expect _paktool 'Fieldfare CX 5600' paktool json "$sample" "'Fieldfare C"
+  expect _paktool '' paktool json "$sample" '"Fieldfare\ C'
+  expect _paktool 'Caf\ "T\r"' paktool json "$quoted" '"Caf\\ \"T'
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool dump "$sample" --printer = "Fieldfare C"
+  expect _paktool $'Fieldfare\\ LX\\ 4200\nFieldfare\\ CX\\ 5600\nFieldfare\\ LX\\ 2100' paktool dump "$sample" --printer = ""
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool dump "$sample" "--printer=Fieldfare C"
+  expect _paktool 'Fieldfare\ CX\ 5600' paktool json --layout = kestrel "$sample" "Fieldfare C"
+  expect _paktool '--names' paktool info --n
   # Every command of the program's help has its completion, and the
   # options of each are those of its help: the same names, and '=' on
   # those that take an argument (the help names the argument after it).

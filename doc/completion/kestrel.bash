@@ -7,6 +7,33 @@ _kestrel_printers() {
     sed -n 's/^ - \(.*\) (offset 0x[0-9A-F]*, [0-9]* bytes, flags=0x[0-9A-F]*)$/\1/p'
 }
 
+# The word being typed as the shell will pass it: the quotes and backslashes
+# of what is typed so far taken away (paktool.bash has the same; each
+# completion is loaded alone).
+_kestrel_dequote() {
+  local w=$1
+  case $w in
+    \"*)
+      w=${w#\"}
+      w=${w//\\\\/$'\1'}
+      w=${w//\\\"/\"}
+      w=${w//\\\$/\$}
+      w=${w//\\\`/\`}
+      w=${w//$'\1'/\\}
+      ;;
+    \'*) w=${w#\'} ;;
+    *)
+      local out= i
+      for ((i = 0; i < ${#w}; i++)); do
+        if [[ ${w:i:1} == \\ ]]; then ((i++)); fi
+        out+=${w:i:1}
+      done
+      w=$out
+      ;;
+  esac
+  printf '%s' "$w"
+}
+
 _kestrel() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
@@ -24,12 +51,17 @@ _kestrel() {
       COMPREPLY=($(compgen -W 'L V R P B D X' -- "$cur"))
       ;;
     3)
-      # The word as typed may open with a quote; names are matched without it.
-      local typed=${cur#[\"\']} name
-      local file=${COMP_WORDS[1]}
+      # Names are matched with the word's quoting taken away; in a word
+      # opened with a quote they go back as they are and readline quotes
+      # them (-o filenames), in an unquoted one each is quoted here.
+      local typed name file quoted=
+      typed=$(_kestrel_dequote "$cur")
+      file=$(_kestrel_dequote "${COMP_WORDS[1]}")
       file=${file/#\~/$HOME}
+      [[ $cur == [\"\']* ]] && { quoted=1; compopt -o filenames 2>/dev/null; }
       while IFS= read -r name; do
-        [[ $name == "$typed"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+        [[ $name == "$typed"* ]] || continue
+        if [[ -n $quoted ]]; then COMPREPLY+=("$name"); else COMPREPLY+=("$(printf '%q' "$name")"); fi
       done < <(_kestrel_printers "${COMP_WORDS[0]}" "$file")
       ;;
   esac

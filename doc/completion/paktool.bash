@@ -9,7 +9,7 @@ _paktool_commands='info check json diff extract dump html compile roundtrip add 
 _paktool_options() {
   local common='--help --version'
   case $1 in
-    info) echo "-l= --layout= $common" ;;
+    info) echo "-l= --layout= --names $common" ;;
     json) echo "-l= --layout= --force $common" ;;
     diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings --color $common" ;;
@@ -19,7 +19,8 @@ _paktool_options() {
     compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= --color $common" ;;
     roundtrip) echo "-l= --layout= --profile= --program= --lossy -j= --jobs= --from= --keep= -v --verbose $common" ;;
     add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
-    remove | rename | merge) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
+    remove | rename) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
+    merge) echo "-o= --output= -n --dry-run --skip-taken --force -l= --layout= --profile= --wait= $common" ;;
   esac
 }
 
@@ -34,20 +35,65 @@ _paktool_printer_operands() {
   esac
 }
 
-# The printer names of a PAK file, one a line.
+# The printer names of a PAK file, one a line (paktool info --names reads
+# the directory alone, however large the file).
 _paktool_printers() {
-  paktool json "$1" 2>/dev/null | sed -n 's/^{"index":[0-9]*,"name":"\(\([^"\\]\|\\.\)*\)".*/\1/p' |
-    sed 's/\\"/"/g; s/\\\\/\\/g'
+  paktool info --names -- "$1" 2>/dev/null
 }
 
-# COMPREPLY: the printer names of the file that start with what is typed.
+# The word being typed as the shell will pass it: the quotes and backslashes
+# of what is typed so far taken away.
+_paktool_dequote() {
+  local w=$1
+  case $w in
+    \"*)
+      w=${w#\"}
+      w=${w//\\\\/$'\1'}
+      w=${w//\\\"/\"}
+      w=${w//\\\$/\$}
+      w=${w//\\\`/\`}
+      w=${w//$'\1'/\\}
+      ;;
+    \'*) w=${w#\'} ;;
+    *)
+      local out= i
+      for ((i = 0; i < ${#w}; i++)); do
+        if [[ ${w:i:1} == \\ ]]; then ((i++)); fi
+        out+=${w:i:1}
+      done
+      w=$out
+      ;;
+  esac
+  printf '%s' "$w"
+}
+
+# COMPREPLY: the printer names of the file that start with what is typed,
+# quoted as the word is: in a word opened with a quote the names go back as
+# they are and readline quotes them and closes the quote (-o filenames); in
+# an unquoted one each is quoted here (printf %q: a backslash before each
+# blank, '$' and quote), which readline does not do for every character.
 _paktool_complete_printers() {
-  local file=${1/#\~/$HOME} cur=$2
+  local file typed name
+  file=$(_paktool_dequote "$1")
+  file=${file/#\~/$HOME}
   [[ -f $file ]] || return
-  local typed=${cur#[\"\']} name
+  typed=$(_paktool_dequote "$2")
+  local quoted=
+  [[ $2 == [\"\']* ]] && { quoted=1; compopt -o filenames 2>/dev/null; }
   while IFS= read -r name; do
-    [[ $name == "$typed"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    [[ $name == "$typed"* ]] || continue
+    if [[ -n $quoted ]]; then COMPREPLY+=("$name"); else COMPREPLY+=("$(printf '%q' "$name")"); fi
   done < <(_paktool_printers "$file")
+}
+
+# The PAK file of a command: the first operand that is a file.
+_paktool_pak_file() {
+  local w
+  for w in "${COMP_WORDS[@]:2}"; do
+    local f
+    f=$(_paktool_dequote "$w")
+    [[ $w != -* && -f ${f/#\~/$HOME} ]] && { printf '%s' "$w"; return; }
+  done
 }
 
 _paktool() {
@@ -85,14 +131,21 @@ _paktool() {
       fi
       ;;
     -p | --printer)
-      # The PAK file is the first operand that is a file.
-      local w
-      for w in "${COMP_WORDS[@]:2}"; do
-        [[ $w != -* && -f ${w/#\~/$HOME} ]] && { _paktool_complete_printers "$w" "$cur"; break; }
-      done
+      _paktool_complete_printers "$(_paktool_pak_file)" "$cur"
       return
       ;;
+    =)
+      # --printer=NAME: the shell breaks the word at '='.
+      if [[ ${COMP_WORDS[COMP_CWORD-2]} == --printer ]]; then
+        _paktool_complete_printers "$(_paktool_pak_file)" "$cur"
+        return
+      fi
+      ;;
   esac
+  if [[ $cur == --printer=* ]]; then  # when '=' breaks no word
+    _paktool_complete_printers "$(_paktool_pak_file)" "${cur#--printer=}"
+    return
+  fi
   # An option that takes an argument: nothing to offer but files.
   if [[ $prev == -* && $options == *" $prev= "* && $prev != *=* ]]; then
     [[ $prev == -s || $prev == --offset || $prev == -n || $prev == --length || $prev == -j || $prev == --jobs ||
@@ -117,7 +170,12 @@ _paktool() {
     if [[ -z $dashes && $w == -- ]]; then
       dashes=1
     elif [[ -z $dashes && $w == -?* ]]; then
-      [[ $w != *=* && $options == *" $w= "* ]] && ((i++))
+      # Its argument: the next word, or, where the shell broke the word at
+      # '=', the two after it.
+      if [[ $w != *=* && $options == *" $w= "* ]]; then
+        [[ ${COMP_WORDS[i+1]} == = ]] && ((i++))
+        ((i++))
+      fi
     else
       ((operand == 0)) && file=$w
       ((operand++))

@@ -59,7 +59,7 @@ void PrintFindings(const std::string& path, const std::vector<Finding>& findings
     if (following[i] != 0)
       std::fprintf(Output(), "%s: %s: %s: and %zu more %s from it ('paktool check -v' lists %s)\n", path.c_str(),
                    SeverityWord(SeverityName(f.severity), color).c_str(),
-                   f.index < 0 ? "(file)" : ShownText(f.printer).c_str(), following[i],
+                   f.index < 0 ? "(file)" : QuotedName(f.printer).c_str(), following[i],
                    following[i] == 1 ? "finding that follows" : "findings that follow",
                    following[i] == 1 ? "it" : "them");
   }
@@ -125,12 +125,17 @@ int CmdCheck(int argc, char** argv) {
                   in.layout ? LayoutName(*in.layout) : "no", in.layoutEvidence.c_str());
       for (const PakInputPrinter& p : in.printers)
         if (!p.evidence.empty())
-          std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), ShownText(p.name).c_str(),
+          std::fprintf(Output(), "%s: %s: %s: %s\n", in.path.c_str(), QuotedName(p.name).c_str(),
                       p.detected ? LayoutName(*p.detected) : "cannot tell", p.evidence.c_str());
     }
     PrintFindings(in.path, findings, verbose, color);
     std::fprintf(Output(), "%s: %s (%zu error%s, %zu warning%s)\n", in.path.c_str(), damaged ? "FAIL" : "PASS", errors,
                 errors == 1 ? "" : "s", warned, warned == 1 ? "" : "s");
+    // The errors of a reading in the wrong layout say nothing of the file.
+    if (const std::optional<Layout> other = ReadsAsOther(in); other && errors != 0) {
+      std::fflush(Output());
+      WrongLayoutMessage(in, *other);
+    }
   }
   return status;
 }

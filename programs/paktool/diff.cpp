@@ -42,7 +42,7 @@ constexpr char kHelp[] =
     "by keyword, constraints as keyword pairs, the tables as lists. A B that is\n"
     "a PPD file is compiled for A's generation, as 'paktool add' would, and\n"
     "compared with A's printer of its name. PRINTER names restrict the\n"
-    "comparison to those printers.\n"
+    "comparison to those printers (#N: A's printer at index N, from 0).\n"
     "\n"
     "  -l, --layout NAME  read the blocks as kestrel, plover or bittern; given\n"
     "                     twice, the first is for A and the second for B\n"
@@ -169,9 +169,17 @@ int Usable(const PakInput& in, const Settings& s) {
                          "); give --layout plover or --layout bittern");
     return kTrouble;
   }
-  if (s.force) return kSame;
+  // Blocks of the other layout than the one given compare as noise, with
+  // --force or without.
+  const std::optional<Layout> other = ReadsAsOther(in);
+  if (s.force && !other) return kSame;
   const std::vector<Finding> findings = CheckPak(in);
   if (!AnyDamage(findings, false)) return kSame;
+  if (other) {
+    WrongLayoutMessage(in, *other);
+    return kTrouble;
+  }
+  if (s.force) return kSame;
   size_t errors = 0;
   for (const Finding& f : findings) errors += f.severity == Severity::Error;
   Message(in.path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") +
@@ -356,11 +364,17 @@ int CmdDiff(int argc, char** argv) {
   if (const int rc = OpenBoth(pathA, pathB, s, &a, &b, &bIsPpd); rc != kSame) return rc;
 
   // PRINTER operands are typed in the locale's encoding; the names of the
-  // files are in code page 850.
+  // files are in code page 850. "#N" is the printer at index N of A.
   std::vector<std::string> names;
   for (int i = first + 2; i < argc; ++i) {
     std::string name;
-    names.push_back(LocaleToCp850(argv[i], &name) ? name : std::string(argv[i]));
+    if (uint64_t index = 0; PrinterIndexForm(argv[i], &index)) {
+      const PakInputPrinter* p = LookupPrinter(a, argv[i]);
+      if (p == nullptr) return kTrouble;
+      names.push_back(p->name);
+    } else {
+      names.push_back(LocaleToCp850(argv[i], &name) ? name : std::string(argv[i]));
+    }
   }
   std::vector<bool> used(names.size());
   std::vector<Pair> pairs;

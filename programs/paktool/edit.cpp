@@ -79,8 +79,8 @@ int CmdRename(int argc, char** argv) {
   const std::string path = argv[first], old = argv[first + 1];
   std::string name;
   if (!LocaleToCp850(argv[first + 2], &name)) {
-    Message(path, std::string("the new name \"") + argv[first + 2] +
-                      "\" is not in the locale's encoding or holds a character that code page 850 lacks");
+    Message(path, "the new name " + QuotedLocaleText(argv[first + 2]) +
+                      " is not in the locale's encoding or holds a character that code page 850 lacks");
     return kExitRefused;
   }
   std::string target;

@@ -25,7 +25,8 @@
   "\n"
 // The closing paragraphs: the names, the lock.
 #define KESTREL_EDIT_NOTES                                                       \
-  "Printer names are taken and shown in the locale's encoding. The file is\n"   \
+  "Printer names are taken and shown in the locale's encoding; a PRINTER of #N\n" \
+  "is the printer at index N (from 0, as info's # column counts). The file is\n" \
   "locked from before it is read to the rename of the result over it, so that\n" \
   "two edits of one file never lose one of them; other hard links keep the old\n" \
   "content.\n"

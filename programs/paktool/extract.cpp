@@ -53,7 +53,8 @@ constexpr char kHelp[] =
     "File names are the block's PC file name when it is a plain file name that\n"
     "no other printer takes, else the printer name with every character but\n"
     "letters, digits, '.', '-' and '_' made '_', and '.ppd'. Printer names are\n"
-    "taken and listed in the locale's encoding; in the listing, control characters\n"
+    "taken and listed in the locale's encoding (#N takes the printer at index N,\n"
+    "from 0, as info's # column counts); in the listing, control characters\n"
     "(and '<') of a name are <XX>, so that each file written is one line.\n"
     "\n"
     "Exit status: 0 every printer written, 1 bad arguments or a printer the file\n"
@@ -112,7 +113,7 @@ bool Sound(const PakInput& in, const std::vector<Finding>& findings, const PakIn
            int* status) {
   const Finding* f = FirstBlockError(findings, static_cast<size_t>(&p - in.printers.data()));
   if (f == nullptr) return true;
-  Message(in.path, "\"" + ListedName(p.name) + "\": damaged (" + f->record + ": " + f->found + "); " +
+  Message(in.path, "\"" + ListedName(p.name) + "\": damaged (" + f->record + ": " + Cp850ToLocale(f->found) + "); " +
                        (force ? "written as --force asks" : "--force writes it anyway"));
   *status = std::max(*status, static_cast<int>(kExitDamage));
   return force;

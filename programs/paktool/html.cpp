@@ -15,6 +15,7 @@
 
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/file_map.h"
 #include "paktool/json_text.h"
 #include "paktool/options.h"
@@ -42,7 +43,8 @@ constexpr char kHelp[] =
     "      --version      show the version and exit\n"
     "\n"
     "A FILE of '-' is standard input. A PRINTER is found by its name in the\n"
-    "locale's encoding, the case of ASCII letters folded.\n"
+    "locale's encoding, the case of ASCII letters folded, or by its index as #N\n"
+    "(from 0, as info's # column counts).\n"
     "Exit status: 0 written, 1 bad arguments or a PRINTER the file lacks, 2 FILE\n"
     "could not be opened or read, 3 not a PAK file of a known generation, 5 the\n"
     "page could not be written, or another edit held its file all the while.\n";
@@ -159,7 +161,7 @@ void AppendModel(const PakInput& in, const FileMap& map, const RegionParts& part
   doc["kinds"] = std::move(kinds);
   nlohmann::json findings = nlohmann::json::array();
   for (const Finding& f : map.findings)
-    findings.push_back({f.offset, SeverityName(f.severity), f.record, f.found, f.fits});
+    findings.push_back({f.offset, SeverityName(f.severity), f.record, Cp850ToUtf8(f.found), f.fits});
   doc["findings"] = std::move(findings);
   // The regions of the first part whose children lie in another: [place, part].
   nlohmann::json pending = nlohmann::json::array();

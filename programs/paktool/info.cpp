@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/findings.h"
 #include "paktool/info_table.h"
 #include "paktool/options.h"
@@ -22,6 +24,8 @@ constexpr char kHelp[] =
     "PC file names that printers share (extract names those files by printer name).\n"
     "\n"
     "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
+    "      --names        list the printer names alone, one a line, in the order\n"
+    "                     of the directory (nothing is checked, no block is read)\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -29,18 +33,45 @@ constexpr char kHelp[] =
     "Exit status: 0 done, 1 bad arguments, 2 a file could not be opened or read,\n"
     "3 not a PAK file of a known generation, 4 check finds errors in a file (its\n"
     "listing is written whole all the same), 5 standard output could not be\n"
-    "written; with several files, the highest.\n";
+    "written; with several files, the highest. With --names: 0, 2, 3 or 5.\n";
+
+// --names: each name in the locale's encoding, control characters as '?',
+// so that each is one line.
+int ShowNames(const char* path) {
+  PakInput in;
+  if (const int open = OpenPakDirectory(path, &in); open != kExitOk) return open;
+  std::string names;
+  for (const PakInputPrinter& p : in.printers) {
+    std::string name = Cp850ToLocale(p.name);
+    for (char& c : name)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    names += name + '\n';
+  }
+  std::fputs(names.c_str(), Output());
+  return in.ReadFailed() ? kExitInput : kExitOk;
+}
 
 }  // namespace
 
 int CmdInfo(int argc, char** argv) {
   std::optional<Layout> layout;
+  bool names = false;
   int first = 0;
-  const int rc = ParseLayoutOnly(argc, argv, kHelp, &layout, &first);
+  const int rc = ParseOptions(
+      argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}, {"names", no_argument, nullptr, 'N'}}, kHelp,
+      [&](int c, const char* arg) {
+        if (c == 'N') names = true;
+        return c == 'l' ? LayoutOption("info", arg, &layout) : 0;
+      },
+      &first);
   if (rc >= 0) return rc;
   if (first >= argc) return UsageError("info", "no FILE given");
   int status = kExitOk;
   for (int i = first; i < argc; ++i) {
+    if (names) {
+      status = std::max(status, ShowNames(argv[i]));
+      continue;
+    }
     PakInput in;
     const int open = OpenPakInput(argv[i], layout, &in);
     if (open != kExitOk) {

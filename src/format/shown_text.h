@@ -11,9 +11,12 @@
 //   views and PPD listings, where <XX> is what the driver writes and what a
 //   PPD reader decodes in a quoted value. Each set is the bytes that would
 //   break that one place (below).
-// - ShownText: a name or text in paktool's findings and messages, "..."
-//   with every byte but printable ASCII, '"' and '<' as <XX>: one line a
-//   finding, which a script splits at ": ", whatever the file holds.
+// - ShownText: a text in paktool's findings and messages, "..." with every
+//   byte but printable ASCII, '"' and '<' as <XX>: one line a finding, which
+//   a script splits at ": ", whatever the file holds. A printer name there
+//   takes the form of paktool's QuotedName (paktool/pak_input.h) instead:
+//   the same one line, but in the locale's encoding with \" and \\, so
+//   that what the quotes hold is the name to type back.
 // - CQuoted: a text in the differences of paktool roundtrip, "..." with C's
 //   escapes (\" \\ \xXX for every byte but printable ASCII): a difference of
 //   one quote or backslash in PostScript code must show, and a reader of

@@ -156,9 +156,25 @@ bool TemporarySuffix(const char* rest) {
   return n == 6;
 }
 
+// Whether the temporary file `name` of the folder is one that no running edit
+// holds: its maker keeps it locked until the rename, so a lock taken here
+// says that it was left. The name must still name the file locked.
+bool Abandoned(int dirfd, const char* name) {
+  const int fd = ::openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held {}, named {};
+  const bool left = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                    ::fstatat(dirfd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named) &&
+                    S_ISREG(named.st_mode);
+  ::close(fd);
+  return left;
+}
+
 // Removes the temporary files of the target that edits which did not finish
-// (killed, or on a machine that went down) left: under the lock no other
-// edit of the target is writing one.
+// (killed, or on a machine that went down) left. Under the target's lock no
+// other edit of it is writing one; an edit of a new file that is under way
+// (it holds no lock of the target) has its temporary file locked, and that
+// one is kept.
 void RemoveStaleTemporaries(const std::string& path) {
   std::string dir, name;
   SplitPath(path, &dir, &name);
@@ -174,7 +190,7 @@ void RemoveStaleTemporaries(const std::string& path) {
   }
   std::sort(stale.begin(), stale.end());
   for (const std::string& s : stale)
-    if (::unlinkat(::dirfd(d), s.c_str(), 0) == 0)
+    if (Abandoned(::dirfd(d), s.c_str()) && ::unlinkat(::dirfd(d), s.c_str(), 0) == 0)
       Message(InFolder(dir, s), "note: removed, a temporary file that an unfinished edit left");
   ::closedir(d);
 }
@@ -184,34 +200,23 @@ void RemoveStaleTemporaries(const std::string& path) {
 // not say that the path still names that file: after the lock is taken the
 // path is looked up again, and when it names another file now (an edit
 // renamed its result over it meanwhile) the lock is let go and taken anew on
-// that one. A target that does not exist yet has no file to lock: then its
-// folder is locked, and the target must still be missing once the lock is
-// held. (A lock on the folder for every edit would be simpler, but would make
-// the edits of all files of one folder wait for each other, and anyone can
-// lock /tmp.) flock, not fcntl: its lock belongs to the one open descriptor,
-// so that reading the file through another one does not drop it, and the
-// kernel drops it when its holder dies, however it dies. Nothing is left on
-// disk.
-int OpenForLock(const std::string& path, bool exists, std::string* error) {
-  if (exists) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT && errno != ELOOP) *error = Reason("cannot open it to lock it");
-    return fd;
-  }
-  std::string dir, name;
-  SplitPath(path, &dir, &name);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    *error = errno == ENOENT || errno == ENOTDIR ? Reason("cannot make a temporary file in " + dir)
-                                                 : Reason("cannot open the folder " + dir + " to lock it");
+// that one. A target that does not exist yet has no file to lock, and nothing
+// else is locked in its place (a lock on its folder would make the new files
+// of one folder wait for each other, and anyone can lock /tmp): its new file
+// is renamed to the name only while the name is free (WriteNew). flock, not
+// fcntl: its lock belongs to the one open descriptor, so that reading the
+// file through another one does not drop it, and the kernel drops it when
+// its holder dies, however it dies. Nothing is left on disk.
+int OpenForLock(const std::string& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT && errno != ELOOP) *error = Reason("cannot open it to lock it");
   return fd;
 }
 
 // Whether the path still names what fd has locked.
-bool StillNames(int fd, const std::string& path, bool exists) {
+bool StillNames(int fd, const std::string& path) {
   struct stat now {}, held {};
-  if (::lstat(path.c_str(), &now) != 0) return !exists && errno == ENOENT;
-  return exists && ::fstat(fd, &held) == 0 && SameFile(now, held);
+  return ::lstat(path.c_str(), &now) == 0 && ::fstat(fd, &held) == 0 && SameFile(now, held);
 }
 
 }  // namespace
@@ -228,6 +233,7 @@ int LockTarget(const std::string& given, double waitSeconds, LockedTarget* targe
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(waitSeconds));
   target->given = given;
+  target->wait = waitSeconds;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string path, error;
     struct stat st {};
@@ -236,7 +242,12 @@ int LockTarget(const std::string& given, double waitSeconds, LockedTarget* targe
       Message(given, error);
       return kExitOutput;
     }
-    const int fd = OpenForLock(path, exists, &error);
+    if (target->fd >= 0) ::close(target->fd);
+    target->fd = -1;
+    target->path = path;
+    target->exists = exists;
+    if (!exists) return kExitOk;  // a new file: nothing to lock
+    const int fd = OpenForLock(path, &error);
     if (fd < 0) {
       if (!error.empty()) {
         Message(given, error);
@@ -253,14 +264,11 @@ int LockTarget(const std::string& given, double waitSeconds, LockedTarget* targe
       Message(given, Reason("cannot lock it"));
       return kExitOutput;
     }
-    if (!StillNames(fd, path, exists)) {
+    if (!StillNames(fd, path)) {
       ::close(fd);
       continue;
     }
-    if (target->fd >= 0) ::close(target->fd);
     target->fd = fd;
-    target->path = path;
-    target->exists = exists;
     RemoveStaleTemporaries(path);
     return kExitOk;
   }
@@ -279,17 +287,91 @@ int ReplaceLockedTarget(const LockedTarget& target, const std::vector<uint8_t>& 
   });
 }
 
-int ReplaceLockedTarget(const LockedTarget& target, const FileContents& write) {
-  struct stat st {};
-  const bool exists = target.exists && ::fstat(target.fd, &st) == 0;
+namespace {
+
+// A new temporary file beside the target, locked by this edit until it is
+// renamed, so that another edit's removal of left temporary files keeps it
+// (a name removed before the lock was taken is given up for another).
+// -1 after the message.
+int MakeTemporary(const LockedTarget& target, std::string* temp) {
   std::string dir, name;
   SplitPath(target.path, &dir, &name);
-  std::string temp = InFolder(dir, TemporaryPrefix(name) + "XXXXXX");
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    Message(target.given, Reason("cannot make a temporary file in " + dir));
-    return kExitOutput;
+  for (int tries = 0; tries < 100; ++tries) {
+    *temp = InFolder(dir, TemporaryPrefix(name) + "XXXXXX");
+    const int fd = ::mkstemp(temp->data());
+    if (fd < 0) break;
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(temp->c_str(), &named) == 0 &&
+        SameFile(held, named))
+      return fd;
+    ::close(fd);
+    errno = EAGAIN;
   }
+  Message(target.given, Reason("cannot make a temporary file in " + dir));
+  return -1;
+}
+
+// The mode of the file replaced (or the default one of a new file) and,
+// where allowed, its owner: root editing another user's file keeps its
+// owner; elsewhere the new file is the writer's, as with any edit.
+bool TakeModeAndOwner(int fd, const LockedTarget& target) {
+  struct stat st {};
+  const bool exists = target.exists && ::fstat(target.fd, &st) == 0;
+  if (::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) return false;
+  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) (void)!::fchown(fd, st.st_uid, st.st_gid);
+  return true;
+}
+
+// Renames temp to the path only while no file has that name; on a file
+// system without such a rename, a hard link does the same. 0, or an errno
+// value (EEXIST: the name is taken).
+int RenameNoReplace(const std::string& temp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(temp.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+
+// Gives the written temporary file (open on fd, locked) the target's name:
+// over the locked file, or, for a new file, only while the name is free.
+// When the name appeared meanwhile, that file is locked (waiting as the
+// edit was told to) and replaced as an existing target is, with a note.
+// Returns kExitOk, or kExitOutput after the message; the temporary file is
+// gone either way.
+int Publish(const LockedTarget& target, int fd, const std::string& temp) {
+  const LockedTarget* into = &target;
+  LockedTarget appeared;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int err = 0;
+    if (into->exists) {
+      err = ::rename(temp.c_str(), into->path.c_str()) == 0 ? 0 : errno;
+      if (err == 0 && into != &target)
+        Message(target.given, "note: another program made the file while this was written; it is replaced");
+    } else {
+      err = RenameNoReplace(temp, into->path);
+      if (err == EEXIST) {
+        if (const int rc = LockTarget(target.given, target.wait, &appeared); rc != kExitOk) break;
+        into = &appeared;
+        if (appeared.exists && !TakeModeAndOwner(fd, appeared)) err = errno;
+        else continue;
+      }
+    }
+    if (err == 0) return kExitOk;
+    errno = err;
+    Message(target.given, Reason("cannot replace the file"));
+    break;
+  }
+  ::unlink(temp.c_str());
+  return kExitOutput;
+}
+
+}  // namespace
+
+int ReplaceLockedTarget(const LockedTarget& target, const FileContents& write) {
+  std::string temp;
+  const int fd = MakeTemporary(target, &temp);
+  if (fd < 0) return kExitOutput;
   auto fail = [&](const char* step) {
     Message(target.given, Reason(step));
     ::close(fd);
@@ -303,22 +385,24 @@ int ReplaceLockedTarget(const LockedTarget& target, const FileContents& write) {
     ::unlink(temp.c_str());
     return rc;
   }
-  if (::fchmod(fd, exists ? (st.st_mode & 07777) : DefaultMode()) != 0) return fail("cannot set the mode");
-  // Keep the owner of the file replaced where allowed (root editing another
-  // user's file); elsewhere the new file is the writer's, as with any edit.
-  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) (void)!::fchown(fd, st.st_uid, st.st_gid);
+  if (!TakeModeAndOwner(fd, target)) return fail("cannot set the mode");
   if (::fsync(fd) != 0) return fail("cannot write");
+  // A second descriptor of the file keeps it locked until the rename; the
+  // close of the first still reports a late write error.
+  const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (hold < 0) return fail("cannot write");
   if (::close(fd) != 0) {
     Message(target.given, Reason("cannot write"));
+    ::close(hold);
     ::unlink(temp.c_str());
     return kExitOutput;
   }
-  if (::rename(temp.c_str(), target.path.c_str()) != 0) {
-    Message(target.given, Reason("cannot replace the file"));
-    ::unlink(temp.c_str());
-    return kExitOutput;
-  }
+  const int rc = Publish(target, hold, temp);
+  ::close(hold);
+  if (rc != kExitOk) return rc;
   // The rename is done; syncing the folder makes it last across a crash.
+  std::string dir, name;
+  SplitPath(target.path, &dir, &name);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

@@ -16,7 +16,11 @@
 // path. Anything but a regular file or a link to one is refused.
 //
 // An edit locks the target before it reads it and keeps the lock until the
-// rename is done, so that two edits of one file never lose one of them.
+// rename is done, so that two edits of one file never lose one of them. A
+// target that does not exist yet is not locked (nothing that others share is:
+// not its folder): its new file gets the name only if the name is still free
+// (rename without replacing), and when the name appeared meanwhile, that file
+// is locked and replaced as any existing target is, with a note.
 #pragma once
 
 #include <sys/types.h>
@@ -33,7 +37,8 @@ struct LockedTarget {
   std::string given;  // the name as given, for messages
   std::string path;   // the file that is replaced, links followed
   bool exists = false;
-  int fd = -1;  // the descriptor that holds the lock
+  int fd = -1;        // the descriptor that holds the lock; -1 for a new file
+  double wait = 0;    // how long to wait for the lock of a file that appears meanwhile
 
   LockedTarget() = default;
   LockedTarget(const LockedTarget&) = delete;
@@ -43,10 +48,11 @@ struct LockedTarget {
 
 // Locks the target `given` for an edit, waiting at most waitSeconds for
 // another edit that holds it. Under the lock, temporary files that an edit
-// which did not finish left beside the target are removed, each with a note.
-// Returns kExitOk, or kExitOutput after its message: a target that is not a
-// regular file or that may not be followed, a lock that another edit held
-// all the while, a folder that cannot be opened.
+// which did not finish left beside the target are removed, each with a note
+// (the temporary file of a running edit is locked by it, and kept). A target
+// that does not exist is not locked. Returns kExitOk, or kExitOutput after
+// its message: a target that is not a regular file or that may not be
+// followed, a lock that another edit held all the while.
 int LockTarget(const std::string& given, double waitSeconds, LockedTarget* target);
 
 // Replaces the locked target by `bytes`. Returns kExitOk, or kExitOutput

@@ -5,7 +5,7 @@
 #include "format/ascii.h"
 #include "paktool/colour.h"
 #include "paktool/common.h"
-#include "paktool/cp850.h"
+#include "paktool/pak_input.h"
 #include "ppd/ppd_compile.h"
 #include "ppd/ppd_lines.h"
 #include "ppd/ppd_model.h"
@@ -154,11 +154,18 @@ int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& se
     const auto other = p.compiled ? std::find_if(names.begin(), names.end(),
                                                  [&](const std::string& n) { return SameName(n, p.name); })
                                   : names.end();
+    // A name of the form #N is never looked up as a name: a PRINTER
+    // operand of that form is the index of a printer.
+    if (uint64_t index = 0; p.compiled && PrinterIndexForm(p.name, &index)) {
+      Message(path, "refused: the printer name " + QuotedName(p.name) + " would be read as a printer's index");
+      fail(kExitRefused);
+      continue;
+    }
     if (other != names.end()) {
       const bool leaveOut = settings.lossy && settings.lossyLeavesOutTakenNames;
-      Message(path, std::string(leaveOut ? "left out: " : "refused: ") + "the printer name \"" +
-                        Cp850ToLocale(p.name) + "\" is already taken by \"" + Cp850ToLocale(*other) +
-                        "\"; a search by name would find only the first");
+      Message(path, std::string(leaveOut ? "left out: " : "refused: ") + "the printer name " +
+                        QuotedName(p.name) + " is already taken by " + QuotedName(*other) +
+                        "; a search by name would find only the first");
       if (!leaveOut) {
         stop->nameTaken = true;
         ++stop->namesTaken;

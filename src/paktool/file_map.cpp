@@ -218,7 +218,7 @@ class Mapper {
     for (size_t k = 0; k < mine.size(); ++k) {
       const Finding& f = m_.findings[mine[k]];
       const int r = Add(group, base + "/findings/" + std::to_string(k), f.record,
-                        std::string(SeverityName(f.severity)) + ": " + f.found + "; " + f.fits, f.offset, 1,
+                        std::string(SeverityName(f.severity)) + ": " + Cp850ToUtf8(f.found) + "; " + f.fits, f.offset, 1,
                         RegionKind::kFinding, kRegionNoClaim | kRegionRecord | kRegionText);
       m_.regions[static_cast<size_t>(r)].finding = static_cast<int32_t>(mine[k]);
     }

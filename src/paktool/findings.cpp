@@ -443,16 +443,16 @@ void CheckName(const PakInput& in, size_t i, std::unordered_map<std::string, siz
   if (p.name.size() == 40)
     AddOnName(out, Severity::Error, who, p.entryOffset, "40 bytes without a NUL", "a name of at most 39 bytes and its NUL");
   if (std::any_of(p.name.begin(), p.name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-    AddOnName(out, Severity::Error, who, p.entryOffset, "control bytes in " + ShownText(p.name), "a name of printable characters");
+    AddOnName(out, Severity::Error, who, p.entryOffset, "control bytes in " + QuotedCp850(p.name), "a name of printable characters");
   else if (!p.name.empty() && p.name.back() == ' ')
-    AddOnName(out, Severity::Warning, who, p.entryOffset, "trailing blanks in " + ShownText(p.name),
+    AddOnName(out, Severity::Warning, who, p.entryOffset, "trailing blanks in " + QuotedCp850(p.name),
               "a name that ends in a printable character");
   if (p.name.empty()) AddOnName(out, Severity::Warning, who, p.entryOffset, "an empty name", "a printer name");
   auto [it, fresh] = firstOfName->emplace(AsciiFolded(p.name), i);
   if (!fresh)
     AddOnName(out, Severity::Error, who, p.entryOffset,
-              ShownText(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
-                  ShownText(in.printers[it->second].name) + " when case is folded: only the first can be shown",
+              QuotedCp850(p.name) + ", which equals directory[" + Num(static_cast<int64_t>(it->second)) + "] " +
+                  QuotedCp850(in.printers[it->second].name) + " when case is folded: only the first can be shown",
               "a name that no other printer has, whatever its case");
 }
 
@@ -558,7 +558,7 @@ void CheckOverlaps(const PakInput& in, std::vector<Span> spans, std::vector<Find
     const std::string rec = "directory[" + Num(static_cast<int64_t>(s.index)) + "].ulDataOffset";
     if (k > 0 && s.start < reach) {
       const Span& o = spans[reacher];
-      const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + ShownText(in.printers[o.index].name);
+      const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + QuotedCp850(in.printers[o.index].name);
       if (s.start == o.start && s.end == o.end) {
         Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec, "the same block as " + other,
             "a block of its own");

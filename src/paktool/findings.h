@@ -17,7 +17,7 @@ struct Finding {
   int32_t index = -1;    // the printer's place in the directory; -1 for the file as a whole
   uint64_t offset;       // absolute file offset of what is wrong
   std::string record;    // the record or field ("directory[2].ulDataSize", "UI block 3", ...)
-  std::string found;     // what was found
+  std::string found;     // what was found: code page 850, as the names of the file in it
   std::string fits;      // what would fit
   bool aboutName = false;  // the printer's name in the directory, not where its block lies or what it holds
   // The finding this one only follows from (an index into the same list),

@@ -74,7 +74,7 @@ void PrintSharedPcFileNames(const PakInput& in, const std::vector<std::string>& 
   if (!shared.empty()) std::fprintf(Output(), "\n");
   for (const std::vector<size_t>& group : shared) {
     std::string names;
-    for (size_t i : group) names += (names.empty() ? "" : ", ") + std::to_string(i) + " \"" + Cell(in.printers[i].name) + "\"";
+    for (size_t i : group) names += (names.empty() ? "" : ", ") + std::to_string(i) + " " + QuotedName(in.printers[i].name);
     std::fprintf(Output(), "  PC file name %s is shared by %s: extract names their files by printer name\n",
                  Cell(pcNames[group[0]]).c_str(), names.c_str());
   }

@@ -496,6 +496,7 @@ size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool for
   std::vector<std::vector<Finding>> directory = ByPrinter(CheckDirectory(in, &readable), in.printers.size());
   size_t errors = 0;
   ordered_json doc;
+  doc["version"] = kJsonVersion;
   // The path is the host's bytes, not code page 850: bytes that are not
   // UTF-8 are replaced in "path" and given whole in "pathHex".
   doc["path"] = in.path;

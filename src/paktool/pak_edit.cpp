@@ -12,18 +12,20 @@
 #include "format/pak_records.h"
 #include "paktool/atomic_file.h"
 #include "paktool/common.h"
+#include "paktool/cp850.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 
 namespace {
 
-enum { kOptForce = 0x200, kOptLossy, kOptWait };  // past the values ParseOptions keeps
+enum { kOptForce = 0x200, kOptLossy, kOptWait, kOptSkipTaken };  // past the values ParseOptions keeps
 
 const char* SignatureOf(Layout layout) { return kAllProfiles[static_cast<int>(layout)]->szSignature; }
 
 }  // namespace
 
-int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first) {
+int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* s, int* first,
+                     bool merges) {
   std::vector<option> longs = {{"output", required_argument, nullptr, 'o'},
                                {"dry-run", no_argument, nullptr, 'n'},
                                {"force", no_argument, nullptr, kOptForce},
@@ -33,6 +35,7 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
     longs.push_back({"lossy", no_argument, nullptr, kOptLossy});
     longs.push_back({"quiet", no_argument, nullptr, 'q'});
   }
+  if (merges) longs.push_back({"skip-taken", no_argument, nullptr, kOptSkipTaken});
   const char* command = argv[0];
   return ParseOptions(
       argc, argv, compiles ? "o:nql:" : "o:nl:", longs, help,
@@ -57,6 +60,9 @@ int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, Edi
             break;
           case kOptWait:
             return WaitOption(command, arg, &s->wait);
+          case kOptSkipTaken:
+            s->skipTaken = true;
+            break;
         }
         return 0;
       },
@@ -106,6 +112,12 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
   }
   const std::vector<Finding> findings = CheckPak(*in);
   if (in->ReadFailed()) return kExitInput;
+  // Blocks of the other layout are no damage, and no --force makes them
+  // this one's: the edit would write a block of one layout among the other's.
+  if (const std::optional<Layout> other = ReadsAsOther(*in); other && AnyDamage(findings, false)) {
+    WrongLayoutMessage(*in, *other);
+    return kExitUsage;
+  }
   if (AnyDamage(findings, false)) {
     const size_t errors = ErrorCount(findings);
     const Finding* firstError = nullptr;
@@ -117,7 +129,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
     char where[32];
     std::snprintf(where, sizeof where, "0x%08" PRIX64, firstError->offset);
     const std::string what = (firstError->printer.empty() ? std::string() : QuotedName(firstError->printer) + ": ") +
-                             where + ": " + firstError->record + ": " + firstError->found;
+                             where + ": " + firstError->record + ": " + Cp850ToLocale(firstError->found);
     if (!settings.force) {
       Message(path, "is damaged (" + std::to_string(errors) + " error" + (errors == 1 ? "" : "s") + ", the first: " +
                         what + "); 'paktool check' lists them, --force edits it anyway");
@@ -170,6 +182,10 @@ int CheckNewName(const std::string& what, const std::string& name, const std::ve
     Message(what, "the printer name " + QuotedName(name) + " is " + std::to_string(name.size()) +
                       " bytes, wider than szPrinterName (39 and a NUL)");
     return kExitRefused;
+  }
+  if (uint64_t index = 0; PrinterIndexForm(name, &index)) {
+    Message(what, "the printer name " + QuotedName(name) + " would be read as a printer's index; give another");
+    return kExitUsage;
   }
   return NameClash(what, name, printers, except);
 }

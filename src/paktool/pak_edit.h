@@ -25,6 +25,7 @@ struct EditSettings {
   std::optional<Layout> profile;   // --layout: the layout, over what the file shows
   CompileSettings compile;         // --lossy, -q: for the PPDs that add and replace compile
   double wait = kDefaultWaitSeconds;  // --wait: how long to wait for another edit's lock
+  bool skipTaken = false;          // merge --skip-taken: keep the first printer of a name, skip the others
 };
 
 // The argument of --wait: a number of seconds, 0 or more. 0 with *seconds
@@ -41,9 +42,10 @@ int StandardOutputTakesAPak(const char* command);
 int LockForEdit(const std::string& target, const EditSettings& settings, LockedTarget* lock);
 
 // The options of an edit, parsed like every command's; `compiles` admits
-// --lossy and -q. Returns -1 with the operands at *first, or the status to end
-// with.
-int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* settings, int* first);
+// --lossy and -q, `merges` --skip-taken. Returns -1 with the operands at
+// *first, or the status to end with.
+int ParseEditOptions(int argc, char** argv, const char* help, bool compiles, EditSettings* settings, int* first,
+                     bool merges = false);
 
 // Opens a PAK file for an edit and decides its layout. Refuses, with its
 // message and status, a file that cannot be read (kExitInput), one of no

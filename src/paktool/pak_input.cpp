@@ -205,10 +205,56 @@ PakBlock LoadBlock(const PakInput& in, const PakInputPrinter& p) {
   return b;
 }
 
-std::string QuotedName(std::string_view name) { return "\"" + Cp850ToLocale(name) + "\""; }
+std::string QuotedLocaleText(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F || c == '<') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string QuotedName(std::string_view name) { return QuotedLocaleText(Cp850ToLocale(name)); }
+
+// Every byte of the upper half is a printable character in code page 850.
+std::string QuotedCp850(std::string_view name) { return QuotedLocaleText(name); }
+
+bool PrinterIndexForm(std::string_view typed, uint64_t* index) {
+  if (typed.size() < 2 || typed[0] != '#') return false;
+  uint64_t n = 0;
+  for (const char c : typed.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    n = n > UINT64_MAX / 10 - 1 ? UINT64_MAX : n * 10 + static_cast<uint64_t>(c - '0');  // past any directory
+  }
+  *index = n;
+  return true;
+}
+
+namespace {
+
+const PakInputPrinter* LookupIndex(const PakInput& input, std::string_view typed, uint64_t index) {
+  if (index < input.printers.size()) return &input.printers[index];
+  const size_t n = input.printers.size();
+  Message(input.path, "has no printer " + std::string(typed) + " (its directory holds " + std::to_string(n) +
+                          " printer" + (n == 1 ? "" : "s") +
+                          (n == 0 ? std::string() : ", #0 to #" + std::to_string(n - 1)) + ")");
+  return nullptr;
+}
+
+}  // namespace
 
 const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typed) {
-  const std::string shown = "\"" + std::string(typed) + "\"";
+  if (uint64_t index = 0; PrinterIndexForm(typed, &index)) return LookupIndex(input, typed, index);
+  const std::string shown = QuotedLocaleText(typed);
   std::string name;
   if (!LocaleToCp850(typed, &name)) {
     Message(input.path, "has no printer named " + shown +
@@ -238,6 +284,23 @@ std::optional<Layout> LayoutByName(const char* name) {
   for (const BuildProfile* p : kAllProfiles)
     if (std::strcmp(name, p->name) == 0) return p->layout;
   return std::nullopt;
+}
+
+std::optional<Layout> ReadsAsOther(const PakInput& in) {
+  if (!in.layoutForced || !in.layout || *in.layout == Layout::Kestrel) return std::nullopt;
+  const Layout other = *in.layout == Layout::Plover ? Layout::Bittern : Layout::Plover;
+  size_t told = 0;
+  for (const PakInputPrinter& p : in.printers) {
+    if (!p.detected) continue;
+    if (*p.detected != other) return std::nullopt;
+    ++told;
+  }
+  return told == 0 ? std::nullopt : std::optional<Layout>(other);
+}
+
+void WrongLayoutMessage(const PakInput& in, Layout readsAs) {
+  Message(in.path, std::string("reads as ") + LayoutName(readsAs) + ", not as the " + LayoutName(*in.layout) +
+                       " given; without --layout it is read as " + LayoutName(readsAs));
 }
 
 std::optional<Layout> DetectBlockLayout(ByteSpan block, std::string* evidence) {
@@ -390,14 +453,14 @@ void DecideLayout(const BuildProfile& known, std::optional<Layout> forced, PakIn
 }
 
 int OpenFromSource(const char* path, std::unique_ptr<PakSource> source, std::optional<Layout> forced,
-                   PakInput* out) {
+                   PakInput* out, bool decideLayout = true) {
   PakInput in;
   in.path = path;
   in.fileSize = source->size();
   in.source = std::move(source);
   const BuildProfile* known = nullptr;
   if (const int rc = ReadDirectory(&in, &known); rc != kExitOk) return rc;
-  DecideLayout(*known, forced, &in);
+  if (decideLayout) DecideLayout(*known, forced, &in);
   if (in.ReadFailed()) return kExitInput;
   *out = std::move(in);
   return kExitOk;
@@ -409,6 +472,12 @@ int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out) 
   std::unique_ptr<PakSource> source;
   if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
   return OpenFromSource(path, std::move(source), forced, out);
+}
+
+int OpenPakDirectory(const char* path, PakInput* out) {
+  std::unique_ptr<PakSource> source;
+  if (const int rc = OpenSource(path, &source); rc != kExitOk) return rc;
+  return OpenFromSource(path, std::move(source), std::nullopt, out, false);
 }
 
 int PakInputFromBytes(const char* path, FileBytes bytes, std::optional<Layout> forced, PakInput* out) {

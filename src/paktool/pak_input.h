@@ -150,6 +150,10 @@ PakBlock LoadBlock(const PakInput& in, const PakInputPrinter& p);
 // returns kExitInput (cannot open or read) or kExitFormat (not a PAK file
 // of a known generation); kExitOk otherwise.
 int OpenPakInput(const char* path, std::optional<Layout> forced, PakInput* out);
+// The same, reading the header and the directory only: the layout is not
+// decided (nullopt, with no evidence) and no block is read, for what needs
+// the names alone.
+int OpenPakDirectory(const char* path, PakInput* out);
 // The same as OpenPakInput for a file already read, or for an open regular
 // file (fd, which becomes the input's and is closed with it); path is only
 // what messages and the listings show.
@@ -162,18 +166,47 @@ std::optional<Layout> LayoutByName(const char* name);
 // the inspectors: the first that matches); nullptr when there is none.
 const PakInputPrinter* FindPrinter(const PakInput& input, std::string_view name);
 
-// The printer that a name given on the command line finds: the name is
-// taken in the locale's encoding, converted to code page 850 (the names'
-// encoding in the file) and looked up with FindPrinter. When none is found
-// says so, naming up to three of the file's nearest names, and returns null.
+// A printer operand of the form "#N" (N in decimal digits): the printer's
+// index in the directory, counted from 0 as info's # column and json's
+// "index" give it, so that a printer is reached from any locale and whatever
+// its name holds. The form is never looked up as a name, and paktool gives
+// no printer a name of this form. *index is set.
+bool PrinterIndexForm(std::string_view typed, uint64_t* index);
+
+// The printer that an operand on the command line finds: "#N" the printer
+// at that index; else a name, taken in the locale's encoding, converted to
+// code page 850 (the names' encoding in the file) and looked up with
+// FindPrinter. When none is found says so (for a name, naming up to three
+// of the file's nearest names) and returns null.
 const PakInputPrinter* LookupPrinter(const PakInput& input, std::string_view typed);
 
-// A printer name of the file, in double quotes, as messages show it (in the
-// locale's encoding).
+// A printer name of the file as messages and check show it: in the locale's
+// encoding (a character it lacks as '?'), in double quotes, with '"' and
+// '\\' after a backslash and control characters and '<' as <XX>; what the
+// quotes hold is the name to type (in the C locale a name outside ASCII is
+// reached by its index).
 std::string QuotedName(std::string_view name);
+// The same for a text already in the locale's encoding (an operand typed).
+std::string QuotedLocaleText(std::string_view text);
+// The same quoting in code page 850, the upper half kept as it is: a name in
+// the text of a finding, which check shows in the locale's encoding and json
+// in UTF-8, as every text of the file.
+std::string QuotedCp850(std::string_view name);
 
 // The name of a layout: that of the inspector that reads it.
 const char* LayoutName(Layout layout);
+
+// For an IBM DDPAK V1.0 file whose layout --layout gave: the other layout of
+// the generation when every block that tells reads as that one (and one at
+// least tells), which is what the file is read as without --layout; nullopt
+// otherwise. A command whose check finds errors in the reading given says
+// so (WrongLayoutMessage) rather than calling the file damaged: --force is
+// no answer to it, and an edit never writes a block of one layout into a
+// file of the other.
+std::optional<Layout> ReadsAsOther(const PakInput& in);
+// "reads as bittern, not as the plover given; without --layout it is read
+// as bittern", said of the file.
+void WrongLayoutMessage(const PakInput& in, Layout readsAs);
 
 // Which of the two IBM DDPAK V1.0 layouts reads one block consistently:
 // each reads it and the checks of CheckBlock are counted; the layout whose

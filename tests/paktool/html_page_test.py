@@ -44,7 +44,7 @@ def token(key):
 
 # Keys of json's document that describe an item rather than name one: no node
 # stands for them.
-ABOUT = {"path", "pathHex", "layout", "layoutForced", "layoutEvidence", "readsAs", "index", "type", "value",
+ABOUT = {"version", "path", "pathHex", "layout", "layoutForced", "layoutEvidence", "readsAs", "index", "type", "value",
          "inBlock", "encoded", "pairs", "offset", "size", "severity", "record", "found", "fits"}
 
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -254,9 +255,14 @@ const Refusal kRefusals[] = {
     {"NameTakenByAReplacementAlsoWhenLossy", Layout::Kestrel, {"lx4200", "cx5600"}, {"replace", "-q", "--lossy", "{FILE}", "Fieldfare CX 5600", "{PPD:lx4200}"}, 4,
      "paktool: {PPD:lx4200}: refused: " + k4200Taken + "paktool: {FILE}: not changed (a name already taken: 'paktool rename' "
      "gives the other printer another name first)\n"},
+    // Every name taken is said, with the printer and file that took it.
     {"NameTakenInAMerge", Layout::Bittern, {"lx4200", "cx5600"}, {"merge", "-o", "{OUT}", "{FILE}", "{FILE}"}, 4,
-     "paktool: {FILE}: " + k4200Taken + "paktool: {OUT}: not written (a name already taken: 'paktool rename' gives one "
-     "of the printers another name first, 'paktool replace' puts one in the place of the other)\n"},
+     "paktool: {FILE}: the printer name \"Fieldfare LX 4200\" is already taken by \"Fieldfare LX 4200\" of {FILE}; a "
+     "search by name would find only the first\n"
+     "paktool: {FILE}: the printer name \"Fieldfare CX 5600\" is already taken by \"Fieldfare CX 5600\" of {FILE}; a "
+     "search by name would find only the first\n"
+     "paktool: {OUT}: not written (2 names already taken: 'paktool rename' gives one of the printers another name "
+     "first, 'paktool replace' puts one in the place of the other, --skip-taken keeps the first)\n"},
     {"NameWiderThanItsField", Layout::Kestrel, {"lx4200"}, {"rename", "{FILE}", "Fieldfare LX 4200", std::string(40, 'N')}, 4,
      "paktool: {FILE}: the printer name \"" + std::string(40, 'N') + "\" is 40 bytes, wider than szPrinterName (39 and a NUL)\n"},
     {"NoSuchPrinter", Layout::Kestrel, {"lx4200"}, {"remove", "{FILE}", "Fieldfare LX 4200", "Nobody"}, 1,
@@ -423,6 +429,46 @@ TEST(EditOptions, TheLimitIsOnWhereBlocksStartNotOnTheSize) {
                            ", past the offset a block can have (2147483647)\n"),
             std::string::npos)
       << added.err;
+}
+
+// merge names every name taken, across all the files, each with the file
+// whose printer took it; --skip-taken keeps the first and says each one
+// left out.
+TEST(Merge, NamesEveryNameTakenAndSkipsThemWhenAsked) {
+  Workspace ws(Layout::Kestrel);
+  const std::string a = ws.Make("a.pak", {"lx4200", "cx5600"});
+  const std::string b = ws.Make("b.pak", {"cx5600", "lx2100"});
+  const std::string c = ws.Make("c.pak", {"lx2100", "lx4200"});
+  const std::string out = ws.dir() / "out.pak";
+  auto taken = [](const std::string& in, const std::string& name, const std::string& by) {
+    return "paktool: " + in + ": the printer name \"" + name + "\" is already taken by \"" + name + "\" of " + by +
+           "; a search by name would find only the first\n";
+  };
+  const RunResult refused = Paktool({"merge", "-o", out, a, b, c});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_EQ(refused.err, taken(b, "Fieldfare CX 5600", a) + taken(c, "Fieldfare LX 2100", b) +
+                             taken(c, "Fieldfare LX 4200", a) + "paktool: " + out +
+                             ": not written (3 names already taken: 'paktool rename' gives one of the printers another "
+                             "name first, 'paktool replace' puts one in the place of the other, --skip-taken keeps the "
+                             "first)\n");
+  EXPECT_NE(access(out.c_str(), F_OK), 0) << "nothing written";
+  auto skipped = [](const std::string& in, const std::string& name, const std::string& by) {
+    return "paktool: " + in + ": note: \"" + name + "\" skipped, its name taken by \"" + name + "\" of " + by +
+           " (--skip-taken)\n";
+  };
+  const RunResult dry = Paktool({"merge", "-n", "--skip-taken", "-o", out, a, b, c});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.err, skipped(b, "Fieldfare CX 5600", a) + skipped(c, "Fieldfare LX 2100", b) +
+                         skipped(c, "Fieldfare LX 4200", a));
+  const Bytes direct = ReadBytes(ws.Make("direct.pak", {"lx4200", "cx5600", "lx2100"}));
+  EXPECT_EQ(dry.out, out + ": take 2 printers from " + a + "\n" + out + ": take 1 printer from " + b +
+                         " (1 skipped, their names taken)\n" + out + ": take 0 printers from " + c +
+                         " (2 skipped, their names taken)\n" + out + ": 3 printers, " + std::to_string(direct.size()) +
+                         " bytes; not written (-n)\n");
+  const RunResult merged = Paktool({"merge", "--skip-taken", "-o", out, a, b, c});
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.err, dry.err);
+  EXPECT_TRUE(ReadBytes(out) == direct) << "the first file's printer of each name, in order";
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ TEST_P(JsonFields, EqualTheStructuralViewAndTheFile) {
   const testkit::RunResult r = RunPaktool({"json", f.path()});
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = json::parse(r.out);
+  EXPECT_EQ(r.out.rfind("{\n \"version\": 1,\n", 0), 0u) << "the version comes first";
+  EXPECT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["path"], f.path());
   EXPECT_EQ(doc["size"], bytes.size());
   EXPECT_EQ(doc["layout"], testkit::ProgramName(c.layout));

@@ -1,7 +1,11 @@
 // Layout detection of IBM DDPAK V1.0 files: blocks written in plover's and
 // in bittern's layout must each be told for what they are, never for the
-// other; a block that cannot tell must say so.
+// other; a block that cannot tell must say so. A --layout that is not the
+// one the blocks read as is said so, never taken for damage, and no edit
+// writes a block of one layout into a file of the other.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/paktool_run.h"
 #include "testkit/paktool_test_support.h"
 
 using namespace paktoolkit;
@@ -103,5 +108,65 @@ TEST_P(LayoutDetection, LayoutOptionOverrides) {
 
 INSTANTIATE_TEST_SUITE_P(V10, LayoutDetection, testing::Values(Layout::Plover, Layout::Bittern),
                          [](const testing::TestParamInfo<Layout>& i) { return testkit::ProgramName(i.param); });
+
+// Each command that reads blocks with the layout given, on a file of the
+// other layout, with and without --force; {FILE} is that file, {OTHER} one
+// of the layout given, {OUT} a file not there yet.
+const std::vector<std::vector<std::string>> kWrongLayoutCommands = {
+    {"add", "-q", "--layout", "{GIVEN}", "{FILE}", "{PPD}"},
+    {"add", "-q", "--force", "--layout", "{GIVEN}", "{FILE}", "{PPD}"},
+    {"add", "-q", "--force", "--layout", "{GIVEN}", "-o", "{OUT}", "{FILE}", "{PPD}"},
+    {"replace", "-q", "--layout", "{GIVEN}", "{FILE}", "#0", "{PPD}"},
+    {"replace", "-q", "--force", "--layout", "{GIVEN}", "{FILE}", "#0", "{PPD}"},
+    {"merge", "--layout", "{GIVEN}", "-o", "{OUT}", "{OTHER}", "{FILE}"},
+    {"merge", "--force", "--layout", "{GIVEN}", "-o", "{OUT}", "{OTHER}", "{FILE}"},
+    {"remove", "--force", "--layout", "{GIVEN}", "{FILE}", "#1"},
+    {"diff", "--layout", "{GIVEN}", "{FILE}", "{OTHER}"},
+    {"diff", "--force", "--layout", "{GIVEN}", "{FILE}", "{OTHER}"},
+    {"diff", "--layout", "{GIVEN}", "--layout", "{GIVEN}", "{OTHER}", "{FILE}"},
+};
+
+TEST_P(LayoutDetection, AWrongLayoutGivenIsSaidSoAndNothingIsWritten) {
+  const Layout layout = GetParam();
+  const Layout given = layout == Layout::Plover ? Layout::Bittern : Layout::Plover;
+  TempDir dir;
+  const std::string file = dir / "file.pak", other = dir / "other.pak", out = dir / "out.pak";
+  WriteBytes(file, CompiledExamples(layout));
+  WriteBytes(other, CompiledExamples(given));
+  const Bytes before = ReadBytes(file);
+  const std::string said = "paktool: " + file + ": reads as " + testkit::ProgramName(layout) + ", not as the " +
+                           testkit::ProgramName(given) + " given; without --layout it is read as " +
+                           testkit::ProgramName(layout) + "\n";
+  for (const std::vector<std::string>& command : kWrongLayoutCommands) {
+    std::vector<std::string> args;
+    for (std::string a : command) {
+      if (a == "{GIVEN}") a = testkit::ProgramName(given);
+      if (a == "{FILE}") a = file;
+      if (a == "{OTHER}") a = other;
+      if (a == "{OUT}") a = out;
+      if (a == "{PPD}") a = Example("fieldfare-lx2100.ppd");
+      args.push_back(a);
+    }
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const RunResult r = Paktool(args);
+    EXPECT_EQ(r.err, said) << "said as a wrong layout, never as damage that --force would edit";
+    EXPECT_EQ(r.status, command[0] == "diff" ? 2 : 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(ReadBytes(file) == before);
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+  }
+  // check lists what a reading in the layout given finds, and then says so.
+  const RunResult c = Paktool({"check", "-q", "--layout", testkit::ProgramName(given), file});
+  EXPECT_EQ(c.status, 4);
+  const RunResult listed = Paktool({"check", "--layout", testkit::ProgramName(given), file});
+  EXPECT_EQ(listed.status, 4);
+  EXPECT_EQ(listed.err, said);
+  EXPECT_NE(listed.out.find(file + ": FAIL ("), std::string::npos);
+  // The layout the file reads as is taken, given or not.
+  EXPECT_EQ(Paktool({"check", "--layout", testkit::ProgramName(layout), file}).status, 0);
+  EXPECT_EQ(Paktool({"remove", "-n", "--layout", testkit::ProgramName(layout), file, "#1"}).status, 0);
+}
 
 }  // namespace

@@ -2,11 +2,15 @@
 // before it reads it to the rename of its result, a second one waits for the
 // lock (--wait) or fails with status 5, the lock follows the file that the
 // path names, and temporary files that an edit which did not finish left
-// beside the target go with the next edit.
+// beside the target go with the next edit. A new file locks nothing that
+// others share: edits of new files of one folder never wait for each other,
+// and a file that appears under the name meanwhile is locked and replaced
+// as an existing one is, with a note.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +224,117 @@ TEST(Lock, ABadWaitIsAUsageError) {
     EXPECT_EQ(r.err, std::string("paktool: remove: --wait takes a number of seconds, 0 or more, not '") + bad +
                          "'; try 'paktool remove --help'\n");
   }
+}
+
+// The test holds the lock of the folder, as anyone can lock /tmp: the new
+// files of compile, merge and html in it are written all the same, at once.
+TEST(Lock, EditsOfNewFilesInOneFolderLockNothingAndNeverWaitForEachOther) {
+  TempDir dir;
+  const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  constexpr int kCompiles = 8;
+  std::vector<Started> runs;
+  for (int i = 0; i < kCompiles; ++i)
+    runs.push_back(Start(dir, std::to_string(i),
+                         {"compile", "-q", "--wait", "0", "-o", dir / ("new-" + std::to_string(i) + ".pak"),
+                          Example("fieldfare-lx2100.ppd"), Example("fieldfare-cx5600.ppd")}));
+  for (int i = 0; i < kCompiles; ++i) {
+    const testkit::ChildEnd end = testkit::WaitChild(runs[static_cast<size_t>(i)].pid);
+    EXPECT_EQ(end.exitStatus, 0) << "compile " << i;
+    EXPECT_EQ(ReadText(runs[static_cast<size_t>(i)].errFile),
+              "paktool: " + (dir / ("new-" + std::to_string(i) + ".pak")) + ": 2 printers written\n")
+        << "compile " << i;
+    std::remove(runs[static_cast<size_t>(i)].errFile.c_str());
+    EXPECT_EQ(Names(dir / ("new-" + std::to_string(i) + ".pak")),
+              (std::vector<std::string>{"Fieldfare LX 2100", "Fieldfare CX 5600"}));
+  }
+  const RunResult merge = Paktool({"merge", "--wait", "0", "-o", dir / "merged.pak", dir / "new-0.pak"});
+  EXPECT_EQ(merge.status, 0) << merge.err;
+  EXPECT_EQ(merge.err, "");
+  const RunResult html = Paktool({"html", "-o", dir / "page.html", dir / "new-0.pak"});
+  EXPECT_EQ(html.status, 0) << html.err;
+  EXPECT_EQ(html.err, "");
+  close(folder);
+  // Nothing but the files asked for.
+  std::vector<std::string> want = {"merged.pak", "page.html"};
+  for (int i = 0; i < kCompiles; ++i) want.push_back("new-" + std::to_string(i) + ".pak");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(dir.Names(), want);
+}
+
+// merge reads its inputs after it has looked at its target: an input that
+// is a pipe holds it there while the test makes the target appear and holds
+// the new file's lock, as an edit of it would.
+class AppearingTarget : public testing::Test {
+ protected:
+  void SetUp() override {
+    fifo = dir / "input.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testkit::PakSpec spec;
+    spec.printers.push_back({"Merged", SoundBlock(Layout::Kestrel).Build()});
+    input = testkit::BuildPak(spec);
+    spec.printers = {{"Appeared", SoundBlock(Layout::Kestrel).Build()}};
+    appeared = testkit::BuildPak(spec);
+  }
+
+  // Starts merge -o target from the pipe, makes the target appear once
+  // merge has looked at it, locks it and feeds the pipe. Returns the lock.
+  int MergeWhileTheTargetAppears(const std::string& wait) {
+    run = Start(dir, "merge", {"merge", "--wait", wait, "-o", target, fifo});
+    const int pipe = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // returns once merge opens its input
+    WriteBytes(target, appeared);
+    const int held = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(write(pipe, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(pipe);
+    return held;
+  }
+
+  TempDir dir;
+  std::string fifo, target = dir / "out.pak";
+  Bytes input, appeared;
+  Started run{};
+};
+
+TEST_F(AppearingTarget, IsReplacedOnlyOnceItsLockIsFreeAndWithANote) {
+  const int held = MergeWhileTheTargetAppears("120");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(StillRunning(run.pid)) << "merge did not wait for the lock of the file that appeared";
+  EXPECT_TRUE(ReadBytes(target) == appeared);
+  close(held);
+  const testkit::ChildEnd end = testkit::WaitChild(run.pid);
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadText(run.errFile), "paktool: " + target +
+                                       ": note: another program made the file while this was written; it is "
+                                       "replaced\n");
+  EXPECT_EQ(Names(target), std::vector<std::string>{"Merged"});
+}
+
+TEST_F(AppearingTarget, IsLeftAsItIsWhenItsLockStaysHeld) {
+  const int held = MergeWhileTheTargetAppears("0");
+  const testkit::ChildEnd end = testkit::WaitChild(run.pid);
+  close(held);
+  EXPECT_EQ(end.exitStatus, 5);
+  EXPECT_EQ(ReadText(run.errFile), Held(target, "0"));
+  EXPECT_TRUE(ReadBytes(target) == appeared);
+  std::remove(run.errFile.c_str());
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"input.fifo", "out.pak"})) << "no temporary file is left";
+}
+
+// A temporary file that a running edit of a new file holds is no leftover:
+// an edit of the existing target beside it keeps it.
+TEST(Lock, TheTemporaryFileOfARunningEditIsKept) {
+  TempDir dir;
+  const std::string file = BaseFile(dir, 2);
+  const std::string running = dir / ".shared.pak.paktool-Run123";
+  WriteText(running, "being written\n");
+  const int held = open(running.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const RunResult r = Paktool({"remove", file, "Base 1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadText(running), "being written\n");
+  close(held);
 }
 
 }  // namespace
