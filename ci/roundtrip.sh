@@ -4,8 +4,10 @@
 # round trip of a fixed sample of the package's PPDs through each of the
 # three deliverables, with the build that ctest has tested (build/default, or
 # KESTREL_CI_BUILD). Fails when a PPD that the format can hold comes back with
-# a difference. cupstestppd's findings on the sample's listings are printed as
-# well; they do not fail the run. (The round trip of the project's own PPDs
+# a difference, and when a printer of the sample compiled into a PAK file and
+# taken out again (roundtrip --pak) does not come back whole. cupstestppd's
+# findings on the sample's listings are printed as well; they do not fail the
+# run. (The round trip of the project's own PPDs
 # and the check of examples/sample.pak are ctest's: roundtrip_examples_*,
 # sample_pak_is_current.)
 set -euo pipefail
@@ -45,6 +47,27 @@ for profile in kestrel plover bittern; do
   # A sample that hardly compares anything proves nothing.
   if [ "$p" -lt 100 ]; then
     echo "$profile: only $p PPDs of the sample were compared"
+    status=1
+  fi
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+done
+
+# The other direction: the sample compiled into one PAK file per layout
+# (with --lossy; a repeated printer name is left out), each printer taken out
+# as extract does it, compiled back and compared as diff compares blocks.
+# Every printer must come back whole.
+for profile in kestrel plover bittern; do
+  echo "==> PAK -> PPD -> PAK of the sample through $profile"
+  mapfile -t ppds < "$work/list.txt"
+  "$build/paktool" compile --lossy -q --layout "$profile" -o "$work/sample-$profile.pak" "${ppds[@]}" \
+    2> /dev/null || status=1
+  "$build/paktool" roundtrip --pak --layout "$profile" "$work/sample-$profile.pak" > "$work/pak-$profile.txt" || status=1
+  grep -v ': passed$' "$work/pak-$profile.txt" | sed '$d' || true
+  last=$(tail -n 1 "$work/pak-$profile.txt")
+  echo "$profile PAK -> PPD -> PAK: $last"
+  read -r p _ f _ s _ <<< "$last"
+  if [ "$p" -lt 100 ]; then
+    echo "$profile: only $p printers of the sample's PAK file were compared"
     status=1
   fi
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))

@@ -28,6 +28,7 @@
 #include "paktool/cp850.h"
 #include "paktool/dump_annotate.h"
 #include "paktool/extract_names.h"
+#include "paktool/ppd_extract.h"
 #include "paktool/finding_line.h"
 #include "paktool/findings.h"
 #include "paktool/info_table.h"
@@ -73,6 +74,9 @@ void Extract(const PakInput& in, const std::vector<size_t>& some) {
     size_t lost = 0;
     const std::string latin1 = Cp850ToLatin1(PpdListing(block.bytes, profile), &lost);
     std::fwrite(latin1.data(), 1, latin1.size(), Null());
+    // The PPD that extract writes reads the block on its own as well.
+    const std::string extracted = ExtractPpd(block.bytes, profile, p->name);
+    std::fwrite(extracted.data(), 1, extracted.size(), Null());
   }
 }
 

@@ -13,11 +13,11 @@ _paktool_options() {
     json) echo "-l= --layout= --force $common" ;;
     diff) echo "-l= --layout= --bytes --json -q --quiet --force $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings --color $common" ;;
-    extract) echo "-d= --directory= -p= --printer= --force --encoding= -l= --layout= $common" ;;
+    extract) echo "-d= --directory= -p= --printer= --force --listing --encoding= -l= --layout= $common" ;;
     dump) echo "--header --directory -p= --printer= -s= --offset= -n= --length= -f= --format= -a --annotate --color $common" ;;
     html) echo "-l= --layout= -o= --output= $common" ;;
     compile) echo "-o= --output= -l= --layout= --profile= --lossy -q --quiet -v --verbose --wait= --color $common" ;;
-    roundtrip) echo "-l= --layout= --profile= --program= --lossy -j= --jobs= --from= --keep= -v --verbose $common" ;;
+    roundtrip) echo "-l= --layout= --profile= --program= --lossy --pak -j= --jobs= --from= --keep= -v --verbose $common" ;;
     add | replace) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --lossy -q --quiet --wait= $common" ;;
     remove | rename) echo "-o= --output= -n --dry-run --force -l= --layout= --profile= --wait= $common" ;;
     merge) echo "-o= --output= -n --dry-run --skip-taken --force -l= --layout= --profile= --wait= $common" ;;

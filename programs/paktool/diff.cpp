@@ -243,16 +243,6 @@ std::vector<Pair> PairPrinters(const PakInput& a, const PakInput& b, bool bIsPpd
   return pairs;
 }
 
-// A keyword of a line as it stands, or as a JSON string where it holds a
-// control byte.
-std::string Bare(const ordered_json& v) {
-  if (!v.is_string()) return ShowValue(v);
-  const std::string& s = v.get_ref<const std::string&>();
-  for (unsigned char ch : s)
-    if (ch < 0x20 || ch == 0x7F) return ShowValue(v);
-  return s;
-}
-
 std::string Offset(const std::optional<uint64_t>& o) {
   if (!o) return "-";
   char s[24];
@@ -291,11 +281,7 @@ struct DiffReport {
       return;
     }
     std::string line = printerCp850.empty() ? std::string() : "\"" + Cp850ToLocale(printerCp850) + "\": ";
-    line += d.path + ": ";
-    if (d.kind == Difference::Changed)
-      line += ShowValue(d.old) + " -> " + ShowValue(d.now);
-    else
-      line += d.kind == Difference::Added ? "+ " + Bare(d.now) : "- " + Bare(d.old);
+    line += DifferenceLine(d);
     if (s->bytes) line += " (at " + Offset(d.offsetA) + ", " + Offset(offsetB) + ")";
     text += line + "\n";
   }

@@ -7,6 +7,7 @@
 #include "format/pak_writer.h"
 #include "paktool/common.h"
 #include "paktool/compile_ppds.h"
+#include "paktool/extract_check.h"
 
 #include "commands.h"
 #include "ppd_program.h"
@@ -33,6 +34,7 @@ constexpr PpdCompiler kPpdCompiler = {
     .roundtrip = CmdRoundtrip,
     .add = CmdAdd,
     .replace = CmdReplace,
+    .extractChecked = ExtractChecked,
 };
 
 }  // namespace

@@ -3,13 +3,15 @@
 // that read PAK files start as fast as the inspectors. The split is made in
 // two places only: the commands marked needsPpd in the command table
 // (run.cpp), which Run starts in paktool-ppd when this program has no PPD
-// compiler, and diff, which asks for the compiler when its B may be a PPD.
+// compiler, and diff and extract, which ask for the compiler when its B may
+// be a PPD and unless --listing.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "format/layout.h"
+#include "paktool/extract_check.h"
 #include "paktool/pak_input.h"
 
 // What paktool-ppd has and paktool has not: the PPD compiler, and the
@@ -24,6 +26,9 @@ struct PpdCompiler {
   int (*roundtrip)(int argc, char** argv);
   int (*add)(int argc, char** argv);
   int (*replace)(int argc, char** argv);
+  // The PPD that extract writes for printer `index` of in, checked by
+  // compiling it back (ExtractChecked); extract without --listing runs here.
+  CheckedPpd (*extractChecked)(const PakInput& in, size_t index);
 };
 
 // paktool-ppd's compiler, set by its main (ppd_main.cpp) before anything

@@ -33,8 +33,16 @@
 // once (the output stays in input order). --keep DIR keeps each listing there
 // as NNNN.ppd (in input order) with DIR/index.txt naming its source.
 //
-// Exit status: 0 when nothing differs, 4 when a PPD came back with a
-// difference, 1 for bad arguments, 2 when the program or a list cannot be read.
+// paktool roundtrip --pak [--layout NAME] [--from LIST] PAK... goes the other
+// way: each printer of each PAK file is taken out as extract does it
+// (ExtractChecked), compiled back and compared with diff's comparison; one
+// verdict line a printer, the differences of a failed one indented below it,
+// and the totals.
+//
+// Exit status: 0 when nothing differs, 4 when a PPD (or a printer) came back
+// with a difference, 1 for bad arguments, 2 when the program or a list cannot
+// be read (and, with --pak, when a PAK file cannot), 3 for a file that is no
+// PAK file or whose layout cannot be told.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -51,6 +59,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,7 +68,12 @@
 
 #include "paktool/common.h"
 #include "paktool/cp850.h"
+#include "paktool/extract_check.h"
+#include "paktool/findings.h"
 #include "paktool/options.h"
+#include "paktool/pak_input.h"
+#include "paktool/parallel.h"
+#include "paktool/ppd_extract.h"
 #include "format/pak_writer.h"
 #include "ppd/ppd_compare.h"
 #include "ppd/ppd_compile.h"
@@ -123,6 +137,8 @@ std::vector<std::string> LongLines(const std::string& listing) {
 
 struct Settings {
   const BuildProfile* profile = nullptr;
+  bool pak = false;                    // the inputs are PAK files: PAK -> extract -> compile -> PAK
+  std::optional<Layout> forcedLayout;  // --layout as given
   std::string program;
   std::string work;  // temporary folder
   std::string keep;  // folder for the listings, or empty
@@ -206,9 +222,15 @@ Result RoundTrip(const Settings& s, const std::string& path, size_t index) {
 
 constexpr const char* kUsage =
     "Usage: paktool roundtrip [OPTION]... PPD...\n"
+    "  or:  paktool roundtrip --pak [OPTION]... PAK...\n"
     "Compile each PPD, write it back with action P of a deliverable and compare\n"
-    "the two as libcups reads them.\n"
+    "the two as libcups reads them. With --pak, take each printer of each PAK file\n"
+    "out as paktool extract does, compile it back (compile --lossy, the same\n"
+    "layout) and compare the two blocks as paktool diff does: one verdict line a\n"
+    "printer, with the differences of one that failed below it.\n"
     "\n"
+    "      --pak           the inputs are PAK files (the other direction); --from and\n"
+    "                      -l apply, and the printers are compared on every core\n"
     "  -l, --layout NAME   kestrel (the default), plover or bittern\n"
     "      --profile NAME  the same as --layout\n"
     "      --program PATH  the deliverable that writes the listing (default: the\n"
@@ -226,7 +248,9 @@ constexpr const char* kUsage =
     "Exit status: 0 every PPD compared passed, 1 bad arguments, 2 a PPD or the\n"
     "list cannot be read or the deliverable cannot be run, 4 a PPD came back\n"
     "different, 5 the scratch folder cannot be made or standard output cannot be\n"
-    "written.\n";
+    "written. With --pak: 0 every printer came back whole, 2 a PAK file cannot be\n"
+    "read, 3 one is no PAK file or its layout cannot be told, 4 a printer came\n"
+    "back different.\n";
 
 // The deliverable of a profile in paktool's own folder.
 std::string ProgramBeside(const std::string& name) {
@@ -243,7 +267,7 @@ namespace {
 
 // The options; -1 when the command goes on, else its exit status.
 int ParseRoundtrip(int argc, char** argv, Settings* s, std::vector<std::string>* inputs, unsigned* jobs) {
-  enum { kOptProgram = 0x200, kOptFrom, kOptKeep, kOptLossy };  // past the values ParseOptions keeps
+  enum { kOptProgram = 0x200, kOptFrom, kOptKeep, kOptLossy, kOptPak };  // past the values ParseOptions keeps
   std::optional<Layout> layout = Layout::Kestrel;
   int first = 0;
   std::vector<option> longs = {{"program", required_argument, nullptr, kOptProgram},
@@ -251,14 +275,20 @@ int ParseRoundtrip(int argc, char** argv, Settings* s, std::vector<std::string>*
                                {"from", required_argument, nullptr, kOptFrom},
                                {"keep", required_argument, nullptr, kOptKeep},
                                {"verbose", no_argument, nullptr, 'v'},
-                               {"lossy", no_argument, nullptr, kOptLossy}};
+                               {"lossy", no_argument, nullptr, kOptLossy},
+                               {"pak", no_argument, nullptr, kOptPak}};
   for (const option& o : LayoutOptions()) longs.push_back(o);
   const int parsed = ParseOptions(
       argc, argv, "j:vl:", longs, kUsage,
       [&](int c, const char* arg) {
         switch (c) {
           case 'l':
-            return LayoutOption("roundtrip", arg, &layout);
+            if (const int bad = LayoutOption("roundtrip", arg, &layout)) return bad;
+            s->forcedLayout = layout;
+            break;
+          case kOptPak:
+            s->pak = true;
+            break;
           case kOptProgram:
             s->program = arg;
             break;
@@ -296,7 +326,9 @@ int ParseRoundtrip(int argc, char** argv, Settings* s, std::vector<std::string>*
   if (parsed >= 0) return parsed;
   inputs->insert(inputs->end(), argv + first, argv + argc);
   s->profile = kAllProfiles[static_cast<int>(*layout)];
-  if (inputs->empty()) return UsageError("roundtrip", "no PPD file");
+  if (inputs->empty()) return UsageError("roundtrip", s->pak ? "no PAK file" : "no PPD file");
+  if (s->pak && (s->lossy || !s->keep.empty() || !s->program.empty()))
+    return UsageError("roundtrip", "--pak takes neither --lossy, --keep nor --program");
   return -1;
 }
 
@@ -350,6 +382,76 @@ int Report(const Settings& s, const std::vector<std::string>& inputs, const std:
   return failed == 0 ? kExitOk : kExitDamage;
 }
 
+// ---- PAK -> PPD -> PAK ------------------------------------------------------
+
+// One printer taken out and compiled back.
+struct PrinterVerdict {
+  Outcome outcome = Outcome::Passed;
+  std::vector<std::string> lines;  // the differences, or why it was skipped or failed
+};
+
+std::vector<PrinterVerdict> RoundTripPrinters(const PakInput& in) {
+  std::vector<PrinterVerdict> v(in.printers.size());
+  const std::vector<Finding> findings = CheckPak(in);
+  ParallelFor(in.printers.size(), [&](size_t i) {
+    if (const Finding* f = FirstBlockError(findings, i)) {
+      v[i].outcome = Outcome::Skipped;
+      v[i].lines.push_back("damaged (" + f->record + ": " + f->found + ")");
+      return;
+    }
+    const CheckedPpd c = ExtractChecked(in, i);
+    if (!c.compiled) {
+      v[i].outcome = Outcome::Failed;
+      v[i].lines.push_back("its PPD does not compile back: " + c.error);
+      return;
+    }
+    for (const Difference& d : c.leftOut) v[i].lines.push_back(DifferenceLine(d));
+    if (!v[i].lines.empty()) v[i].outcome = Outcome::Failed;
+  });
+  return v;
+}
+
+// Each printer of each file: "FILE: "NAME": passed", "... failed (N
+// differences)" with the differences below it, "... skipped: why"; a file
+// that cannot be read is one line too. The totals close the report.
+int RoundTripPaks(const Settings& s, const std::vector<std::string>& inputs) {
+  long passed = 0, failed = 0, skipped = 0;
+  int status = kExitOk;
+  for (const std::string& path : inputs) {
+    PakInput in;
+    if (const int open = OpenPakInput(path.c_str(), s.forcedLayout, &in); open != kExitOk) {
+      status = std::max(status, open);
+      continue;
+    }
+    if (!in.layout && !in.printers.empty()) {
+      Message(in.path, "cannot tell whether its blocks are plover's or bittern's (" + in.layoutEvidence +
+                           "); give --layout");
+      status = std::max(status, static_cast<int>(kExitFormat));
+      continue;
+    }
+    const std::vector<PrinterVerdict> verdicts = RoundTripPrinters(in);
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+      const PrinterVerdict& v = verdicts[i];
+      const std::string head = path + ": \"" + Cp850ToLocale(in.printers[i].name) + "\": ";
+      if (v.outcome == Outcome::Passed) {
+        ++passed;
+        std::fprintf(Output(), "%spassed\n", head.c_str());
+      } else if (v.outcome == Outcome::Skipped) {
+        ++skipped;
+        std::fprintf(Output(), "%sskipped: %s\n", head.c_str(), v.lines.front().c_str());
+      } else {
+        ++failed;
+        std::fprintf(Output(), "%sfailed (%zu difference%s)\n", head.c_str(), v.lines.size(),
+                     v.lines.size() == 1 ? "" : "s");
+        for (const std::string& line : v.lines) std::fprintf(Output(), "  %s\n", line.c_str());
+      }
+    }
+  }
+  std::fprintf(Output(), "%ld passed, %ld failed, %ld skipped\n", passed, failed, skipped);
+  if (status != kExitOk) return status;
+  return failed == 0 ? kExitOk : kExitDamage;
+}
+
 }  // namespace
 
 int CmdRoundtrip(int argc, char** argv) {
@@ -357,6 +459,7 @@ int CmdRoundtrip(int argc, char** argv) {
   std::vector<std::string> inputs;
   unsigned jobs = 1;
   if (const int parsed = ParseRoundtrip(argc, argv, &s, &inputs, &jobs); parsed >= 0) return parsed;
+  if (s.pak) return RoundTripPaks(s, inputs);
   if (s.program.empty()) s.program = ProgramBeside(s.profile->name);
   if (access(s.program.c_str(), X_OK) != 0) {
     Message(s.program, std::string("cannot be run: ") + std::strerror(errno));

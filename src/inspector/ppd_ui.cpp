@@ -60,9 +60,11 @@ void WritePpdConstraints(FILE* out, const UnpackedDescriptor& ud, const std::vec
 }
 
 void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector<UiBlock>& blocks, ByteSpan info,
-                      std::string& scratch, std::string_view defaultPageName) {
+                      std::string& scratch, std::string_view defaultPageName,
+                      const std::function<void(FILE*, size_t)>& beforeBlock) {
   const int16_t iResDpi = ud.des.desItems.iResDpi;
   for (const UiBlock& b : blocks) {
+    if (beforeBlock) beforeBlock(out, static_cast<size_t>(&b - blocks.data()));
     const std::string name = Terminated(UiName(info, b.ofsUIName));
     // PPD readers take a job-control option only between *JCLOpenUI and
     // *JCLCloseUI, and only there decode <XX> in its code.

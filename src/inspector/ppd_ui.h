@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ void WritePpdConstraints(FILE* out, const UnpackedDescriptor& ud, const std::vec
 // One group per UI block, in list order: OpenUI, OrderDependency, the
 // default, the options, CloseUI and a blank line. Every "PageSize" block
 // takes defaultPageName as its default. Decoded option values and the
-// resolution text go through `scratch`.
+// resolution text go through `scratch`. beforeBlock, when set, writes before
+// each block's OpenUI.
 void WritePpdUiBlocks(FILE* out, const UnpackedDescriptor& ud, const std::vector<UiBlock>& blocks, ByteSpan info,
-                      std::string& scratch, std::string_view defaultPageName);
+                      std::string& scratch, std::string_view defaultPageName,
+                      const std::function<void(FILE*, size_t)>& beforeBlock = {});

@@ -468,6 +468,26 @@ std::string ShowValue(const ordered_json& v) {
   return v.dump(-1, ' ', false, kReplaceBadUtf8);
 }
 
+namespace {
+
+// A keyword of a line as it stands, or as a JSON string where it holds a
+// control byte.
+std::string Bare(const ordered_json& v) {
+  if (!v.is_string()) return ShowValue(v);
+  const std::string& s = v.get_ref<const std::string&>();
+  for (unsigned char ch : s)
+    if (ch < 0x20 || ch == 0x7F) return ShowValue(v);
+  return s;
+}
+
+}  // namespace
+
+std::string DifferenceLine(const Difference& d) {
+  const std::string line = d.path + ": ";
+  if (d.kind == Difference::Changed) return line + ShowValue(d.old) + " -> " + ShowValue(d.now);
+  return line + (d.kind == Difference::Added ? "+ " + Bare(d.now) : "- " + Bare(d.old));
+}
+
 std::vector<const DesFieldInfo*> FieldsOnlyIn(Layout a, Layout b) {
   std::vector<const DesFieldInfo*> out;
   for (size_t i = 0; i < kDesFieldCount; ++i)

@@ -56,5 +56,9 @@ std::vector<const DesFieldInfo*> FieldsOnlyIn(Layout a, Layout b);
 // lists in brackets.
 std::string ShowValue(const nlohmann::ordered_json& v);
 
+// One difference as a line of diff shows it, without the printer:
+// "PATH: OLD -> NEW", "PATH: + ITEM", "PATH: - ITEM".
+std::string DifferenceLine(const Difference& d);
+
 // "~" and "/" escaped for a JSON Pointer.
 std::string PointerToken(std::string_view name);

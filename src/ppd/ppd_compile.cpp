@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "format/shown_text.h"
 #include "format/ui_codes.h"
 #include "format/walk.h"
+#include "ppd/ppd_names.h"
 
 namespace ppdtool {
 
@@ -79,14 +81,6 @@ std::optional<int64_t> PlainDpi(std::string_view name) {
   return back == name ? v : std::nullopt;
 }
 
-bool IsPredefined(std::string_view keyword) {
-  static const char* const kPredefined[] = {"PageSize", "PageRegion", "InputSlot", "ManualFeed", "Resolution",
-                                            "Duplex",   "OutputBin",  "MediaType", "Collate",    "OutputOrder"};
-  for (const char* k : kPredefined)
-    if (keyword == k) return true;
-  return false;
-}
-
 // The PPD keyword that each of libcups's sections and UI types stands for;
 // the block's code for the keyword comes from the table that the views read.
 constexpr std::pair<Section, const char*> kSectionKeywords[] = {
@@ -137,6 +131,7 @@ struct Block {
   uint16_t location, select;
   int32_t order;
   uint16_t defaultEntry;
+  bool givenDefault = false;  // by *PakDefaultEntry
 };
 
 // One constraint record: two blocks and a mask of choices on each side.
@@ -346,8 +341,17 @@ struct Compiler {
         });
   }
 
+  // The number that a *Pak keyword (ppd_names.h) gives for `qualifier`,
+  // when it gives one from lo to hi; one it gives otherwise is noted and
+  // ignored.
+  std::optional<int64_t> GivenNumber(const char* keyword, const std::string& qualifier, int64_t lo, int64_t hi);
+
   void Name(const std::string& fallbackName);
   void OptionsToBlocks();
+  void GivenBlockOrder();
+  void GivenDefaults();
+  void GivenFields();
+  bool GivenResolutions();
   void OrderDependencies();
   void ResolutionAndDefaults();
   void PageSizeDefault();
@@ -578,10 +582,9 @@ const Option* Compiler::OptionNamed(const char* keyword) const {
 
 // ---- The printer's name in the directory ------------------------------------
 void Compiler::Name(const std::string& fallbackName) {
-  out.name = m.shortNickName.value_or(m.modelName.value_or(m.nickName.value_or(fallbackName)));
+  out.name = TextFromKeywords(m, PrinterText::DirectoryName).value_or(fallbackName);
   if (out.name.size() >= kNameField) {
-    const std::string shown =
-        original.shortNickName.value_or(original.modelName.value_or(original.nickName.value_or(fallbackName)));
+    const std::string shown = TextFromKeywords(original, PrinterText::DirectoryName).value_or(fallbackName);
     Lose({.kind = "value wider than its field",
           .text = "the printer name \"" + shown + "\" is " + std::to_string(out.name.size()) +
                   " characters, wider than szPrinterName (39 and a NUL)",
@@ -635,7 +638,42 @@ void Compiler::OptionsToBlocks() {
     blockOf[i] = static_cast<int>(blocks.size());
     blocks.push_back(b);
   }
+  GivenBlockOrder();
   if (const size_t first = ListedDefaultPage().block; first < blocks.size()) pageSizeBlock = static_cast<int>(first);
+}
+
+std::optional<int64_t> Compiler::GivenNumber(const char* keyword, const std::string& qualifier, int64_t lo,
+                                             int64_t hi) {
+  const Attribute* a = m.FindAttribute(keyword, qualifier);
+  if (a == nullptr || (!qualifier.empty() && a->qualifier != qualifier)) return std::nullopt;
+  const char* begin = a->value.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(begin, &end, 10);
+  if (end == begin || *end != '\0' || errno != 0 || v < lo || v > hi) {
+    Note("*" + std::string(keyword) + (qualifier.empty() ? "" : " " + qualifier) + ": \"" + a->value +
+         "\" is no number from " + std::to_string(lo) + " to " + std::to_string(hi) + "; it is ignored");
+    return std::nullopt;
+  }
+  return v;
+}
+
+// *PakBlockOrder puts the blocks in the order of the numbers it gives; the
+// options without one follow, in the PPD's order.
+void Compiler::GivenBlockOrder() {
+  std::vector<std::pair<int64_t, size_t>> keys;
+  bool any = false;
+  for (size_t bi = 0; bi < blocks.size(); ++bi) {
+    const std::optional<int64_t> n = GivenNumber(kPakBlockOrder, OptionOf(blocks[bi]).keyword, 0, kU16Max);
+    any |= n.has_value();
+    keys.emplace_back(n.value_or(kU16Max + 1), bi);
+  }
+  if (!any) return;
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<Block> ordered;
+  for (const auto& [key, bi] : keys) ordered.push_back(blocks[bi]);
+  blocks = std::move(ordered);
+  for (size_t bi = 0; bi < blocks.size(); ++bi) blockOf[static_cast<size_t>(blocks[bi].option)] = static_cast<int>(bi);
 }
 
 // ---- Order dependencies: whole numbers from 1 --------------------------------
@@ -716,11 +754,12 @@ void Compiler::ResolutionAndDefaults() {
         break;
       }
   }
+  GivenDefaults();
   PageSizeDefault();
   for (Block& b : blocks) {
     const Option& o = OptionOf(b);
     if (o.keyword == kPageSizeBlockName) continue;  // reported above
-    if (b.defaultEntry < o.choices.size()) continue;
+    if (b.defaultEntry < o.choices.size() || b.givenDefault) continue;
     // A Resolution block without a default entry gives iResDpi as its
     // default; any other block then gives its first entry, which is
     // stored as the default, so that the block names one.
@@ -743,6 +782,23 @@ void Compiler::ResolutionAndDefaults() {
   }
 }
 
+// *PakDefaultEntry stores a default that names no entry; the *Default line
+// names the entry that the listing shows for it.
+void Compiler::GivenDefaults() {
+  for (Block& b : blocks) {
+    const Option& o = OptionOf(b);
+    const std::optional<int64_t> n = GivenNumber(kPakDefaultEntry, o.keyword, 0, kU16Max);
+    if (!n) continue;
+    if (static_cast<size_t>(*n) < o.choices.size()) {
+      Note("*" + std::string(kPakDefaultEntry) + " " + o.keyword + " names an entry; *Default" + o.keyword +
+           " decides, and it is ignored");
+      continue;
+    }
+    b.defaultEntry = static_cast<uint16_t>(*n);
+    b.givenDefault = true;
+  }
+}
+
 // The listing's default page is the default entry of the first PageSize
 // block, Letter when it names none (FindDefaultPage), and then it writes no
 // page geometry. A default that names no entry is stored as the Letter
@@ -752,7 +808,7 @@ void Compiler::PageSizeDefault() {
   if (pageSizeBlock < 0) return;
   Block& b = blocks[static_cast<size_t>(pageSizeBlock)];
   const Option& o = OptionOf(b);
-  if (b.defaultEntry >= o.choices.size() && !o.choices.empty()) {
+  if (b.defaultEntry >= o.choices.size() && !o.choices.empty() && !b.givenDefault) {
     const int letter = o.FindChoice("Letter");
     b.defaultEntry = static_cast<uint16_t>(letter >= 0 && o.choices[static_cast<size_t>(letter)].keyword == "Letter"
                                                ? letter
@@ -847,14 +903,11 @@ void Compiler::ConstraintRecords(const std::map<std::tuple<int, int, int>, uint3
 // ---- The descriptor and the items it points to (offsets up to 32767) ---------
 void Compiler::Descriptor() {
 
-  SetPlain(DesField::ofsPrName, m.modelName ? m.modelName : std::optional<std::string>(out.name), "the model name");
-  if (m.product) {
-    std::string type = *m.product;
-    if (type.size() >= 2 && type.front() == '(' && type.back() == ')') type = type.substr(1, type.size() - 2);
-    SetPlain(DesField::ofsPrType, type, "the product name");
-  }
+  SetPlain(DesField::ofsPrName, TextFromKeywords(m, PrinterText::PrName).value_or(out.name), "the model name");
+  SetPlain(DesField::ofsPrType, TextFromKeywords(m, PrinterText::PrType), "the product name");
   Set(DesField::ofsPCFileName, -1, "");
-  SetPlain(DesField::ofsPCFileName, m.pcFileName, "*PCFileName", {FeatureTaken("*PCFileName")});
+  SetPlain(DesField::ofsPCFileName, TextFromKeywords(m, PrinterText::PcFileName), "*PCFileName",
+           {FeatureTaken("*PCFileName")});
   SetPlain(DesField::ofsPswrd, AttrValue("Password"), "*Password");
   Set(DesField::iPpm, m.throughput, "*Throughput", "*Throughput");
   if (auto v = AttrValue("FreeVM")) SetNumber(DesField::lFreeVM, *v, 1, 0, "*FreeVM");
@@ -999,8 +1052,9 @@ void Compiler::CustomPageSize() {
 
 // ---- Tables: names the form index points to go in first -----------------------
 void Compiler::Tables() {
-  ResolutionTable();
-  FormIndex();
+  if (!GivenResolutions()) ResolutionTable();
+  if (const Attribute* none = m.FindAttribute(kPakForms); none == nullptr || !none->value.empty())
+    FormIndex();
   PageSizeRecords();
   FontList();
 }
@@ -1038,6 +1092,35 @@ void Compiler::ResolutionTable() {
     SetOffset(DesField::ResList_uResOffset, info.PutTable(table), "the resolution list");
   }
   Set(DesField::ResList_bIsJCLResolution, jclResolution ? 1 : 0, "");
+}
+
+// *PakResolutions gives the resolution list in place of the Resolution
+// block's entries.
+bool Compiler::GivenResolutions() {
+  const Attribute* a = m.FindAttribute(kPakResolutions);
+  if (a == nullptr) return false;
+  std::vector<uint8_t> table;
+  int64_t count = 0;
+  const char* p = a->value.c_str();
+  for (;;) {
+    while (*p == ' ') ++p;
+    if (*p == '\0') break;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p || (*end != ' ' && *end != '\0') || errno != 0 || v < -32768 || v > kS16Max) {
+      Note("*" + std::string(kPakResolutions) + ": \"" + a->value + "\" is no list of numbers; it is ignored");
+      return false;
+    }
+    PutU16(table, static_cast<uint32_t>(static_cast<uint16_t>(v)));
+    ++count;
+    p = end;
+  }
+  if (count > 0) {
+    Set(DesField::ResList_uNumOfRes, count, "the number of resolutions");
+    SetOffset(DesField::ResList_uResOffset, info.PutTable(table), "the resolution list");
+  }
+  return true;
 }
 
 void Compiler::FormIndex() {
@@ -1117,7 +1200,10 @@ void Compiler::PageSizeRecords() {
       // The reader keeps no translation of *ImageableArea; the page
       // size's own serves (empty when it is the keyword again).
       const Choice& ch = pageSize->choices[static_cast<size_t>(entry)];
-      const std::string text = ch.text != ch.keyword ? ch.text : std::string();
+      const Attribute* given = m.FindAttribute(kPakAreaText, s.name);
+      const std::string text = given != nullptr && given->qualifier == s.name ? given->value
+                               : ch.text != ch.keyword                        ? ch.text
+                                                                              : std::string();
       areas.insert(areas.end(), text.begin(), text.end());
       areas.push_back(0);
       ++nAreas;
@@ -1157,10 +1243,15 @@ void Compiler::UiStrings() {
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
     const Option& o = OptionOf(blocks[bi]);
     blockName[bi] = info.PutString(o.keyword);
-    blockTrans[bi] = info.PutString(o.text);
-    for (const Choice& ch : o.choices)
-      entries[bi].push_back(
-          EntryOffsets{info.PutString(ch.keyword), ch.text != ch.keyword ? info.PutString(ch.text) : 0, 0});
+    const Attribute* noText = m.FindAttribute(kPakNoText, o.keyword);
+    blockTrans[bi] = noText != nullptr && noText->qualifier == o.keyword ? 0 : info.PutString(o.text);
+    // *PakSameText names the choices whose translation is stored though it is the keyword again.
+    const Attribute* same = m.FindAttribute(kPakSameText, o.keyword);
+    const std::string sameList = same != nullptr && same->qualifier == o.keyword ? " " + same->value + " " : "";
+    for (const Choice& ch : o.choices) {
+      const bool stored = ch.text != ch.keyword || sameList.find(" " + ch.keyword + " ") != std::string::npos;
+      entries[bi].push_back(EntryOffsets{info.PutString(ch.keyword), stored ? info.PutString(ch.text) : 0, 0});
+    }
   }
   for (size_t bi = 0; bi < blocks.size(); ++bi) {
     const Option& o = OptionOf(blocks[bi]);
@@ -1241,11 +1332,11 @@ void Compiler::Assemble() {
     head.ofsUIName = static_cast<uint16_t>(blockName[bi]);
     head.ofsUITransString = static_cast<uint16_t>(blockTrans[bi]);
     head.usOrderDep = static_cast<uint16_t>(b.order - 1);
-    head.usDisplayOrder = static_cast<uint16_t>(bi);
+    head.usDisplayOrder = static_cast<uint16_t>(GivenNumber(kPakDisplayOrder, o.keyword, 0, kU16Max).value_or(bi));
     head.usUILocation = static_cast<uint16_t>(b.location);
     head.usSelectType = static_cast<uint16_t>(b.select);
-    head.ucGroupType = o.group == "InstallableOptions" ? 1 : 0;
-    head.ucPanelID = IsPredefined(o.keyword) ? 2 : 1;
+    head.ucGroupType = static_cast<uint8_t>(GivenNumber(kPakGroupType, o.keyword, 0, 255).value_or(GroupTypeOf(o.group)));
+    head.ucPanelID = static_cast<uint8_t>(GivenNumber(kPakPanel, o.keyword, 0, 255).value_or(PanelOf(o.keyword)));
     head.usDefaultEntry = static_cast<uint16_t>(b.defaultEntry);
     head.usNumOfEntries = static_cast<uint16_t>(o.choices.size());
     std::vector<UiEntry> stored;
@@ -1259,9 +1350,50 @@ void Compiler::Assemble() {
   Set(DesField::usNumOfBlocks, static_cast<int64_t>(blocks.size()), "the number of UI blocks");
   Set(DesField::usBlockListSize, static_cast<int64_t>(blockList.size()), "the size of the UI block list");
   Set(DesField::usNumOfUICs, static_cast<int64_t>(records.size()), "the number of constraint records");
+  GivenFields();
   Set(DesField::iSizeBuffer, static_cast<int64_t>(sizeBuffer), "the scratch buffer that the longest text needs");
   out.block = WriteDeviceData(des, layout, ByteSpan{blockList.data(), blockList.size()},
                               ByteSpan{uics.data(), uics.size()}, ByteSpan{info.Bytes().data(), info.Size()});
+}
+
+// *PakText and *PakField give the descriptor's texts and numbers that no
+// standard keyword gives; the scratch buffer stays at least as large as the
+// texts need.
+void Compiler::GivenFields() {
+  for (const Attribute& a : m.attributes) {
+    if (a.name != kPakText) continue;
+    const DesFieldInfo* f = FindDesField(a.qualifier);
+    if (f == nullptr || f->text == DesText::NoText || !HasDesField(layout, *f)) {
+      Note("*" + std::string(kPakText) + " " + a.qualifier + " names no text field of this profile's descriptor; "
+           "it is ignored");
+      continue;
+    }
+    const uint32_t at = DesTextEncoded(f->text) ? PutEncoded(a.value) : info.PutString(a.value);
+    SetOffset(static_cast<DesField>(f - kDesFields), at, "*" + std::string(kPakText) + " " + a.qualifier);
+  }
+  for (const Attribute& a : m.attributes) {
+    if (a.name != kPakField) continue;
+    const DesFieldInfo* f = FindDesField(a.qualifier);
+    if (f == nullptr || !PakFieldTakes(*f) || !HasDesField(layout, *f)) {
+      Note("*" + std::string(kPakField) + " " + a.qualifier + " names no field of this profile's descriptor that it "
+           "may give; it is ignored");
+      continue;
+    }
+    int64_t lo = INT32_MIN, hi = INT32_MAX;
+    if (f->type == DesType::S16) lo = -32768, hi = 32767;
+    if (f->type == DesType::U16) lo = 0, hi = 65535;
+    const std::optional<int64_t> v = GivenNumber(kPakField, a.qualifier, lo, hi);
+    if (!v) continue;
+    if (f->text != DesText::NoText && DesTextPresent(f->text, static_cast<int16_t>(*v))) {
+      Note("*" + std::string(kPakField) + " " + a.qualifier + " gives a text's offset; only one that marks it absent "
+           "is taken, and it is ignored");
+      continue;
+    }
+    if (f == &Des(DesField::iSizeBuffer))
+      sizeBuffer = std::max(sizeBuffer, static_cast<size_t>(std::max<int64_t>(*v, 0)));
+    else
+      f->set(des, *v);
+  }
 }
 
 // Compiles the model as it is; the options and choices whose keyword would

@@ -54,7 +54,7 @@ TEST(Extract, HostileNamesNeverLeaveTheFolder) {
   testkit::TempFile pak(testkit::BuildPak(spec));
   const fs::path out = fs::path(pak.dir()) / "out";
   fs::create_directory(out);
-  const testkit::RunResult r = RunPaktool({"extract", "-d", out.string(), pak.path()});
+  const testkit::RunResult r = RunPaktool({"extract", "--listing", "-d", out.string(), pak.path()});
   // The control byte in "Tab\there" is damage of the directory: every file
   // is written, and the run ends as the other reading commands end on it.
   ASSERT_EQ(r.status, 4) << r.err;
@@ -82,7 +82,7 @@ TEST_P(ExtractLayout, EveryFileIsPsListingAndOpensInLibcups) {
   testkit::TempFile pak(CompiledExamples(layout));
   const fs::path out = fs::path(pak.dir()) / "ppds";
   fs::create_directory(out);
-  const testkit::RunResult r = RunPaktool({"extract", "-d", out.string(), pak.path()});
+  const testkit::RunResult r = RunPaktool({"extract", "--listing", "-d", out.string(), pak.path()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::pair<std::string, std::string>> files = {
       {"FFLX4200.PPD", "Fieldfare LX 4200"}, {"FFCX5600.PPD", "Fieldfare CX 5600"}, {"FFLX2100.PPD", "Fieldfare LX 2100"}};
@@ -152,7 +152,7 @@ TEST(Extract, Latin1ConvertsTheTextsAndSaysWhatItLacks) {
   testkit::BlockBuilder b = SoundBlock(Layout::Kestrel);
   b.SetPlain(DesField::ofsPrName, "Caf\x82 \xB0");  // code page 850: e acute, a shade Latin-1 lacks
   testkit::TempFile pak(PakOf(Layout::Kestrel, {b.Build()}));
-  const testkit::RunResult r = RunPaktool({"extract", "--encoding", "ISOLatin1", "-d", pak.dir(), pak.path()});
+  const testkit::RunResult r = RunPaktool({"extract", "--listing", "--encoding", "ISOLatin1", "-d", pak.dir(), pak.path()});
   EXPECT_EQ(r.status, 0);
   const std::string file = pak.dir() + "/ALPHA.PPD";
   // The name stands in four header lines: four shades written as '?'.
@@ -191,7 +191,7 @@ TEST(Extract, DamagedPrintersAreRefused) {
   const HalfDamaged h = AlphaSoundBetaCut();
   testkit::TempFile pak(h.file);
   const std::string dir = pak.dir() + "/ppds";
-  const testkit::RunResult r = RunPaktool({"extract", "-d", dir, pak.path()});
+  const testkit::RunResult r = RunPaktool({"extract", "--listing", "-d", dir, pak.path()});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, dir + "/A.PPD\tAlpha\n");
   EXPECT_EQ(r.err, "paktool: " + pak.path() + ": " + h.refusal + "--force writes it anyway\n");
@@ -204,7 +204,7 @@ TEST(Extract, ForceWritesDamagedPrintersAndStillSaysSo) {
   const HalfDamaged h = AlphaSoundBetaCut();
   testkit::TempFile pak(h.file);
   const std::string dir = pak.dir() + "/ppds";
-  const testkit::RunResult r = RunPaktool({"extract", "--force", "-d", dir, pak.path()});
+  const testkit::RunResult r = RunPaktool({"extract", "--listing", "--force", "-d", dir, pak.path()});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, dir + "/A.PPD\tAlpha\n" + dir + "/B.PPD\tBeta\n");
   EXPECT_EQ(r.err, "paktool: " + pak.path() + ": " + h.refusal + "written as --force asks\n");

@@ -1,5 +1,6 @@
 // The PPD compiler on PPDs written here: the custom choices it refuses or
-// leaves out, and the code page it stores translations in.
+// leaves out, the code page it stores translations in, and the *Pak keywords
+// it takes (and the bad ones it notes and ignores).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -381,6 +382,84 @@ TEST(PpdLines, FindTheLineOfEachPlace) {
   EXPECT_EQ(lines.LineOf({"UIConstraints", "*Tone Warm *Stapler", 2}), 0);
   EXPECT_EQ(lines.LineOf({}), 0);
   EXPECT_EQ(ppdtool::ReadPpdLines("-").LineOf({"OpenUI", "*Tone"}), 0);
+}
+
+}  // namespace
+
+// ---- The *Pak keywords (ppd/ppd_names.h) --------------------------------------
+
+namespace {
+
+// Two options after the minimal PPD's PageSize.
+const char kTwoOptions[] =
+    "*OpenUI *OptA/A: PickOne\n*OrderDependency: 10 AnySetup *OptA\n*DefaultOptA: X\n*OptA X/X: \"x\"\n"
+    "*OptA Y/Y: \"y\"\n*CloseUI: *OptA\n"
+    "*OpenUI *OptB/B: PickOne\n*OrderDependency: 10 AnySetup *OptB\n*DefaultOptB: X\n*OptB X/X: \"x\"\n"
+    "*CloseUI: *OptB\n";
+
+struct PakCase {
+  const char* name;
+  std::string lines;  // beside kTwoOptions
+  // "NAME group panel display default" of each block in list order (the
+  // minimal PPD's PageSize among them), and the notes.
+  std::string blocks;
+  std::vector<std::string> notes;
+};
+
+std::string BlockHeads(const ppdtool::CompiledPrinter& p) {
+  const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{p.block.data(), p.block.size()}, Layout::Kestrel);
+  std::string out;
+  for (const UiBlock& b : WalkUiBlocks(ud))
+    out += std::string(UiName(ud.infoSegment, b.ofsUIName)) + " " + std::to_string(b.ucGroupType) + " " +
+           std::to_string(b.ucPanelID) + " " + std::to_string(b.usDisplayOrder) + " " +
+           std::to_string(b.usDefaultEntry) + "\n";
+  return out;
+}
+
+TEST(CompilePak, TheBlockKeywordsAreTakenAndBadOnesNoted) {
+  const std::vector<PakCase> cases = {
+      {"none", "", "PageSize 0 2 0 0\nOptA 0 1 1 0\nOptB 0 1 2 0\n", {}},
+      {"block order", "*PakBlockOrder OptA: \"1\"\n*PakBlockOrder OptB: \"0\"\n", "OptB 0 1 0 0\nOptA 0 1 1 0\nPageSize 0 2 2 0\n", {}},
+      {"display order", "*PakDisplayOrder OptB: \"7\"\n", "PageSize 0 2 0 0\nOptA 0 1 1 0\nOptB 0 1 7 0\n", {}},
+      {"group and panel", "*PakGroupType OptA: \"3\"\n*PakPanel OptB: \"2\"\n", "PageSize 0 2 0 0\nOptA 3 1 1 0\nOptB 0 2 2 0\n", {}},
+      {"default past the last entry", "*PakDefaultEntry OptA: \"2\"\n", "PageSize 0 2 0 0\nOptA 0 1 1 2\nOptB 0 1 2 0\n", {}},
+      {"default that names an entry", "*PakDefaultEntry OptA: \"1\"\n", "PageSize 0 2 0 0\nOptA 0 1 1 0\nOptB 0 1 2 0\n",
+       {"*PakDefaultEntry OptA names an entry; *DefaultOptA decides, and it is ignored"}},
+      {"no number", "*PakPanel OptA: \"two\"\n", "PageSize 0 2 0 0\nOptA 0 1 1 0\nOptB 0 1 2 0\n",
+       {"*PakPanel OptA: \"two\" is no number from 0 to 255; it is ignored"}},
+      {"out of range", "*PakDisplayOrder OptA: \"70000\"\n", "PageSize 0 2 0 0\nOptA 0 1 1 0\nOptB 0 1 2 0\n",
+       {"*PakDisplayOrder OptA: \"70000\" is no number from 0 to 65535; it is ignored"}},
+  };
+  for (const PakCase& c : cases) {
+    const ppdtool::CompiledPrinter p = Compile(MinimalPpd(kTwoOptions + c.lines), false);
+    ASSERT_TRUE(p.compiled) << c.name;
+    EXPECT_EQ(BlockHeads(p), c.blocks) << c.name;
+    EXPECT_EQ(p.notes, c.notes) << c.name;
+  }
+}
+
+TEST(CompilePak, FieldsAndTextsAreTakenWhereTheyMayBe) {
+  const ppdtool::CompiledPrinter p = Compile(
+      MinimalPpd(std::string(kTwoOptions) +
+                 "*PakField iPpm: \"-3\"\n*PakField iSizeBuffer: \"1\"\n*PakField usNumOfBlocks: \"9\"\n"
+                 "*PakField ofsPrType: \"5\"\n*PakText ofsDefoutputbin: \"Upper\"\n*PakResolutions: \"300 1200\"\n"),
+      false);
+  ASSERT_TRUE(p.compiled);
+  const UnpackedDescriptor ud = UnpackDescriptor(ByteSpan{p.block.data(), p.block.size()}, Layout::Kestrel);
+  EXPECT_EQ(ud.des.desItems.iPpm, -3);
+  // No smaller than the texts need: what the PPD without the line gives.
+  const ppdtool::CompiledPrinter plain = Compile(MinimalPpd(kTwoOptions), false);
+  EXPECT_EQ(ud.des.desItems.iSizeBuffer,
+            UnpackDescriptor(ByteSpan{plain.block.data(), plain.block.size()}, Layout::Kestrel).des.desItems.iSizeBuffer);
+  EXPECT_GT(ud.des.desItems.iSizeBuffer, 1);
+  EXPECT_EQ(ud.des.stUIList.usNumOfBlocks, 3);
+  EXPECT_EQ(PlainText(ud.infoSegment, ud.des.desOutbins.ofsDefoutputbin), "Upper");
+  EXPECT_EQ(ud.des.desItems.ResList.uNumOfRes, 2);
+  EXPECT_EQ(p.notes, (std::vector<std::string>{
+                         "*PakField usNumOfBlocks names no field of this profile's descriptor that it may give; it is "
+                         "ignored",
+                         "*PakField ofsPrType gives a text's offset; only one that marks it absent is taken, and it is "
+                         "ignored"}));
 }
 
 }  // namespace
