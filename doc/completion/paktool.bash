@@ -10,7 +10,7 @@ _paktool_options() {
   local common='--help --version'
   case $1 in
     info) echo "-l= --layout= --names $common" ;;
-    json) echo "-l= --layout= $common" ;;
+    json) echo "-l= --layout= --force $common" ;;
     diff) echo "-l= --layout= --bytes --json -q --quiet --force --ppd --color $common" ;;
     check) echo "-l= --layout= -q --quiet -v --verbose -W --warnings --color $common" ;;
     extract) echo "-d= --directory= -p= --printer= --force --listing --encoding= -l= --layout= $common" ;;

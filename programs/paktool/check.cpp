@@ -48,6 +48,7 @@ enum { kOptColor = 0x200 };  // past the values ParseOptions keeps
 // summed up in one line after it.
 void PrintFindings(const std::string& path, const std::vector<Finding>& findings, bool verbose, bool color) {
   std::vector<size_t> following(findings.size());
+  for (size_t i = 0; i < findings.size(); ++i) following[i] = findings[i].following;
   if (!verbose)
     for (const Finding& f : findings)
       if (f.cause >= 0) ++following[static_cast<size_t>(f.cause)];
@@ -104,14 +105,18 @@ int CmdCheck(int argc, char** argv) {
       status = std::max(status, open);
       continue;
     }
-    const std::vector<Finding> findings = CheckPak(in);
+    const std::vector<Finding> findings = CheckPak(in, verbose ? Detail::Every : Detail::Summed);
     if (in.ReadFailed()) {  // the message is the verdict
       status = std::max(status, static_cast<int>(kExitInput));
       continue;
     }
-    size_t errors = 0;
-    for (const Finding& f : findings) errors += f.severity == Severity::Error;
-    const size_t warned = findings.size() - errors;
+    // The counts take in what was summed.
+    size_t errors = 0, warned = 0;
+    for (const Finding& f : findings) {
+      (f.severity == Severity::Error ? errors : warned) += 1;
+      errors += f.followingErrors;
+      warned += f.following - f.followingErrors;
+    }
     const bool damaged = AnyDamage(findings, warnings);
     if (damaged) status = std::max(status, static_cast<int>(kExitDamage));
     if (quiet) continue;

@@ -71,9 +71,9 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 every printer written (also with things left out), 1 bad\n"
     "arguments or a printer the file lacks, 2 FILE could not be opened or read,\n"
-    "3 not a PAK file of a known generation, 4 a printer's block is damaged\n"
-    "(refused, or written with --force), 5 a file or standard output could not be\n"
-    "written.\n";
+    "3 not a PAK file of a known generation, 4 the header, the directory or a\n"
+    "printer's block is damaged (a damaged block is refused, or written with\n"
+    "--force), 5 a file or standard output could not be written.\n";
 
 enum { kOptForce = 0x200, kOptEncoding, kOptListing };
 
@@ -129,6 +129,21 @@ bool Sound(const PakInput& in, const std::vector<Finding>& findings, const PakIn
                        (force ? "written as --force asks" : "--force writes it anyway"));
   *status = std::max(*status, static_cast<int>(kExitDamage));
   return force;
+}
+
+// A damaged header or directory (a finding of the file as a whole, or of
+// a chosen printer's name) ends the run as it ends info, json and dump:
+// the verdict line, counting the errors of what was read, and kExitDamage.
+// A damaged block has said so with its printer (Sound).
+int DirectoryVerdict(const PakInput& in, const std::vector<Finding>& findings, const std::vector<bool>& read) {
+  size_t errors = 0;
+  bool directory = false;
+  for (const Finding& f : findings) {
+    if (f.index >= 0 && !read[static_cast<size_t>(f.index)]) continue;
+    errors += (f.severity == Severity::Error) + f.followingErrors;
+    directory = directory || (f.severity == Severity::Error && (f.index < 0 || f.aboutName));
+  }
+  return directory ? DamageVerdict(in.path, errors) : kExitOk;
 }
 
 void WriteLatin1(FILE* f, const std::string& ppd, std::string* lost);
@@ -283,7 +298,10 @@ int CmdExtract(int argc, char** argv) {
   int status = kExitOk;
   const std::vector<const PakInputPrinter*> chosen = ChosenPrinters(in, wanted, &status);
   const std::vector<std::string> names = ExtractFileNames(in, chosen);
-  const std::vector<Finding> findings = CheckPak(in);
+  // Only the chosen printers' blocks are checked, beside the header and the directory.
+  std::vector<bool> read(in.printers.size());
+  for (const PakInputPrinter* p : chosen) read[static_cast<size_t>(p - in.printers.data())] = true;
+  const std::vector<Finding> findings = CheckPak(in, read);
   const BuildProfile& profile = *kAllProfiles[static_cast<int>(in.layout.value_or(Layout::Kestrel))];
   std::vector<FolderFile> files;
   std::vector<const PakInputPrinter*> written;
@@ -303,5 +321,5 @@ int CmdExtract(int argc, char** argv) {
   if (wrote == kWriteFailed) return kExitOutput;
   status = std::max(status, wrote);
   if (in.ReadFailed()) status = std::max(status, static_cast<int>(kExitInput));
-  return status;
+  return std::max(status, DirectoryVerdict(in, findings, read));
 }

@@ -25,6 +25,8 @@ constexpr char kHelp[] =
     "of check. Texts are UTF-8, converted from code page 850.\n"
     "\n"
     "  -l, --layout NAME  read the blocks as kestrel, plover or bittern\n"
+    "      --force        decode also the blocks that check finds damaged (else a\n"
+    "                     damaged printer is its directory record and findings)\n"
     "      --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "\n"
@@ -36,12 +38,23 @@ constexpr char kHelp[] =
     "errors in the header, the directory or a printer written (the document is\n"
     "written whole all the same), 5 standard output could not be written.\n";
 
+enum { kOptForce = 0x200 };
+
 }  // namespace
 
 int CmdJson(int argc, char** argv) {
   std::optional<Layout> layout;
+  bool force = false;
   int first = 0;
-  const int rc = ParseLayoutOnly(argc, argv, kHelp, &layout, &first);
+  const int rc = ParseOptions(
+      argc, argv, "l:", {{"layout", required_argument, nullptr, 'l'}, {"force", no_argument, nullptr, kOptForce}},
+      kHelp,
+      [&](int c, const char* arg) {
+        if (c == 'l') return LayoutOption("json", arg, &layout);
+        if (c == kOptForce) force = true;
+        return 0;
+      },
+      &first);
   if (rc >= 0) return rc;
   if (first >= argc) return UsageError("json", "no FILE given");
 
@@ -62,7 +75,7 @@ int CmdJson(int argc, char** argv) {
       chosen.push_back(static_cast<size_t>(p - in.printers.data()));
     }
   }
-  const size_t errors = WriteJson(in, chosen);
+  const size_t errors = WriteJson(in, chosen, force);
   status = std::max(status, DamageVerdict(in.path, errors));
   return in.ReadFailed() ? std::max(status, static_cast<int>(kExitInput)) : status;
 }

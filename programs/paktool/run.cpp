@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ struct Command {
   // A command that compiles PPDs: its function is the PPD compiler's, and
   // without one (in paktool) it runs in paktool-ppd.
   int (*PpdCompiler::*needsPpd)(int argc, char** argv) = nullptr;
+  bool writesFiles = false;  // ends with kExitOutput, not kExitInput, when memory runs out
 };
 
 constexpr Command kCommands[] = {
@@ -31,16 +34,16 @@ constexpr Command kCommands[] = {
     {"check", CmdCheck, "report every damage of each file"},
     {"json", CmdJson, "write one file's contents as a JSON document"},
     {"diff", CmdDiff, "say what changed between two files, field by field"},
-    {"extract", CmdExtract, "write printers as PPD files"},
+    {"extract", CmdExtract, "write printers as PPD files", nullptr, true},
     {"dump", CmdDump, "dump any part of a file"},
-    {"html", CmdHtml, "write one file as an HTML page of its map, records and bytes"},
-    {"compile", nullptr, "compile PPD files into a new PAK file", &PpdCompiler::compile},
+    {"html", CmdHtml, "write one file as an HTML page of its map, records and bytes", nullptr, true},
+    {"compile", nullptr, "compile PPD files into a new PAK file", &PpdCompiler::compile, true},
     {"roundtrip", nullptr, "compile PPDs, list them back and compare", &PpdCompiler::roundtrip},
-    {"add", nullptr, "add printers compiled from PPD files", &PpdCompiler::add},
-    {"replace", nullptr, "replace a printer by one compiled from a PPD file", &PpdCompiler::replace},
-    {"remove", CmdRemove, "remove printers"},
-    {"rename", CmdRename, "rename a printer"},
-    {"merge", CmdMerge, "merge PAK files into a new one"},
+    {"add", nullptr, "add printers compiled from PPD files", &PpdCompiler::add, true},
+    {"replace", nullptr, "replace a printer by one compiled from a PPD file", &PpdCompiler::replace, true},
+    {"remove", CmdRemove, "remove printers", nullptr, true},
+    {"rename", CmdRename, "rename a printer", nullptr, true},
+    {"merge", CmdMerge, "merge PAK files into a new one", nullptr, true},
 };
 
 void Usage(FILE* out) {
@@ -130,6 +133,24 @@ int Run(int argc, char** argv) {
   return UnknownCommand(name);
 }
 
+// Run, and what ends it early: memory that could not be had (or any other
+// exception of the libraries) is one line on standard error and status 2,
+// or 5 for a command that writes files, never an abort.
+int RunCaught(int argc, char** argv) {
+  const Command* c = argc >= 2 ? CommandNamed(argv[1]) : nullptr;
+  const int status = c != nullptr && c->writesFiles ? kExitOutput : kExitInput;
+  // Said with fprintf alone: there may be no memory for a message.
+  const char* name = c != nullptr ? c->name : "paktool";
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "paktool: %s: out of memory; stopped\n", name);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "paktool: %s: stopped: %s\n", name, e.what());
+  }
+  return status;
+}
+
 }  // namespace
 
 int PaktoolMain(int argc, char** argv) {
@@ -143,7 +164,7 @@ int PaktoolMain(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   if (FILE* out = OpenCheckedOutput(STDOUT_FILENO)) SetOutput(out);
-  int status = Run(argc, argv);
+  int status = RunCaught(argc, argv);
   FILE* out = Output();
   SetOutput(nullptr);
   if (const int err = CloseOutput(out); err != 0) {

@@ -64,20 +64,28 @@ std::vector<std::string> PlainPcFileNames(const PakInput& in, const std::vector<
   // Each block is read for its name on one of the cores.
   ParallelFor(chosen.size(), [&](size_t i) {
     const PakBlock block = LoadBlock(in, *chosen[i]);
-    const UnpackedDescriptor ud = UnpackDescriptor(block.bytes, *in.layout);
-    if (const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName))
-      pcNames[i] = std::string(PlainText(ud.infoSegment, *pc));
-    if (!PlainFileName(pcNames[i])) pcNames[i].clear();
+    pcNames[i] = PlainPcFileName(UnpackDescriptor(block.bytes, *in.layout));
   });
   return pcNames;
 }
 
 }  // namespace
 
+std::string PlainPcFileName(const UnpackedDescriptor& ud) {
+  std::string name;
+  if (const std::optional<int16_t> pc = DesStringOffset(ud.des, DesField::ofsPCFileName))
+    name = std::string(PlainText(ud.infoSegment, *pc));
+  if (!PlainFileName(name)) name.clear();
+  return name;
+}
+
 std::vector<std::vector<size_t>> SharedPcFileNames(const PakInput& in) {
   std::vector<const PakInputPrinter*> all;
   for (const PakInputPrinter& p : in.printers) all.push_back(&p);
-  const std::vector<std::string> pcNames = PlainPcFileNames(in, all);
+  return SharedPcFileNames(PlainPcFileNames(in, all));
+}
+
+std::vector<std::vector<size_t>> SharedPcFileNames(const std::vector<std::string>& pcNames) {
   std::map<std::string, size_t> group;  // folded name -> its place in shared
   std::vector<std::vector<size_t>> shared;
   for (size_t i = 0; i < pcNames.size(); ++i) {

@@ -75,6 +75,12 @@ struct BlockChecker {
   std::vector<UiBlock> blocks;
   std::string scratch;
   int32_t walkCut = -1;  // in *out, the finding that the UI block walk ends early
+  // In *out, the finding that the descriptor segment runs past the block:
+  // the lists are cut and the information segment is not there, so that
+  // every later finding of the block follows from it.
+  int32_t segmentCut = -1;
+  int32_t followsFrom = -1;   // the cause of the finding that the check at hand makes
+  bool keepFollowing = true;  // false: a finding that follows from another is only counted in it
 
   // One check: true when it holds. The finding's texts are made only when
   // it does not.
@@ -84,7 +90,17 @@ struct BlockChecker {
     if (holds) return true;
     ++count.failed;
     if (count.failed == 1) count.firstFailure = NameOf(record) + " " + std::string(found());
-    if (out != nullptr) out->push_back(Finding{severity, printer, -1, offset, NameOf(record), found(), fits()});
+    if (out == nullptr) return false;
+    const int32_t cause = segmentCut >= 0 ? segmentCut : followsFrom;
+    if (cause >= 0 && !keepFollowing) {
+      // Summed into its cause as it is found, never made.
+      Finding& c = (*out)[static_cast<size_t>(cause)];
+      ++c.following;
+      c.followingErrors += severity == Severity::Error;
+      return false;
+    }
+    out->push_back(Finding{severity, printer, -1, offset, NameOf(record), found(), fits()});
+    out->back().cause = cause;
     return false;
   }
 
@@ -157,13 +173,14 @@ struct BlockChecker {
                 [&] { return "a block of " + Num(block.size) + " bytes"; },
                 [&] { return "at least the " + Num(fixed) + " bytes of the " + LayoutName(layout) + " descriptor"; }))
       return false;
-    Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset(DesField::usBlockListSize),
+    const bool fits = Expect(ud.cbDescriptorSegment <= block.size, Severity::Error, FieldOffset(DesField::usBlockListSize),
            "stUIList.usBlockListSize",
            [&] {
              return "a descriptor segment of " + Num(ud.cbDescriptorSegment) + " bytes (" + Num(fixed) + " + " +
                     Num(ud.des.stUIList.usBlockListSize) + " + 12 x " + Num(ud.des.stUICList.usNumOfUICs) + ")";
            },
            [&] { return "at most the block's " + Num(block.size) + " bytes"; });
+    if (!fits && out != nullptr) segmentCut = static_cast<int32_t>(out->size()) - 1;
     return true;
   }
 
@@ -342,7 +359,7 @@ struct BlockChecker {
                               },
                               [&] { return Num(ui.usNumOfBlocks) + " block heads inside usBlockListSize = " +
                                            Num(ui.usBlockListSize); });
-    if (!whole && out != nullptr) walkCut = static_cast<int32_t>(out->size()) - 1;
+    if (!whole && out != nullptr && segmentCut < 0) walkCut = static_cast<int32_t>(out->size()) - 1;
     // Bytes of the list that no block takes (a block that runs past the
     // list is reported above).
     if (whole && ud.blockList.size() == ui.usBlockListSize)
@@ -380,13 +397,13 @@ struct BlockChecker {
         };
         const UIC_ENTRY& e = *sides[s];
         const UiBlock* b = ConstraintBlock(blocks, e.ofsUIBlock);
-        if (!Expect(b != nullptr, Severity::Error, at + kSide[s].ofsUIBlock, rec(".ofsUIBlock"),
+        // A block the descriptor counts but the walk, cut short, never reached.
+        followsFrom = walkCut >= 0 && e.ofsUIBlock < ud.des.stUIList.usNumOfBlocks ? walkCut : -1;
+        const bool reached = Expect(b != nullptr, Severity::Error, at + kSide[s].ofsUIBlock, rec(".ofsUIBlock"),
                     [&] { return "block index " + Num(e.ofsUIBlock) + ", which the walk does not reach"; },
-                    [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); })) {
-          // A block the descriptor counts but the walk, cut short, never reached.
-          if (walkCut >= 0 && out != nullptr && e.ofsUIBlock < ud.des.stUIList.usNumOfBlocks) out->back().cause = walkCut;
-          continue;
-        }
+                    [&] { return "a block index below " + Num(static_cast<int64_t>(blocks.size())); });
+        followsFrom = -1;
+        if (!reached) continue;
         const uint32_t named = b->SelectableEntries() >= 32 ? 0xFFFFFFFFu : (1u << b->SelectableEntries()) - 1;
         Expect(e.bOption != 0 && (e.bOption & ~named) == 0, Severity::Warning, at + kSide[s].bOption, rec(".bOption"),
                [&] { return Hex(e.bOption) + (e.bOption == 0 ? ": no entry" : ": bits past the block's entries"); },
@@ -439,6 +456,13 @@ void CheckName(const PakInput& in, size_t i, std::unordered_map<std::string, siz
               "a name that no other printer has, whatever its case");
 }
 
+// The records of the directory: those the count names, or, when it names
+// more than lie before the first block, those that do.
+uint64_t DirectoryRecords(const PakInput& in) {
+  if (in.phantomRecords != 0) return in.printers.size();
+  return in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
+}
+
 // The header and the count of the directory's records. False when the
 // file ends inside the header (nothing more is checked).
 bool CheckHeader(const PakInput& in, std::vector<Finding>* out) {
@@ -450,8 +474,16 @@ bool CheckHeader(const PakInput& in, std::vector<Finding>* out) {
   }
   if (in.sNumOfPrinters < 0)
     Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters", Num(in.sNumOfPrinters), "a count from 0 to 32767");
-  const uint64_t want = in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
+  const uint64_t want = DirectoryRecords(in);
   const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
+  // The records that the count names past the first block's start are that
+  // block's bytes: one finding, and the directory ends where the blocks start.
+  if (in.phantomRecords != 0)
+    Add(out, Severity::Error, "", FieldAt<PakHeader>("sNumOfPrinters"), "sNumOfPrinters",
+        Num(in.sNumOfPrinters) + " records, of which " + Num(static_cast<int64_t>(want)) +
+            " lie before the first block (at " + Hex(dirEnd) + "): the other " +
+            Num(static_cast<int64_t>(in.phantomRecords)) + " would be the blocks' bytes",
+        "a count of " + Num(static_cast<int64_t>(want)) + ", the records before the first block");
   if (in.printers.size() < want) {
     // The record the file cuts, where it holds a part of it; else the count
     // that names records past the file's end.
@@ -474,13 +506,16 @@ struct Span {
 // The block of printer i: its size, and where it lies against the file's
 // end, the header and the directory. False for a block of 0 bytes or one
 // past the file's end, which has no place to compare with the others.
-bool CheckBlockPlace(const PakInput& in, size_t i, std::vector<Finding>* out, Span* span) {
+// *readable: the block lies where it can be read as a block. One over the
+// header or the directory would read records as its bytes: the finding says
+// so, and the block is not read.
+bool CheckBlockPlace(const PakInput& in, size_t i, std::vector<Finding>* out, Span* span, bool* readable) {
   const uint64_t size = in.fileSize;
-  const uint64_t want = in.sNumOfPrinters > 0 ? uint64_t(in.sNumOfPrinters) : 0;
-  const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * want;
+  const uint64_t dirEnd = kPakHeaderSize + kPrinterEntrySize * DirectoryRecords(in);
   const PakInputPrinter& p = in.printers[i];
   const std::string rec = "directory[" + Num(static_cast<int64_t>(i)) + "]";
   const uint64_t start = p.ulDataOffset, end = start + p.ulDataSize;
+  *readable = false;
   if (p.ulDataSize == 0) {
     Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataSizeAt, rec + ".ulDataSize", "a block of 0 bytes",
         "the size of the printer's data");
@@ -502,13 +537,16 @@ bool CheckBlockPlace(const PakInput& in, size_t i, std::vector<Finding>* out, Sp
   else if (start < dirEnd)
     Add(out, Severity::Error, Who{p.name, i}, p.entryOffset + kEntryDataOffsetAt, rec + ".ulDataOffset",
         "a block from " + Hex(start) + " to " + Hex(end) + ", over the directory", "a block from " + Hex(dirEnd) + " on");
+  else
+    *readable = true;
   *span = Span{start, end, i};
   return true;
 }
 
 // Blocks that overlap: one that shares another's bytes exactly is a copy
-// the driver reads alike; one that overlaps in part is damage.
-void CheckOverlaps(const PakInput& in, std::vector<Span> spans, std::vector<Finding>* out) {
+// the driver reads alike; one that overlaps in part is damage, and not read:
+// it would be parts of two blocks as one.
+void CheckOverlaps(const PakInput& in, std::vector<Span> spans, std::vector<Finding>* out, std::vector<bool>* readable) {
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
@@ -521,14 +559,16 @@ void CheckOverlaps(const PakInput& in, std::vector<Span> spans, std::vector<Find
     if (k > 0 && s.start < reach) {
       const Span& o = spans[reacher];
       const std::string other = "directory[" + Num(static_cast<int64_t>(o.index)) + "] " + QuotedCp850(in.printers[o.index].name);
-      if (s.start == o.start && s.end == o.end)
+      if (s.start == o.start && s.end == o.end) {
         Add(out, Severity::Warning, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec, "the same block as " + other,
             "a block of its own");
-      else
+      } else {
         Add(out, Severity::Error, Who{p.name, s.index}, p.entryOffset + kEntryDataOffsetAt, rec,
             "a block from " + Hex(s.start) + " to " + Hex(s.end) + ", over that of " + other + " (" + Hex(o.start) +
                 " to " + Hex(o.end) + ")",
             "a block that no other block overlaps");
+        (*readable)[s.index] = false;
+      }
     }
     if (s.end > reach) {
       reach = s.end;
@@ -537,16 +577,19 @@ void CheckOverlaps(const PakInput& in, std::vector<Span> spans, std::vector<Find
   }
 }
 
-void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
+void DirectoryFindings(const PakInput& in, std::vector<Finding>* out, std::vector<bool>* readable) {
+  readable->assign(in.printers.size(), false);
   if (!CheckHeader(in, out)) return;
   std::unordered_map<std::string, size_t> firstOfName;
   std::vector<Span> spans;
   for (size_t i = 0; i < in.printers.size(); ++i) {
     CheckName(in, i, &firstOfName, out);
     Span span{};
-    if (CheckBlockPlace(in, i, out, &span)) spans.push_back(span);
+    bool placed = false;
+    if (CheckBlockPlace(in, i, out, &span, &placed)) spans.push_back(span);
+    (*readable)[i] = placed;
   }
-  CheckOverlaps(in, std::move(spans), out);
+  CheckOverlaps(in, std::move(spans), out, readable);
 }
 
 }  // namespace
@@ -555,8 +598,9 @@ void CheckDirectory(const PakInput& in, std::vector<Finding>* out) {
 const char* SeverityName(Severity severity) { return severity == Severity::Error ? "error" : "warning"; }
 
 size_t ErrorCount(const std::vector<Finding>& findings) {
-  return static_cast<size_t>(
-      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.severity == Severity::Error; }));
+  size_t n = 0;
+  for (const Finding& f : findings) n += (f.severity == Severity::Error) + f.followingErrors;
+  return n;
 }
 
 int DamageVerdict(const std::string& path, size_t errors) {
@@ -578,8 +622,9 @@ bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount) {
 }
 
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
-                           std::vector<Finding>* out) {
+                           std::vector<Finding>* out, Detail detail) {
   BlockChecker c{block, layout, base, printer, out, {}};
+  c.keepFollowing = detail == Detail::Every;
   c.ud = UnpackDescriptor(block, layout);
   c.info = c.ud.infoSegment;
   c.infoBase = base + c.ud.cbDescriptorSegment;
@@ -594,43 +639,82 @@ BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const s
   return c.count;
 }
 
-std::vector<Finding> CheckPak(const PakInput& in) {
-  return CheckPak(in, std::vector<bool>(in.printers.size(), true));
-}
-
-std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& blocks) {
+std::vector<Finding> CheckDirectory(const PakInput& in, std::vector<bool>* readable) {
   std::vector<Finding> out;
-  CheckDirectory(in, &out);
+  DirectoryFindings(in, &out, readable);
   if (!in.layout && !in.printers.empty()) {
     Add(&out, Severity::Warning, "", 0, "szSignature",
         "an " + in.signature + " file whose blocks read alike as plover and as bittern (" + in.layoutEvidence + ")",
         "--layout plover or --layout bittern to check its blocks");
-    return out;
+    readable->assign(in.printers.size(), false);
   }
-  // The blocks are checked on all cores, each into its own list.
+  return out;
+}
+
+void CheckPrinterBlock(const PakInput& in, size_t i, ByteSpan block, std::vector<Finding>* out, Detail detail) {
+  const PakInputPrinter& p = in.printers[i];
+  const size_t first = out->size();
+  if (in.layout && p.detected && *p.detected != *in.layout)
+    Add(out, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
+        std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
+        std::string("a block of the file's layout, ") + LayoutName(*in.layout));
+  std::vector<Finding> mine;
+  CheckBlock(block, *in.layout, p.ulDataOffset, p.name, &mine, detail);
+  const int32_t at = static_cast<int32_t>(out->size());
+  for (Finding& f : mine) {
+    if (f.cause >= 0) f.cause += at;
+    out->push_back(std::move(f));
+  }
+  for (size_t k = first; k < out->size(); ++k) (*out)[k].index = static_cast<int32_t>(i);
+}
+
+std::vector<std::vector<Finding>> ByPrinter(std::vector<Finding> findings, size_t printers) {
+  std::vector<std::vector<Finding>> by(printers + 1);
+  for (Finding& f : findings) {
+    const size_t at = f.index >= 0 && static_cast<size_t>(f.index) < printers ? static_cast<size_t>(f.index) : printers;
+    by[at].push_back(std::move(f));
+  }
+  return by;
+}
+
+void SumFollowing(std::vector<Finding>* findings) {
+  std::vector<Finding>& v = *findings;
+  for (const Finding& f : v)
+    if (f.cause >= 0) {
+      Finding& cause = v[static_cast<size_t>(f.cause)];
+      ++cause.following;
+      cause.followingErrors += f.severity == Severity::Error;
+    }
+  v.erase(std::remove_if(v.begin(), v.end(), [](const Finding& f) { return f.cause >= 0; }), v.end());
+}
+
+std::vector<Finding> CheckPak(const PakInput& in, Detail detail) {
+  return CheckPak(in, std::vector<bool>(in.printers.size(), true), detail);
+}
+
+std::vector<Finding> CheckPak(const PakInput& in, const std::vector<bool>& blocks, Detail detail) {
+  std::vector<bool> readable;
+  std::vector<Finding> out = CheckDirectory(in, &readable);
+  // The blocks are checked on all cores, each into its own list, summed
+  // there unless every finding is asked for.
   std::vector<std::vector<Finding>> perPrinter(in.printers.size());
   ParallelFor(in.printers.size(), [&](size_t i) {
-    const PakInputPrinter& p = in.printers[i];
-    if (i >= blocks.size() || !blocks[i]) return;
-    if (p.ulDataSize == 0 || p.heldSize < p.ulDataSize) return;  // the directory's findings say why
+    if (i >= blocks.size() || !blocks[i] || !readable[i]) return;
     // Only what the checks read of the block is read (a failed read is
     // said by the command).
     std::vector<Finding>& mine = perPrinter[i];
-    WithBlockReach(in, p, [&](ByteSpan bytes) {
+    WithBlockReach(in, in.printers[i], [&](ByteSpan bytes) {
       mine.clear();
-      if (in.layout && p.detected && *p.detected != *in.layout)
-        Add(&mine, Severity::Error, p.name, p.ulDataOffset, "DESPPD",
-            std::string("a block that reads consistently only as ") + LayoutName(*p.detected) + " (" + p.evidence + ")",
-            std::string("a block of the file's layout, ") + LayoutName(*in.layout));
-      CheckBlock(bytes, *in.layout, p.ulDataOffset, p.name, &mine);
+      CheckPrinterBlock(in, i, bytes, &mine, detail);
     });
-    for (Finding& f : mine) f.index = static_cast<int32_t>(i);
   });
+  if (detail == Detail::Summed) SumFollowing(&out);
   for (std::vector<Finding>& v : perPrinter) {
     const int32_t at = static_cast<int32_t>(out.size());
     for (Finding& f : v)
       if (f.cause >= 0) f.cause += at;
     out.insert(out.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    std::vector<Finding>().swap(v);
   }
   return out;
 }

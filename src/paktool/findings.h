@@ -24,19 +24,46 @@ struct Finding {
   // or -1: a walk cut short makes every record that names what lies past
   // the cut a finding too, and these are summed up after their cause.
   int32_t cause = -1;
+  // How many findings that follow from this one were summed into it and
+  // left out of the list (see SumFollowing).
+  uint32_t following = 0;
+  uint32_t followingErrors = 0;  // of them, errors
 };
 
+// How much of what follows from a finding is kept: summed into it (its
+// `following`), so that what is held follows the causes, not the count of
+// records that a damaged count or a misplaced block makes look wrong; or
+// every finding, each with its cause (check -v).
+enum class Detail { Summed, Every };
+
 // Every finding of the file, in file order of the printers.
-std::vector<Finding> CheckPak(const PakInput& input);
+std::vector<Finding> CheckPak(const PakInput& input, Detail detail = Detail::Summed);
 // The findings of the header and the directory, and of the blocks of the
 // printers whose entry in `blocks` is true (one per printer): a command
 // that reads a few blocks of a large file checks only those.
-std::vector<Finding> CheckPak(const PakInput& input, const std::vector<bool>& blocks);
+std::vector<Finding> CheckPak(const PakInput& input, const std::vector<bool>& blocks, Detail detail = Detail::Summed);
+
+// The two halves of CheckPak, for a command that reads each block once for
+// its own work and checks it on the way. The findings of the header and the
+// directory; *readable (one per printer) says whose block lies where a block
+// may lie: inside the file, past the directory, over no other block in part.
+// A block that does not is a finding of the directory and is not read.
+std::vector<Finding> CheckDirectory(const PakInput& input, std::vector<bool>* readable);
+// The findings of printer i's block (loaded by the caller; only for a
+// readable one), appended to *out with their index, causes within *out.
+void CheckPrinterBlock(const PakInput& input, size_t i, ByteSpan block, std::vector<Finding>* out,
+                       Detail detail = Detail::Summed);
+// The findings split by printer: [i] those of printer i, in their order,
+// and one list more, the last, those of the file as a whole.
+std::vector<std::vector<Finding>> ByPrinter(std::vector<Finding> findings, size_t printers);
+// Drops every finding that follows from another, counting it in its
+// cause's `following`.
+void SumFollowing(std::vector<Finding>* findings);
 
 // Whether any finding is an error (with warningsCount, any finding at all).
 bool AnyDamage(const std::vector<Finding>& findings, bool warningsCount);
 
-// The errors among the findings.
+// The errors among the findings, those summed into others counted too.
 size_t ErrorCount(const std::vector<Finding>& findings);
 
 // How a reading command that wrote its whole output ends on a file with
@@ -62,7 +89,7 @@ struct BlockCheckCount {
   uint32_t hintsMissed = 0;
 };
 BlockCheckCount CheckBlock(ByteSpan block, Layout layout, uint64_t base, const std::string& printer,
-                           std::vector<Finding>* out);
+                           std::vector<Finding>* out, Detail detail = Detail::Every);
 
 // "error" or "warning".
 const char* SeverityName(Severity severity);

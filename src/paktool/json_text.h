@@ -35,12 +35,13 @@ class JsonTextWriter {
   // string serves every text, so that none needs its own allocation.
   std::string& String() { return text_.get_ref<std::string&>(); }
   void WriteString() { serializer_.dump(text_, false, false, 0); }
-  void WriteString(std::string_view s) {
-    String().assign(s);
-    WriteString();
-  }
+  // A string value of s (UTF-8), byte for byte what WriteString() writes of
+  // it: the runs of bytes that the library writes as they are, nearly every
+  // text, are copied; only the others go through its escaping.
+  void WriteString(std::string_view s);
 
  private:
+  std::string& out_;
   nlohmann::detail::serializer<nlohmann::ordered_json> serializer_;
   nlohmann::ordered_json text_ = nlohmann::ordered_json::string_t();
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "format/shown_text.h"
 #include "format/unpack.h"
 #include "format/walk.h"
+#include "paktool/block_reach.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
 #include "paktool/findings.h"
@@ -23,6 +25,7 @@
 #include "paktool/pak_input.h"
 
 using nlohmann::ordered_json;
+
 
 namespace {
 
@@ -50,6 +53,7 @@ ordered_json FindingJson(const Finding& f) {
   PutText(j, "record", f.record);
   PutText(j, "found", f.found);
   PutText(j, "fits", f.fits);
+  if (f.following != 0) j["following"] = f.following;
   return j;
 }
 
@@ -101,8 +105,16 @@ class JsonStream {
   }
   template <typename K, typename T>
   void Put(const K& key, T&& v) {
-    Key(key);
-    Value(ordered_json(std::forward<T>(v)));
+    if constexpr (std::is_convertible_v<T&&, std::string_view> && !std::is_null_pointer_v<std::decay_t<T>>) {
+      // A text of any kind, as texts are written.
+      Key(key);
+      Comma();
+      Dump(std::string_view(v), &out_);
+      comma_ = true;
+    } else {
+      Key(key);
+      Value(ordered_json(std::forward<T>(v)));
+    }
   }
   template <typename K>
   void Put(const K& key, std::string_view text) {
@@ -119,12 +131,16 @@ class JsonStream {
   void Put(const K& key, const std::string& text) {
     Put(key, std::string_view(text));
   }
-  // A text of code page 850 under key, in UTF-8.
+  // A text of code page 850 under key, in UTF-8 (ASCII is the same in both).
   void PutCp850(const char* key, std::string_view bytes) {
     Key(key);
     Comma();
-    Cp850ToUtf8(bytes, &writer_.String());
-    writer_.WriteString();
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      writer_.WriteString(bytes);
+    } else {
+      Cp850ToUtf8(bytes, &utf8_);
+      writer_.WriteString(utf8_);
+    }
     comma_ = true;
   }
   // An object under key.
@@ -161,6 +177,7 @@ class JsonStream {
   std::string& out_;
   JsonTextWriter writer_;
   bool comma_ = false;
+  std::string utf8_;
   std::vector<CachedKey> keys_ = std::vector<CachedKey>(kKeyCache);
 };
 
@@ -397,8 +414,10 @@ struct PrinterDoc {
   }
 };
 
-// One printer's object, without indentation, appended to *out.
-void PrinterJson(const PakInput& in, size_t index, const std::vector<const Finding*>& findings, std::string* out) {
+// One printer's object, without indentation, appended to *out: its
+// directory record, its block decoded when `block` holds it, its findings.
+void PrinterJson(const PakInput& in, size_t index, const ByteSpan* block, const std::vector<Finding>& findings,
+                 std::string* out) {
   const PakInputPrinter& p = in.printers[index];
   JsonStream j(out);
   j.Open('{');
@@ -412,9 +431,8 @@ void PrinterJson(const PakInput& in, size_t index, const std::vector<const Findi
     j.Put("readsAs", p.detected ? ordered_json(LayoutName(*p.detected)) : ordered_json(nullptr));
     j.Put("layoutEvidence", p.evidence);
   }
-  const PakBlock block = in.layout ? LoadBlock(in, p) : PakBlock{};
-  if (block.ok) {
-    PrinterDoc doc{p, block.bytes, *in.layout, j, UnpackDescriptor(block.bytes, *in.layout), {}, 0, {}, {}};
+  if (block != nullptr && in.layout) {
+    PrinterDoc doc{p, *block, *in.layout, j, UnpackDescriptor(*block, *in.layout), {}, 0, {}, {}};
     doc.info = doc.ud.infoSegment;
     doc.infoBase = p.ulDataOffset + doc.ud.cbDescriptorSegment;
     doc.blocks = WalkUiBlocks(doc.ud);
@@ -433,21 +451,50 @@ void PrinterJson(const PakInput& in, size_t index, const std::vector<const Findi
     doc.Tables();
   }
   j.OpenArray("findings");
-  for (const Finding* f : findings) j.Value(FindingJson(*f));
+  for (const Finding& f : findings) j.Value(FindingJson(f));
   j.Close(']');
   j.Close('}');
 }
 
+// One printer's text and the errors check finds in it.
+struct MadePrinter {
+  std::string text;
+  size_t errors = 0;
+};
+
+// Printer i read once: its block checked, and written decoded unless check
+// finds it damaged (then, without force, only its record and findings).
+// Only what the checks and the document read of the block is read.
+MadePrinter MakePrinter(const PakInput& in, size_t i, const std::vector<Finding>& directory,
+                        const std::vector<bool>& readable, bool force, uint64_t guess) {
+  const PakInputPrinter& p = in.printers[i];
+  MadePrinter made;
+  auto write = [&](const ByteSpan* block, const std::vector<Finding>& findings) {
+    made.text.clear();
+    // Room for the text as guessed, up to 64 MiB (a text grown by doubling
+    // holds up to twice its size); a larger one grows from there.
+    made.text.reserve(static_cast<size_t>(std::min(guess, uint64_t{64} << 20)));
+    made.errors = ErrorCount(findings);
+    PrinterJson(in, i, block, findings, &made.text);
+  };
+  const bool wanted = in.layout && (readable[i] || (force && p.heldSize != 0));
+  // WithBlockReach may run the work again on more of the block: it starts afresh.
+  const bool read = wanted && WithBlockReach(in, p, [&](ByteSpan bytes) {
+    std::vector<Finding> mine = directory;
+    if (readable[i]) CheckPrinterBlock(in, i, bytes, &mine);
+    write(force || FirstBlockError(mine, i) == nullptr ? &bytes : nullptr, mine);
+  });
+  if (!read) write(nullptr, directory);
+  return made;
+}
+
 }  // namespace
 
-size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
-  const std::vector<Finding> findings = CheckPak(in);
-  std::vector<bool> read(in.printers.size());
-  for (size_t i : chosen) read[i] = true;
-  const size_t errors = static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
-    return f.severity == Severity::Error && (f.index < 0 || read[static_cast<size_t>(f.index)]);
-  }));
-
+size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool force) {
+  std::vector<bool> readable;
+  // The directory's findings by printer; the last list, the file's.
+  std::vector<std::vector<Finding>> directory = ByPrinter(CheckDirectory(in, &readable), in.printers.size());
+  size_t errors = 0;
   ordered_json doc;
   doc["version"] = kJsonVersion;
   // The path is the host's bytes, not code page 850: bytes that are not
@@ -461,38 +508,33 @@ size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen) {
   doc["layoutForced"] = in.layoutForced;
   doc["layoutEvidence"] = in.layoutEvidence;
   ordered_json fileFindings = ordered_json::array();
-  for (const Finding& f : findings)
-    if (f.index < 0) fileFindings.push_back(FindingJson(f));
+  for (const Finding& f : directory.back()) {
+    fileFindings.push_back(FindingJson(f));
+    errors += (f.severity == Severity::Error) + f.followingErrors;
+  }
   doc["findings"] = std::move(fileFindings);
   doc["printers"] = ordered_json::array();
   // The printers are made and written one at a time, so that a file of
   // thousands never stands in memory as one tree: they are made on all
-  // cores and written in order as they are done; only the brackets and
-  // commas of the list are put around them.
+  // cores, each block read once and checked on the way, and written in
+  // order as they are done; only the brackets and commas of the list are
+  // put around them.
   std::string head = doc.dump(1, ' ', false, kReplaceBadUtf8);
   const size_t cut = head.rfind(']');
   std::fwrite(head.data(), 1, cut, Output());
-  std::vector<std::vector<const Finding*>> printerFindings(in.printers.size());
-  for (const Finding& f : findings)
-    if (f.index >= 0) printerFindings[static_cast<size_t>(f.index)].push_back(&f);
   // A printer's text is up to some 20 times the size of its block; made
-  // printers wait to be written in order, at most about 64 MiB of them.
+  // printers wait to be written in order, at most 64 of them and about
+  // 64 MiB of text, so that one large block does not hold back the many
+  // small ones around it.
   auto textSize = [&](size_t k) { return 20 * in.printers[chosen[k]].heldSize + (uint64_t{1} << 18); };
-  uint64_t largest = 1;
-  for (size_t k = 0; k < chosen.size(); ++k) largest = std::max(largest, textSize(k));
-  const size_t window = static_cast<size_t>(std::clamp<uint64_t>((uint64_t{64} << 20) / largest, 1, 64));
   bool firstPrinter = true;
   ParallelInOrder(
-      chosen.size(), window,
-      [&](size_t k) {
-        std::string s;
-        s.reserve(static_cast<size_t>(textSize(k)));
-        PrinterJson(in, chosen[k], printerFindings[chosen[k]], &s);
-        return s;
-      },
-      [&](const std::string& s) {
+      chosen.size(), 64, uint64_t{64} << 20, textSize,
+      [&](size_t k) { return MakePrinter(in, chosen[k], directory[chosen[k]], readable, force, textSize(k)); },
+      [&](const MadePrinter& made) {
         std::fputs(firstPrinter ? "\n" : ",\n", Output());
-        std::fwrite(s.data(), 1, s.size(), Output());
+        std::fwrite(made.text.data(), 1, made.text.size(), Output());
+        errors += made.errors;
         firstPrinter = false;
       });
   std::fputs(chosen.empty() ? "]\n}\n" : "\n]\n}\n", Output());

@@ -12,6 +12,8 @@
 constexpr int kJsonVersion = 1;
 
 // json: the file and the chosen printers (indices into in.printers) as one
-// JSON document, on stdout. Returns the number of errors check finds in what
-// it read: the header, the directory and the chosen printers.
-size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen);
+// JSON document, on stdout; a printer whose block check finds damaged is
+// its directory record and findings unless `force`. Returns the number of
+// errors check finds in what it read: the header, the directory and the
+// chosen printers.
+size_t WriteJson(const PakInput& in, const std::vector<size_t>& chosen, bool force = false);

@@ -119,8 +119,7 @@ int OpenForEdit(const std::string& path, const EditSettings& settings, PakInput*
     return kExitUsage;
   }
   if (AnyDamage(findings, false)) {
-    size_t errors = 0;
-    for (const Finding& f : findings) errors += f.severity == Severity::Error;
+    const size_t errors = ErrorCount(findings);
     const Finding* firstError = nullptr;
     for (const Finding& f : findings)
       if (f.severity == Severity::Error) {
@@ -205,6 +204,18 @@ int EditTarget(const char* command, const std::string& input, const EditSettings
   return LockForEdit(*target, settings, lock);
 }
 
+namespace {
+
+// The size of the file that the writer makes of these printers: the header,
+// the directory, then each block in order.
+uint64_t EditedSize(const std::vector<PakImagePrinter>& printers) {
+  uint64_t total = kPakHeaderSize + uint64_t{kPrinterEntrySize} * printers.size();
+  for (const PakImagePrinter& p : printers) total += p.data.size;
+  return total;
+}
+
+}  // namespace
+
 int WriteEdited(const std::string& target, const LockedTarget& lock, const std::string& signature,
                 const std::vector<PakImagePrinter>& printers, const EditSettings& settings,
                 const std::vector<std::string>& changes) {
@@ -215,12 +226,15 @@ int WriteEdited(const std::string& target, const LockedTarget& lock, const std::
   PakImage image;
   image.signature = signature;
   image.printers = printers;
-  uint64_t total = kPakHeaderSize + uint64_t{kPrinterEntrySize} * printers.size();
-  for (const PakImagePrinter& p : printers) total += p.data.size;
-  // The inspectors seek to ulDataOffset as a signed 32-bit position.
-  if (total > INT32_MAX) {
-    Message(target, "the result would be " + std::to_string(total) +
-                        " bytes, more than a block offset reaches (2147483647)");
+  const uint64_t total = EditedSize(printers);
+  // The inspectors seek to ulDataOffset as a signed 32-bit position: the
+  // rule is on where each block starts (the last starts last), not on where
+  // the file ends, so that a file whose last block ends past 2 GiB can be
+  // edited as long as no block moves past the offset a block can have.
+  const uint64_t lastStart = printers.empty() ? 0 : total - printers.back().data.size;
+  if (lastStart > INT32_MAX) {
+    Message(target, "the last block would start at byte " + std::to_string(lastStart) +
+                        ", past the offset a block can have (2147483647)");
     return kExitRefused;
   }
   if (settings.dryRun) {

@@ -362,6 +362,30 @@ int OpenSource(const char* path, std::unique_ptr<PakSource>* out) {
   return kExitOk;
 }
 
+// A count that names more records than lie before the first block makes
+// the blocks' bytes look like records, thousands of them in a file of a few
+// hundred kilobytes. The records from the one that starts exactly where the
+// lowest block starts (a block that a record before it names, after its own
+// record and inside the file) are such bytes: they are left out, and check
+// says so once. A block that starts anywhere else inside the directory is
+// its own record's damage.
+void LeaveOutPhantomRecords(PakInput* in, uint64_t claimed) {
+  uint64_t firstBlock = UINT64_MAX;
+  for (size_t i = 0; i < in->printers.size(); ++i) {
+    const PakInputPrinter& p = in->printers[i];
+    if (p.entryOffset >= firstBlock) {
+      if (p.entryOffset == firstBlock) {
+        in->phantomRecords = claimed - i;
+        in->printers.resize(i);
+      }
+      return;
+    }
+    const uint64_t start = p.ulDataOffset;
+    if (p.ulDataSize != 0 && start >= p.entryOffset + kPrinterEntrySize && start + p.ulDataSize <= in->fileSize)
+      firstBlock = std::min(firstBlock, start);
+  }
+}
+
 // The header and the directory records that the file holds whole.
 int ReadDirectory(PakInput* in, const BuildProfile** known) {
   // The header, and the directory that its count promises (the part of it
@@ -408,6 +432,7 @@ int ReadDirectory(PakInput* in, const BuildProfile** known) {
     p.heldSize = p.ulDataOffset >= in->fileSize ? 0 : std::min<uint64_t>(p.ulDataSize, in->fileSize - p.ulDataOffset);
     in->printers.push_back(std::move(p));
   }
+  LeaveOutPhantomRecords(in, records);
   return kExitOk;
 }
 

@@ -121,6 +121,10 @@ struct PakInput {
   bool layoutForced = false;       // given by --layout
   std::string layoutEvidence;      // one line for people: how the layout was decided
   std::vector<PakInputPrinter> printers;  // the directory records that the file holds whole
+  // Records that the count names past the start of the first block: the
+  // blocks' bytes, not records (a damaged sNumOfPrinters), left out of
+  // printers. 0 when the directory ends before the blocks.
+  uint64_t phantomRecords = 0;
 
   // Whether a read of the file failed (it was said on standard error): the
   // command ends with kExitInput.

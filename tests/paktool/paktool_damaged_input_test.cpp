@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <random>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -185,7 +187,8 @@ TEST_P(FindingPosition, LiesInTheFileWhereJsonPlacesItsRecord) {
   const Placed& c = GetParam();
   const Bytes bytes = c.file();
   testkit::TempFile f(bytes);
-  const testkit::RunResult r = RunPaktool({"json", f.path()});
+  // --force: the damaged block decoded, so that its records have offsets.
+  const testkit::RunResult r = RunPaktool({"json", "--force", f.path()});
   ASSERT_EQ(r.status, 4) << r.err;
   const json doc = json::parse(r.out);
   std::vector<json> all(doc["findings"].begin(), doc["findings"].end());
@@ -273,6 +276,66 @@ TEST(CheckFollowing, FindingsThatFollowFromOneAreSummedUpAfterIt) {
   EXPECT_EQ(all.out.find("follow from it"), std::string::npos);
   // The counts of the closing line are the same either way.
   EXPECT_EQ(quiet.out.substr(quiet.out.rfind(file + ": FAIL")), all.out.substr(all.out.rfind(file + ": FAIL")));
+}
+
+// A descriptor segment that runs past its block leaves no information
+// segment and cuts the lists: every later finding of the block follows from
+// that one, whatever the block's bytes claim.
+TEST(CheckFollowing, ASegmentPastTheBlockIsTheCauseOfEveryLaterFinding) {
+  const Bytes block = SoundBlock(Layout::Kestrel).Set(DesField::usNumOfUICs, 200).Build();
+  testkit::TempFile f(OneBlock(block));
+  const testkit::RunResult quiet = RunPaktool({"check", f.path()});
+  EXPECT_EQ(quiet.status, 4);
+  const std::string who = f.path() + ": error: \"Printer 0\": ";
+  char at[16];
+  std::snprintf(at, sizeof at, "0x%08X", kHeader + kEntry + DesFieldPosition(Layout::Kestrel, DesField::usBlockListSize));
+  const std::string cause = who + at + ": stUIList.usBlockListSize: a descriptor segment of " +
+                            std::to_string(152 + 60 + 12 * 200) + " bytes (152 + 60 + 12 x 200) (fits: at most the block's " +
+                            std::to_string(block.size()) + " bytes)\n";
+  const testkit::RunResult all = RunPaktool({"check", "-v", f.path()});
+  // -v lists each finding on a line of its own: the cause and those after it.
+  size_t following = 0;
+  for (size_t p = all.out.find(who); p != std::string::npos; p = all.out.find(who, p + 1)) ++following;
+  --following;
+  ASSERT_GT(following, 0u) << all.out;
+  EXPECT_EQ(quiet.out, cause + who + "and " + std::to_string(following) +
+                           " more findings that follow from it ('paktool check -v' lists them)\n" +
+                           all.out.substr(all.out.rfind(f.path() + ": FAIL")));
+}
+
+// ---- a damaged count ----------------------------------------------------------
+
+// sNumOfPrinters of 32,767 over the blocks of 30 printers: the records past
+// the 30th would be the blocks' bytes. They cost one finding, no block is
+// read for them, and every command writes what the file holds: the 30
+// printers, each sound.
+TEST(DamagedCount, IsOneFindingAndTheOutputFollowsWhatTheFileHolds) {
+  std::mt19937 rng(28);
+  std::vector<PrinterSpec> printers;
+  for (int i = 0; i < 30; ++i) printers.push_back({"Printer " + std::to_string(i), RandomSoundBlock(Layout::Kestrel, rng)});
+  PakSpec spec;
+  spec.printers = printers;
+  const Bytes sound = testkit::BuildPak(spec);
+  spec.sNumOfPrinters = 32767;
+  const Bytes damaged = testkit::BuildPak(spec);
+  testkit::TempFile f(damaged);
+  const std::string first = Hex(kHeader + 30 * kEntry);
+  const testkit::RunResult check = RunPaktool({"check", f.path()});
+  EXPECT_EQ(check.status, 4);
+  EXPECT_EQ(check.out, f.path() + ": error: (file): 0x0000002E: sNumOfPrinters: 32767 records, of which 30 lie before "
+                                  "the first block (at " + first + "): the other 32737 would be the blocks' bytes "
+                                  "(fits: a count of 30, the records before the first block)\n" +
+                           f.path() + ": FAIL (1 error, 0 warnings)\n");
+  // json: the document of the sound file but for the count and its finding,
+  // a few times the file's size, not thousands of records' worth.
+  testkit::TempFile g(sound);
+  const testkit::RunResult j = RunPaktool({"json", f.path()});
+  EXPECT_EQ(j.status, 4);
+  const json doc = json::parse(j.out), want = json::parse(RunPaktool({"json", g.path()}).out);
+  EXPECT_EQ(doc["printers"], want["printers"]);
+  EXPECT_EQ(doc["findings"].size(), 1u);
+  EXPECT_LT(j.out.size(), 2 * RunPaktool({"json", g.path()}).out.size());
+  EXPECT_LT(j.out.size(), size_t{4} << 20);
 }
 
 }  // namespace

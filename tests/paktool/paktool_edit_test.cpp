@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "testkit/paktool_run.h"
@@ -400,6 +401,34 @@ TEST(EditOptions, KeepsTheModeOfTheFile) {
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A block may start at any offset a signed 32-bit position reaches, and
+// end past it: the edits refuse a result by where its last block starts,
+// not by its size. The file: a small sound block, then (sparse, not read:
+// it lies over the first in part, so --force) one that ends 1,000 bytes
+// past 2 GiB. Renamed, every block starts where it did; added to, the new
+// block would start past 2^31.
+TEST(EditOptions, TheLimitIsOnWhereBlocksStartNotOnTheSize) {
+  Workspace ws(Layout::Kestrel);
+  const Bytes alpha = BuilderBlock(Layout::Kestrel);
+  const uint64_t head = 52 + 2 * 56, big = (uint64_t{1} << 31) + 1000 - head;
+  testkit::PakSpec spec;
+  spec.printers = {{"Alpha", alpha}, {"Big", {}, 0, static_cast<uint32_t>(head), static_cast<uint32_t>(big)}};
+  testkit::TempFile f(testkit::BuildPak(spec));
+  std::filesystem::resize_file(f.path(), head + big);
+  const std::string size = std::to_string(head + alpha.size() + big);
+  const RunResult renamed = Paktool({"rename", "-n", "--force", f.path(), "Alpha", "Gamma"});
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  const std::string tail = f.path() + ": 2 printers, " + size + " bytes; not written (-n)\n";
+  EXPECT_TRUE(renamed.out.size() >= tail.size() && renamed.out.compare(renamed.out.size() - tail.size(), tail.size(), tail) == 0)
+      << renamed.out;
+  const RunResult added = Paktool({"add", "-n", "-q", "--force", f.path(), ws.Ppd("lx2100")});
+  EXPECT_EQ(added.status, 4);
+  EXPECT_NE(added.err.find(f.path() + ": the last block would start at byte " + std::to_string(head + 56 + alpha.size() + big) +
+                           ", past the offset a block can have (2147483647)\n"),
+            std::string::npos)
+      << added.err;
 }
 
 // merge names every name taken, across all the files, each with the file

@@ -55,7 +55,10 @@ TEST(Extract, HostileNamesNeverLeaveTheFolder) {
   const fs::path out = fs::path(pak.dir()) / "out";
   fs::create_directory(out);
   const testkit::RunResult r = RunPaktool({"extract", "--listing", "-d", out.string(), pak.path()});
-  ASSERT_EQ(r.status, 0) << r.err;
+  // The control byte in "Tab\there" is damage of the directory: every file
+  // is written, and the run ends as the other reading commands end on it.
+  ASSERT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.err, "paktool: " + pak.path() + ": damaged (1 error); 'paktool check' lists them\n");
   std::string listed;
   std::set<std::string> expected;
   for (const Hostile& h : cases) {
@@ -210,6 +213,51 @@ TEST(Extract, ForceWritesDamagedPrintersAndStillSaysSo) {
   EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"A.PPD", "B.PPD"}));
 }
 
+// A damaged header or directory ends extract as it ends info, json and
+// dump: status 4 and the one line that counts the errors, the sound
+// printers it reaches written all the same.
+struct DamagedDirectory {
+  const char* name;
+  testkit::PakSpec spec;
+  std::vector<std::string> written;  // "FILE\tPRINTER" lines, the folder's path put before each
+  int errors;
+};
+
+std::vector<DamagedDirectory> DamagedDirectories() {
+  const Bytes a = BlockWithPcFileName(Layout::Kestrel, "A.PPD"), b = BlockWithPcFileName(Layout::Kestrel, "B.PPD");
+  testkit::PakSpec negative;
+  negative.sNumOfPrinters = -1;
+  testkit::PakSpec folded;
+  folded.printers = {{"Alpha", a}, {"ALPHA", b}};
+  // One record more than the directory holds: it would be the first block's bytes.
+  testkit::PakSpec count;
+  count.printers = {{"Alpha", a}, {"Beta", b}};
+  count.sNumOfPrinters = 3;
+  return {{"NegativeCount", negative, {}, 1},
+          {"NamesEqualWhenCaseIsFolded", folded, {"A.PPD\tAlpha", "B.PPD\tALPHA"}, 1},
+          {"CountPastTheFirstBlock", count, {"A.PPD\tAlpha", "B.PPD\tBeta"}, 1}};
+}
+
+class ExtractDamagedDirectory : public testing::TestWithParam<DamagedDirectory> {};
+
+TEST_P(ExtractDamagedDirectory, EndsWithTheVerdictOfTheOtherReadingCommands) {
+  const DamagedDirectory& c = GetParam();
+  testkit::TempFile pak(testkit::BuildPak(c.spec));
+  const std::string dir = pak.dir() + "/ppds";
+  const testkit::RunResult r = RunPaktool({"extract", "-d", dir, pak.path()});
+  EXPECT_EQ(r.status, 4);
+  std::string out;
+  for (const std::string& line : c.written) out += dir + "/" + line + "\n";
+  EXPECT_EQ(r.out, out);
+  const std::string verdict = "paktool: " + pak.path() + ": damaged (" + std::to_string(c.errors) + " error" +
+                              (c.errors == 1 ? "" : "s") + "); 'paktool check' lists them\n";
+  EXPECT_EQ(r.err, verdict);
+  EXPECT_EQ(RunPaktool({"info", pak.path()}).err, verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtractDamagedDirectory, testing::ValuesIn(DamagedDirectories()),
+                         [](const testing::TestParamInfo<DamagedDirectory>& i) { return std::string(i.param.name); });
+
 // The listing is one line per file written, whatever a name holds.
 TEST(Extract, ListingIsOneLineAFileWhateverTheNameHolds) {
   testkit::PakSpec spec;
@@ -217,7 +265,9 @@ TEST(Extract, ListingIsOneLineAFileWhateverTheNameHolds) {
   spec.printers.push_back({"Tab\tand \"<\x7F>\"", BlockWithPcFileName(Layout::Kestrel, "TAB.PPD")});
   testkit::TempFile pak(testkit::BuildPak(spec));
   const testkit::RunResult r = RunPaktool({"extract", "-d", pak.dir(), pak.path()});
-  EXPECT_EQ(r.status, 0) << r.err;
+  // Names with control bytes are damage of the directory (status 4), written all the same.
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_EQ(r.err, "paktool: " + pak.path() + ": damaged (2 errors); 'paktool check' lists them\n");
   EXPECT_EQ(r.out, pak.dir() + "/LF.PPD\tLine<0A>Feed\n" + pak.dir() + "/TAB.PPD\tTab<09>and \"<3C><7F>>\"\n");
 }
 

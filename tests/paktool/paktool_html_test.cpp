@@ -304,19 +304,24 @@ TEST(Html, NoTextOfTheFileStandsInThePageAsMarkup) {
 // records point anywhere. No block is decoded for a record whose block
 // would start inside the header or the directory: each printer is its
 // record and its findings, not a walk of the file's bytes once more.
-TEST(Html, ADamagedCountDecodesNoBlockInsideTheDirectory) {
+TEST(Html, ADamagedCountDrawsOnlyTheRealPrinters) {
+  // A count of 200 over three records: the records it claims past the first
+  // block are no printers, so the page decodes each real block once and
+  // draws no phantom printer over the blocks.
   testkit::PakSpec spec;
   for (int i = 0; i < 3; ++i) spec.printers.push_back({.name = "P" + std::to_string(i), .data = SoundBlock(Layout::Kestrel).Build()});
   spec.sNumOfPrinters = 200;
   testkit::TempFile f(testkit::BuildPak(spec));
   const testkit::RunResult h = RunPaktool({"html", "-o", "-", f.path()});
   EXPECT_EQ(h.status, 4) << h.err;
-  size_t printers = 0;
+  std::vector<std::string> printers, segments;
   for (const PageRegion& r : Regions(h.out, false)) {
-    EXPECT_EQ(r.path.find("descriptorSegment"), std::string::npos) << r.path;
-    printers += r.path.rfind("/printers/", 0) == 0 && r.path.find('/', 10) == std::string::npos;
+    if (r.path.rfind("/printers/", 0) == 0 && r.path.find('/', 10) == std::string::npos) printers.push_back(r.path);
+    if (r.path.size() > 18 && r.path.compare(r.path.size() - 18, 18, "/descriptorSegment") == 0) segments.push_back(r.path);
   }
-  EXPECT_GT(printers, 3u);
+  EXPECT_EQ(printers, (std::vector<std::string>{"/printers/0", "/printers/1", "/printers/2"}));
+  EXPECT_EQ(segments, (std::vector<std::string>{"/printers/0/descriptorSegment", "/printers/1/descriptorSegment",
+                                                "/printers/2/descriptorSegment"}));
 }
 
 TEST(Html, AnUnknownPrinterWritesNoPage) {

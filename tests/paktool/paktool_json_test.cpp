@@ -147,12 +147,29 @@ TEST(JsonDocument, APathThatIsNotUtf8IsGivenInHexToo) {
 
 TEST(JsonDocument, CarriesTheFindingsOfCheck) {
   testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Set(DesField::ofsPrType, 0x7000).Build()}));
-  const json doc = json::parse(RunPaktool({"json", f.path()}).out);
+  const json doc = json::parse(RunPaktool({"json", "--force", f.path()}).out);
   const json& fs = doc["printers"][0]["findings"];
   ASSERT_EQ(fs.size(), 1u);
   EXPECT_EQ(fs[0]["severity"], "error");
   EXPECT_EQ(fs[0]["record"], "ofsPrType");
   EXPECT_EQ(doc["printers"][0]["strings"]["ofsPrType"]["text"], nullptr);
+}
+
+// A printer whose block check finds damaged is its directory record and its
+// findings: what a damaged block would decode into is no part of the
+// document unless --force asks for it. The sound printer beside it is
+// decoded as ever.
+TEST(JsonDocument, WritesADamagedPrinterAsItsRecordAndFindings) {
+  testkit::TempFile f(PakOf(Layout::Kestrel, {SoundBlock(Layout::Kestrel).Set(DesField::ofsPrType, 0x7000).Build(),
+                                              SoundBlock(Layout::Kestrel).Build()}));
+  const testkit::RunResult r = RunPaktool({"json", f.path()});
+  EXPECT_EQ(r.status, 4);
+  const json doc = json::parse(r.out);
+  std::vector<std::string> keys;
+  for (const auto& item : doc["printers"][0].items()) keys.push_back(item.key());  // in the order of their names
+  EXPECT_EQ(keys, (std::vector<std::string>{"entryOffset", "findings", "flags", "index", "name", "offset", "size"}));
+  EXPECT_EQ(doc["printers"][0]["findings"][0]["record"], "ofsPrType");
+  EXPECT_TRUE(doc["printers"][1].contains("fields"));
 }
 
 // paktool json writes each printer, one a line, piece by piece through
@@ -193,3 +210,33 @@ TEST(JsonDocument, TheLibraryIsTheReleaseTheStreamWasWrittenFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small block whose constraints each pair every entry of one UI block of
+// 32 entries with every entry of another: 4,000 records of 12 bytes that the
+// document writes as 4,096,000 option pairs, some 300 MB of JSON.
+Bytes DenseConstraints() {
+  testkit::BlockBuilder b(Layout::Kestrel);
+  b.Set(DesField::iSizeBuffer, 512);
+  b.SetPlain(DesField::ofsPrName, "Dense");
+  std::vector<testkit::UiEntrySpec> entries;
+  for (int k = 0; k < 32; ++k) entries.push_back({"Option" + std::to_string(k), std::nullopt, std::nullopt});
+  b.AddUiBlock({.name = "First", .entries = entries});
+  b.AddUiBlock({.name = "Second", .entries = entries});
+  for (int k = 0; k < 4000; ++k) b.AddUic({.block1 = 0, .mask1 = 0xFFFFFFFF, .block2 = 1, .mask2 = 0xFFFFFFFF});
+  return PakOf(Layout::Kestrel, {b.Build()});
+}
+
+}  // namespace
+
+// Memory that cannot be had ends the run with one line and status 2, not
+// with an abort (status 134, nothing said): the address space is limited
+// below what the document's text of the dense block needs.
+TEST(JsonDocument, MemoryThatCannotBeHadIsAMessageAndStatus2) {
+  if (testkit::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs more than the limit";
+  testkit::TempFile f(DenseConstraints());
+  const testkit::RunResult r = testkit::RunProgram(PAKTOOL_BIN, {"json", f.path()}, {.addressSpace = 160u << 20});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "paktool: json: out of memory; stopped\n");
+}
