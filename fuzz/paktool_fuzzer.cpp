@@ -26,7 +26,7 @@
 #include "inspector/dump.h"
 #include "paktool/common.h"
 #include "paktool/cp850.h"
-#include "paktool/dump_annotate.h"
+#include "paktool/annotated_dump.h"
 #include "paktool/extract_names.h"
 #include "paktool/ppd_extract.h"
 #include "paktool/finding_line.h"

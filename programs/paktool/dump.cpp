@@ -10,7 +10,7 @@
 
 #include "format/pak_records.h"
 #include "paktool/common.h"
-#include "paktool/dump_annotate.h"
+#include "paktool/annotated_dump.h"
 #include "paktool/findings.h"
 #include "paktool/options.h"
 #include "paktool/part_dump.h"

@@ -1,5 +1,6 @@
 #include "testkit/printers.h"
 
+#include <functional>
 #include <optional>
 
 #include "testkit/test_support.h"
@@ -23,6 +24,147 @@ Bytes TwoPrinterBlock(Layout layout, const char* model) {
   b.Set(DesField::iImgpgpairs, 1).Set(DesField::ofsImgblPgsz, b.AddImageableArea(0, 18, 18, 594, 774, "US Letter"));
   b.Set(DesField::iFonts, 1).Set(DesField::ofsFontnames, b.AddPlain("Courier"));
   return b.Build();
+}
+
+// The listing's printer: its UI blocks and the constraints between them.
+void ListingUiBlocks(BlockBuilder& b) {
+  b.AddUiBlock({.name = "PageSize",
+                .trans = "Page Size",
+                .usOrderDep = 9,
+                .usUILocation = 0,
+                .usSelectType = 1,
+                .usDefaultEntry = 1,
+                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
+                            {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"},
+                            {"Legal", "US Legal", std::nullopt}}});
+  b.AddUiBlock({.name = "Resolution",
+                .usOrderDep = 0,
+                .usUILocation = 4,
+                .usSelectType = 1,
+                .usDefaultEntry = 7,
+                .entries = {{"300dpi", "300 dpi", "<</HWResolution [300 300]>>setpagedevice"},
+                            {"600dpi", std::nullopt, "<</HWResolution [600 600]>>setpagedevice"}}});
+  b.AddUiBlock({.name = "Finishing",
+                .trans = "Finishing",
+                .usOrderDep = 19,
+                .usUILocation = 2,
+                .usSelectType = 2,
+                .usDefaultEntry = 5,
+                .entries = {{"Staple", "Staple Corner", "<</Staple 3>>setpagedevice"},
+                            {"Punch", std::nullopt, std::nullopt},
+                            {"Fold", std::nullopt, "<</Fold 1>>setpagedevice"},
+                            {"Bind", std::nullopt, "<</Bind 1>>setpagedevice"},
+                            {"Trim", "Trim Edges", "<</Trim 1>>setpagedevice"}}});
+  b.AddUiBlock({.name = "Collate",
+                .trans = "Collate Copies",
+                .usOrderDep = 29,
+                .usUILocation = 3,
+                .usSelectType = 4,
+                .usDefaultEntry = 1,
+                .entries = {{"True", std::nullopt, "<</Collate true>>setpagedevice"},
+                            {"False", std::nullopt, "<</Collate false>>setpagedevice"}}});
+
+  // Resolution 300dpi and 600dpi (bit 2 is past its two entries) against
+  // Finishing Fold, Bind and Trim (bit 6 is past its five).
+  b.AddUic({.block1 = 1, .mask1 = 0x7, .block2 = 2, .mask2 = 0x5C});
+  b.AddUic({.block1 = 0, .mask1 = 0x4, .block2 = 2, .mask2 = 0x1});
+  // None of these writes a line.
+  b.AddUic({.block1 = 3, .mask1 = 0, .block2 = 0, .mask2 = 0x1});
+  b.AddUic({.block1 = 0, .mask1 = 0x1, .block2 = 1, .mask2 = 0});
+  b.AddUic({.block1 = 9, .mask1 = 0x1, .block2 = 0, .mask2 = 0x1});
+  b.AddUic({.block1 = 0, .mask1 = 0x1, .block2 = 9, .mask2 = 0x1});
+  b.AddUic({.block1 = 2, .mask1 = 0x80000000u, .block2 = 0, .mask2 = 0x1});
+}
+
+// The readable view's printer: its UI blocks and constraints.
+void ReadableUiBlocks(BlockBuilder& b) {
+  b.AddUiBlock({.name = "PageSize",
+                .trans = "Page Size",
+                .usOrderDep = 9,
+                .usDisplayOrder = 1,
+                .usUILocation = 0,
+                .usSelectType = 1,
+                .ucGroupType = 1,
+                .ucPanelID = 0,
+                .usDefaultEntry = 1,
+                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
+                            {"A4", std::nullopt, std::nullopt},
+                            {"Legal", "US Legal", "legal"}}});
+  b.AddUiBlock({.name = "Duplex",
+                .trans = "Two-Sided",
+                .usOrderDep = 49,
+                .usDisplayOrder = 2,
+                .usUILocation = 1,
+                .usSelectType = 2,
+                .ucGroupType = 2,
+                .ucPanelID = 1});
+  b.AddUiBlock({.usUILocation = 2,
+                .usSelectType = 4,
+                .ucPanelID = 2,
+                .usDefaultEntry = 5,
+                .entries = {{std::nullopt, std::nullopt, std::nullopt}}});
+  b.AddUiBlock({.name = "Smoothing",
+                .trans = "Smoothing",
+                .usOrderDep = 65535,
+                .usDisplayOrder = 40000,
+                .usUILocation = 4,
+                .usSelectType = 3,
+                .ucGroupType = 1,
+                .ucPanelID = 5,
+                .entries = {{"On", "On", "true"}, {"Off", "Off", "false"}}});
+  b.AddUiBlock({.name = "Collate", .usUILocation = 8});
+  b.AddUiBlock({.name = "Staple", .usUILocation = 16, .ucPanelID = 255});
+  b.AddUiBlock({.name = "Fancy", .usUILocation = 3, .usSelectType = 0});
+
+  b.AddUic({.block1 = 0, .mask1 = 0x5, .block2 = 3, .mask2 = 0x2});
+  b.AddUic({.block1 = 1, .mask1 = 0, .block2 = 4, .mask2 = 0});
+  b.AddUic({.block1 = 2, .mask1 = 0x1, .block2 = 0, .mask2 = 0x2});
+  b.AddUic({.block1 = 7, .mask1 = 0x3, .block2 = 5, .mask2 = 0x8});  // block 7 does not exist
+  b.AddUic({.block1 = 0, .mask1 = 0xFFFFFFFF, .block2 = 6, .mask2 = 0});
+}
+
+// The structure view's block: the page, tray, bin, font and form fields.
+void StructureDemoPages(const std::function<void(DesField, int64_t)>& set) {
+  set(DesField::ofsDfpgsz, 34);
+  set(DesField::fIsVariablePaper, 1);
+  set(DesField::ofsDefimagearea, 40);
+  set(DesField::ofsDefpaperdim, 0);
+  set(DesField::iCmpgpairs, 3);
+  set(DesField::ofsLspgCmnds, 50);
+  set(DesField::iDmpgpairs, 4);
+  set(DesField::ofsDimxyPgsz, 60);
+  set(DesField::iImgpgpairs, 5);
+  set(DesField::ofsImgblPgsz, 70);
+  set(DesField::ofsCustomPageSize, -1);
+  set(DesField::iCustomPageSizeMinWidth, 72);
+  set(DesField::iCustomPageSizeMaxWidth, 612);
+  set(DesField::iCustomPageSizeMinHeight, 144);
+  set(DesField::iCustomPageSizeMaxHeight, 1008);
+  set(DesField::sReserved1, 7);
+  set(DesField::sReserved2, -8);
+
+  set(DesField::iManualfeed, 1);
+  set(DesField::ofsManualtrue, 80);
+  set(DesField::ofsManualfalse, 90);
+  set(DesField::ofsDefinputslot, 100);
+  set(DesField::iInpbinpairs, 3);
+  set(DesField::ofsCmInpbins, 110);
+  set(DesField::iNumOfPageSizes, 6);
+  set(DesField::ofsPageSizes, 120);
+
+  set(DesField::fIsDefoutorder, 1);
+  set(DesField::ofsOrdernormal, 130);
+  set(DesField::ofsOrderreverse, 0);
+  set(DesField::ofsDefoutputbin, 140);
+  set(DesField::iOutbinpairs, 2);
+  set(DesField::ofsCmOutbins, -1);
+
+  set(DesField::ofsDeffont, 150);
+  set(DesField::iFonts, 35);
+  set(DesField::ofsFontnames, 160);
+  set(DesField::usFormCount, 40000);  // unsigned: not -25536
+  set(DesField::ofsFormTable, 170);
+  set(DesField::ofsFormIndex, 180);
 }
 
 }  // namespace
@@ -79,52 +221,7 @@ Bytes ListingFullPrinter(Layout layout) {
   b.Set(DesField::ofsFontnames, fonts);
   b.Set(DesField::iFonts, 4);
 
-  b.AddUiBlock({.name = "PageSize",
-                .trans = "Page Size",
-                .usOrderDep = 9,
-                .usUILocation = 0,
-                .usSelectType = 1,
-                .usDefaultEntry = 1,
-                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
-                            {"A4", std::nullopt, "<</PageSize [595 842]>>setpagedevice"},
-                            {"Legal", "US Legal", std::nullopt}}});
-  b.AddUiBlock({.name = "Resolution",
-                .usOrderDep = 0,
-                .usUILocation = 4,
-                .usSelectType = 1,
-                .usDefaultEntry = 7,
-                .entries = {{"300dpi", "300 dpi", "<</HWResolution [300 300]>>setpagedevice"},
-                            {"600dpi", std::nullopt, "<</HWResolution [600 600]>>setpagedevice"}}});
-  b.AddUiBlock({.name = "Finishing",
-                .trans = "Finishing",
-                .usOrderDep = 19,
-                .usUILocation = 2,
-                .usSelectType = 2,
-                .usDefaultEntry = 5,
-                .entries = {{"Staple", "Staple Corner", "<</Staple 3>>setpagedevice"},
-                            {"Punch", std::nullopt, std::nullopt},
-                            {"Fold", std::nullopt, "<</Fold 1>>setpagedevice"},
-                            {"Bind", std::nullopt, "<</Bind 1>>setpagedevice"},
-                            {"Trim", "Trim Edges", "<</Trim 1>>setpagedevice"}}});
-  b.AddUiBlock({.name = "Collate",
-                .trans = "Collate Copies",
-                .usOrderDep = 29,
-                .usUILocation = 3,
-                .usSelectType = 4,
-                .usDefaultEntry = 1,
-                .entries = {{"True", std::nullopt, "<</Collate true>>setpagedevice"},
-                            {"False", std::nullopt, "<</Collate false>>setpagedevice"}}});
-
-  // Resolution 300dpi and 600dpi (bit 2 is past its two entries) against
-  // Finishing Fold, Bind and Trim (bit 6 is past its five).
-  b.AddUic({.block1 = 1, .mask1 = 0x7, .block2 = 2, .mask2 = 0x5C});
-  b.AddUic({.block1 = 0, .mask1 = 0x4, .block2 = 2, .mask2 = 0x1});
-  // None of these writes a line.
-  b.AddUic({.block1 = 3, .mask1 = 0, .block2 = 0, .mask2 = 0x1});
-  b.AddUic({.block1 = 0, .mask1 = 0x1, .block2 = 1, .mask2 = 0});
-  b.AddUic({.block1 = 9, .mask1 = 0x1, .block2 = 0, .mask2 = 0x1});
-  b.AddUic({.block1 = 0, .mask1 = 0x1, .block2 = 9, .mask2 = 0x1});
-  b.AddUic({.block1 = 2, .mask1 = 0x80000000u, .block2 = 0, .mask2 = 0x1});
+  ListingUiBlocks(b);
   return b.Build();
 }
 
@@ -190,49 +287,7 @@ Bytes ReadableFullPrinter() {
   b.Set(DesField::usFormCount, 3);
   b.Set(DesField::ofsFormIndex, b.AddS16({letter, 7, a4, 7, 0, 7}));
 
-  b.AddUiBlock({.name = "PageSize",
-                .trans = "Page Size",
-                .usOrderDep = 9,
-                .usDisplayOrder = 1,
-                .usUILocation = 0,
-                .usSelectType = 1,
-                .ucGroupType = 1,
-                .ucPanelID = 0,
-                .usDefaultEntry = 1,
-                .entries = {{"Letter", "US Letter", "<</PageSize [612 792]>>setpagedevice"},
-                            {"A4", std::nullopt, std::nullopt},
-                            {"Legal", "US Legal", "legal"}}});
-  b.AddUiBlock({.name = "Duplex",
-                .trans = "Two-Sided",
-                .usOrderDep = 49,
-                .usDisplayOrder = 2,
-                .usUILocation = 1,
-                .usSelectType = 2,
-                .ucGroupType = 2,
-                .ucPanelID = 1});
-  b.AddUiBlock({.usUILocation = 2,
-                .usSelectType = 4,
-                .ucPanelID = 2,
-                .usDefaultEntry = 5,
-                .entries = {{std::nullopt, std::nullopt, std::nullopt}}});
-  b.AddUiBlock({.name = "Smoothing",
-                .trans = "Smoothing",
-                .usOrderDep = 65535,
-                .usDisplayOrder = 40000,
-                .usUILocation = 4,
-                .usSelectType = 3,
-                .ucGroupType = 1,
-                .ucPanelID = 5,
-                .entries = {{"On", "On", "true"}, {"Off", "Off", "false"}}});
-  b.AddUiBlock({.name = "Collate", .usUILocation = 8});
-  b.AddUiBlock({.name = "Staple", .usUILocation = 16, .ucPanelID = 255});
-  b.AddUiBlock({.name = "Fancy", .usUILocation = 3, .usSelectType = 0});
-
-  b.AddUic({.block1 = 0, .mask1 = 0x5, .block2 = 3, .mask2 = 0x2});
-  b.AddUic({.block1 = 1, .mask1 = 0, .block2 = 4, .mask2 = 0});
-  b.AddUic({.block1 = 2, .mask1 = 0x1, .block2 = 0, .mask2 = 0x2});
-  b.AddUic({.block1 = 7, .mask1 = 0x3, .block2 = 5, .mask2 = 0x8});  // block 7 does not exist
-  b.AddUic({.block1 = 0, .mask1 = 0xFFFFFFFF, .block2 = 6, .mask2 = 0});
+  ReadableUiBlocks(b);
   return b.Build();
 }
 
@@ -271,46 +326,7 @@ Bytes StructureDemoBlock(Layout layout) {
   set(DesField::ofsPCFileName, 4096);
   set(DesField::fTTSupport, 1);
 
-  set(DesField::ofsDfpgsz, 34);
-  set(DesField::fIsVariablePaper, 1);
-  set(DesField::ofsDefimagearea, 40);
-  set(DesField::ofsDefpaperdim, 0);
-  set(DesField::iCmpgpairs, 3);
-  set(DesField::ofsLspgCmnds, 50);
-  set(DesField::iDmpgpairs, 4);
-  set(DesField::ofsDimxyPgsz, 60);
-  set(DesField::iImgpgpairs, 5);
-  set(DesField::ofsImgblPgsz, 70);
-  set(DesField::ofsCustomPageSize, -1);
-  set(DesField::iCustomPageSizeMinWidth, 72);
-  set(DesField::iCustomPageSizeMaxWidth, 612);
-  set(DesField::iCustomPageSizeMinHeight, 144);
-  set(DesField::iCustomPageSizeMaxHeight, 1008);
-  set(DesField::sReserved1, 7);
-  set(DesField::sReserved2, -8);
-
-  set(DesField::iManualfeed, 1);
-  set(DesField::ofsManualtrue, 80);
-  set(DesField::ofsManualfalse, 90);
-  set(DesField::ofsDefinputslot, 100);
-  set(DesField::iInpbinpairs, 3);
-  set(DesField::ofsCmInpbins, 110);
-  set(DesField::iNumOfPageSizes, 6);
-  set(DesField::ofsPageSizes, 120);
-
-  set(DesField::fIsDefoutorder, 1);
-  set(DesField::ofsOrdernormal, 130);
-  set(DesField::ofsOrderreverse, 0);
-  set(DesField::ofsDefoutputbin, 140);
-  set(DesField::iOutbinpairs, 2);
-  set(DesField::ofsCmOutbins, -1);
-
-  set(DesField::ofsDeffont, 150);
-  set(DesField::iFonts, 35);
-  set(DesField::ofsFontnames, 160);
-  set(DesField::usFormCount, 40000);  // unsigned: not -25536
-  set(DesField::ofsFormTable, 170);
-  set(DesField::ofsFormIndex, 180);
+  StructureDemoPages(set);
 
   // Strings at 6 ("Duplex"), 13, 21, 26, 30, 32, 37; then 39 ("Res") and 43.
   b.AddUiBlock({.name = "Duplex", .trans = "2-Sided", .usOrderDep = 19, .usDisplayOrder = 2, .usUILocation = 4,

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "format/layout.h"
-#include "paktool/dump_annotate.h"
+#include "paktool/annotated_dump.h"
 #include "paktool/file_map.h"
 #include "testkit/paktool_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "paktool/dump_annotate.h"
+#include "paktool/annotated_dump.h"
 
 #include <algorithm>
 #include <cstdlib>
