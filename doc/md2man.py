@@ -19,8 +19,11 @@ WIDTH = 78
 
 
 def escape(text):
-    """Text as roff reads it literally: backslashes and hyphens escaped."""
-    return text.replace("\\", "\\e").replace("-", "\\-")
+    """Text as roff reads it literally: backslashes and hyphens escaped, and
+    every character outside ASCII as its Unicode escape, which groff and
+    mandoc both know, so that the page is plain ASCII whatever the locale."""
+    text = text.replace("\\", "\\e").replace("-", "\\-")
+    return "".join(c if ord(c) < 0x80 else "\\[u%04X]" % ord(c) for c in text)
 
 
 def inline(text):
