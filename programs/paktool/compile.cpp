@@ -30,7 +30,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: paktool compile [OPTION]... -o OUT.pak PPD...\n"
     "Compile PPD files into a new PAK file, one printer per PPD, in the order\n"
-    "given. A PPD named '-' is read from standard input.\n"
+    "given (PPDs that extract wrote of one file: in that file's order). A PPD\n"
+    "named '-' is read from standard input.\n"
     "\n"
     "  -o, --output FILE   the PAK file to write (written whole or not at all;\n"
     "                      - for standard output)\n"
@@ -125,6 +126,7 @@ int CmdCompile(int argc, char** argv) {
     NotWritten(output, inputs.size(), stop);
     return status;
   }
+  PutInDirectoryOrder(&printers);
   PakImage pak{.signature = profile->szSignature};
   for (const CompiledPpd& c : printers)
     pak.printers.push_back({.name = c.printer.name, .data = ByteSpan{c.printer.block.data(), c.printer.block.size()}});

@@ -1,6 +1,7 @@
 #include "paktool/compile_ppds.h"
 
 #include <algorithm>
+#include <set>
 
 #include "format/ascii.h"
 #include "paktool/colour.h"
@@ -185,4 +186,13 @@ int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& se
     out->push_back(CompiledPpd{path, std::move(p)});
   }
   return status;
+}
+
+void PutInDirectoryOrder(std::vector<CompiledPpd>* printers) {
+  std::set<int64_t> seen;
+  for (const CompiledPpd& c : *printers)
+    if (!c.printer.directoryIndex || !seen.insert(*c.printer.directoryIndex).second) return;
+  std::stable_sort(printers->begin(), printers->end(), [](const CompiledPpd& a, const CompiledPpd& b) {
+    return *a.printer.directoryIndex < *b.printer.directoryIndex;
+  });
 }

@@ -60,6 +60,12 @@ struct CompileStop {
 int CompilePpds(const std::vector<std::string>& paths, const CompileSettings& settings,
                 const std::vector<std::string>& taken, std::vector<CompiledPpd>* out, CompileStop* stop);
 
+// The printers put in the order of their *PakDirectoryIndex when every one
+// has one and no two share it: PPDs that extract wrote of one file go back
+// in the file's order however they are given. Otherwise they keep the
+// order given.
+void PutInDirectoryOrder(std::vector<CompiledPpd>* printers);
+
 // Whether a search by name could not tell the two apart. (Inline, so that
 // the edits that compile nothing do not link the PPD compiler for it.)
 inline bool SameName(const std::string& a, const std::string& b) { return AsciiFoldEqual(a, b); }

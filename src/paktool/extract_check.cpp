@@ -118,10 +118,15 @@ CheckedPpd ExtractChecked(const PakInput& in, size_t index) {
   const PakInputPrinter& p = in.printers[index];
   const BuildProfile& profile = *kAllProfiles[static_cast<int>(*in.layout)];
   const PakBlock block = LoadBlock(in, p);
-  r.ppd = ExtractPpd(block.bytes, profile, p.name);
+  // The printer's place in the directory, so that compile puts the
+  // printers extracted from one file back in their order whatever the order
+  // of the PPDs given (a folder's listing sorts them by name).
+  std::vector<std::string> more = {PakLine(ppdtool::kPakDirectoryIndex, "", std::to_string(index))};
+  r.ppd = ExtractPpd(block.bytes, profile, p.name, more);
   std::vector<Difference> diffs;
   if (!CompileBack(in, index, r.ppd, &diffs, &r.error)) return r;
-  if (const std::vector<std::string> more = PakLinesFor(in, index, diffs); !more.empty()) {
+  if (std::vector<std::string> lines = PakLinesFor(in, index, diffs); !lines.empty()) {
+    more.insert(more.end(), lines.begin(), lines.end());
     r.ppd = ExtractPpd(block.bytes, profile, p.name, more);
     if (!CompileBack(in, index, r.ppd, &diffs, &r.error)) return r;
   }

@@ -1509,6 +1509,22 @@ std::string LossText(const Loss& loss, bool lossy) {
   return lossy && !loss.outcome.empty() ? loss.text + "; " + loss.outcome : loss.text;
 }
 
+namespace {
+
+// *PakDirectoryIndex, when it holds a whole number from 0 to 32766.
+std::optional<int64_t> DirectoryIndex(const Model& model) {
+  const Attribute* a = model.FindAttribute(kPakDirectoryIndex);
+  if (a == nullptr || a->value.empty() || a->value.size() > 5) return std::nullopt;
+  int64_t v = 0;
+  for (const char c : a->value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v < 32767 ? std::optional<int64_t>(v) : std::nullopt;
+}
+
+}  // namespace
+
 CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, const std::string& fallbackName) {
   std::vector<Loss> cutLosses;
   // The model is copied only when something has to be left out of it.
@@ -1549,6 +1565,7 @@ CompiledPrinter CompilePrinter(const Model& model, Layout layout, bool lossy, co
   out.losses.insert(out.losses.begin(), cutLosses.begin(), cutLosses.end());
   out.compiled = lossy || out.losses.empty();
   if (!out.compiled) out.block.clear();
+  out.directoryIndex = DirectoryIndex(model);
   return out;
 }
 

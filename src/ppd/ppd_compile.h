@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ struct CompiledPrinter {
   std::vector<Loss> losses;
   std::vector<std::string> notes;
   bool compiled = false;  // block holds the printer (no loss, or lossy)
+  // *PakDirectoryIndex: the printer's place in the directory it was
+  // extracted from, when the PPD gives one.
+  std::optional<int64_t> directoryIndex;
 };
 
 // `fallbackName` names the printer when the PPD has neither *ShortNickName,

@@ -31,6 +31,9 @@
 //   *PakNoText OPTION: ""         OPTION's block stores no translation
 //   *PakAreaText PAGE: "TEXT"     the text of PAGE's imageable area, when it is not
 //                                 the page size's translation
+//   *PakDirectoryIndex: "N"       the printer's place in the directory of the
+//                                 file it was extracted from (compile puts the
+//                                 printers of such PPDs back in that order)
 #pragma once
 
 #include <optional>
@@ -153,5 +156,6 @@ inline constexpr char kPakForms[] = "PakForms";
 inline constexpr char kPakSameText[] = "PakSameText";
 inline constexpr char kPakNoText[] = "PakNoText";
 inline constexpr char kPakAreaText[] = "PakAreaText";
+inline constexpr char kPakDirectoryIndex[] = "PakDirectoryIndex";
 
 }  // namespace ppdtool

@@ -237,20 +237,21 @@ std::vector<Change> Changes() {
                "\"<</Duplex true>>setpagedevice\"\n"});
   // The PPD that extract writes: the builder's B keeps sDefaultDuplex 0
   // under a default of DuplexNoTumble, which a *PakField line after
-  // iSizeBuffer's (its 19th line) gives back; the Duplex option stands
-  // after the PageSize option from its 51st line on.
+  // iSizeBuffer's (its 20th line, after the printer's *PakDirectoryIndex)
+  // gives back; the Duplex option stands after the PageSize option from its
+  // 52nd line on.
   c.push_back({"ADefaultsPpds", Built({Printer{}}, one([](Printer& p) { p.duplexDefault = 1; })),
                "--- {A} \"Printer 0\"\n"
                "+++ {B} \"Printer 0\"\n"
-               "@@ -17,6 +17,7 @@\n"
-               " *JCLToPSInterpreter:    \"\"\n"
+               "@@ -18,6 +18,7 @@\n"
                " *JCLEnd:                \"\"\n"
+               " *PakDirectoryIndex: \"0\"\n"
                " *PakField iSizeBuffer: \"512\"\n"
                "+*PakField sDefaultDuplex: \"0\"\n"
                " *PakField ofsDuplexFalse: \"0\"\n"
                " *PakField ofsDuplexNoTumble: \"0\"\n"
                " *PakField ofsDfpgsz: \"0\"\n"
-               "@@ -51,7 +52,7 @@\n"
+               "@@ -52,7 +53,7 @@\n"
                " *PakPanel Duplex: \"0\"\n"
                " *OpenUI *Duplex/Two-sided: PickOne\n"
                " *OrderDependency: 1 AnySetup *Duplex\n"
@@ -635,7 +636,7 @@ TEST(DiffColour, ColoursRemovalsRedAndAdditionsGreen) {
             "- \"Printer 2\" (" + Size(Three()[2]) + " bytes)\n");
   const testkit::RunResult ppd = RunPaktool({"diff", "--ppd", "--color=always", dir / "a.pak", dir / "b.pak", "Printer 0"});
   EXPECT_TRUE(ppd.out.starts_with("\033[1m--- " + dir / "a.pak" + " \"Printer 0\"\033[m\n\033[1m+++ " + dir / "b.pak" +
-                                  " \"Printer 0\"\033[m\n\033[36m@@ -17,6 +17,7 @@\033[m\n *JCLToPSInterpreter:"))
+                                  " \"Printer 0\"\033[m\n\033[36m@@ -18,6 +18,7 @@\033[m\n *JCLEnd:"))
       << ppd.out;
   EXPECT_NE(ppd.out.find("\n\033[31m-*DefaultDuplex: None\033[m\n\033[32m+*DefaultDuplex: DuplexNoTumble\033[m\n"),
             std::string::npos)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/paktool_run.h"
 #include "testkit/paktool_test_support.h"
 
 using namespace paktoolkit;
@@ -104,6 +105,32 @@ TEST(ExtractRoundTrip, TheSamplePakComesBackWithoutADiffLine) {
   EXPECT_EQ(t.printers, 3u);
   EXPECT_EQ(t.leftOut, Lines{});
   EXPECT_EQ(t.diff, Lines{});
+}
+
+// A folder's listing gives the extracted PPDs in the order of their names
+// (FFCX5600, FFLX2100, FFLX4200), not of the directory: compile puts the
+// printers back in the directory's order that each PPD carries. PPDs of two
+// extractions carry the same places, and keep the order given.
+TEST(ExtractRoundTrip, PrintersComeBackInTheDirectorysOrderWhateverTheOrderGiven) {
+  TempDir dir;
+  const std::string sample = std::string(KESTREL_EXAMPLES_DIR) + "/sample.pak";
+  ASSERT_EQ(RunPaktool({"extract", "-d", dir / "ex", sample}).status, 0);
+  const testkit::RunResult c = RunPaktool({"compile", "--lossy", "-q", "-o", dir / "back.pak", dir / "ex/FFCX5600.PPD",
+                                           dir / "ex/FFLX2100.PPD", dir / "ex/FFLX4200.PPD"});
+  ASSERT_EQ(c.status, 0) << c.err;
+  const testkit::RunResult d = RunPaktool({"diff", sample, dir / "back.pak"});
+  EXPECT_EQ(d.status, 0) << d.out;
+  EXPECT_EQ(d.out, "");
+
+  // FFLX2100 alone in a file of its own is its printer #0, as FFLX4200 is
+  // in the sample's.
+  ASSERT_EQ(RunPaktool({"compile", "-q", "-o", dir / "solo.pak", dir / "ex/FFLX2100.PPD"}).status, 0);
+  ASSERT_EQ(RunPaktool({"extract", "-d", dir / "solo", dir / "solo.pak"}).status, 0);
+  const testkit::RunResult mixed = RunPaktool({"compile", "-q", "-o", dir / "mixed.pak", dir / "solo/FFLX2100.PPD",
+                                               dir / "ex/FFCX5600.PPD", dir / "ex/FFLX4200.PPD"});
+  ASSERT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_EQ(RunPaktool({"info", "--names", dir / "mixed.pak"}).out,
+            "Fieldfare LX 2100\nFieldfare CX 5600\nFieldfare LX 4200\n");
 }
 
 // The maintainer's workflow: diff of the file against one of its extracted
