@@ -18,5 +18,11 @@ cmake --preset sanitize && cmake --build --preset sanitize && ctest --preset san
 echo "==> fuzz targets, 15 seconds each"
 unset ASAN_OPTIONS UBSAN_OPTIONS  # run.sh sets what libFuzzer needs
 work=$(mktemp -d /tmp/kestrel-fuzz-ci-XXXXXX)
-WORK_DIR=$work bash fuzz/run.sh --time 15
+# One input may take 30 seconds here, not the 5 of a developer's run: under
+# the fuzzer's instrumentation, opening a V1.0 file of thousands of records
+# over one another (the layout of each block told in both layouts) takes
+# some 25 seconds on a busy machine, where a release build takes 0.13 and
+# the sanitizer build of the tests 0.7; a cost out of proportion still
+# stops a run, through the memory limit or past 30 seconds.
+FUZZ_TIMEOUT=30 WORK_DIR=$work bash fuzz/run.sh --time 15
 rm -rf "$work"  # kept when a target found something

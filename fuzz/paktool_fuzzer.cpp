@@ -105,8 +105,13 @@ void Read(const PakInput& in, Work work) {
       for (size_t i : some) DumpPart(Null(), in, in.printers[i].ulDataOffset, in.printers[i].heldSize, "raw");
       return;
     case Work::kAnnotated: {
-      // The whole file, or the part of the last printer, as dump --annotate --color does.
-      if (in.printers.empty() || in.fileSize / 2 % 2 == 0) {
+      // The whole file, or the part of the last printer, as dump --annotate
+      // --color does. The whole file only up to 128 KiB: the annotated table
+      // costs some 30 times the plain one, and of a file read in the wrong
+      // layout (a finding in every record) the sanitizers make a 512 KiB
+      // file take 80 seconds of processor time; one printer's part of a
+      // large file keeps the map of one block in reach.
+      if (in.printers.empty() || (in.fileSize <= (128u << 10) && in.fileSize / 2 % 2 == 0)) {
         DumpTableAnnotated(Null(), in, 0, in.fileSize, CheckPak(in), true, true);
         return;
       }

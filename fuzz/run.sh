@@ -20,7 +20,8 @@
 #
 # Environment: BUILD_DIR (default build/fuzz), WORK_DIR (default a fresh
 # temporary directory; corpus, findings and logs stay there, and a later run
-# with the same WORK_DIR goes on from its corpus).
+# with the same WORK_DIR goes on from its corpus), FUZZ_TIMEOUT (the seconds
+# one input may take before it is a finding, default 5).
 # Exit status: 0 when no target found anything, 1 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,7 +95,7 @@ run_target() {
   # that make a run whose memory or time grows out of proportion to its
   # input a finding (an oom- or timeout- artifact): no reading of a 512 KiB
   # file needs 256 MiB or 5 seconds, even under the sanitizers.
-  local flags=(-print_final_stats=1 -timeout=5 -rss_limit_mb=256 -malloc_limit_mb=256 -max_len=524288
+  local flags=(-print_final_stats=1 -timeout="${FUZZ_TIMEOUT:-5}" -rss_limit_mb=256 -malloc_limit_mb=256 -max_len=524288
                -artifact_prefix="$artifacts/")
   if [ -n "$runs" ]; then
     flags+=(-runs=$(( (runs + jobs - 1) / jobs )))
