@@ -375,10 +375,6 @@ constexpr const char* kBold = "\033[1m";
 constexpr const char* kCyan = "\033[36m";
 constexpr const char* kReset = "\033[m";
 
-// A printer's name quoted as the lines show it: as messages and check show
-// it, in the locale's encoding, so that what the quotes hold can be typed.
-std::string Quoted(const std::string& cp850) { return QuotedName(cp850); }
-
 // The differences of one printer, or of the files as a whole: their text
 // and their count.
 struct DiffReport {
@@ -403,9 +399,9 @@ struct DiffReport {
     const std::optional<uint64_t> none;
     const std::optional<uint64_t>& offsetB = bIsPpd ? none : d.offsetB;
     if (s->json) return AddJson(printerCp850, d, offsetB);
-    std::string line = printerCp850.empty() || d.kind == Difference::Renamed ? std::string() : Quoted(printerCp850) + ": ";
+    std::string line = printerCp850.empty() || d.kind == Difference::Renamed ? std::string() : QuotedName(printerCp850) + ": ";
     if (d.kind == Difference::Renamed) {
-      line += Paint(kRed, Quoted(printerCp850)) + " -> " + Paint(kGreen, newText != nullptr ? *newText : ShowValue(d.now)) +
+      line += Paint(kRed, QuotedName(printerCp850)) + " -> " + Paint(kGreen, newText != nullptr ? *newText : ShowValue(d.now)) +
               ": rename";
     } else if (oldText != nullptr && newText != nullptr) {
       line += d.path + ": " + Paint(kRed, *oldText) + " -> " + Paint(kGreen, *newText);
@@ -444,7 +440,7 @@ struct DiffReport {
     (inA ? d.offsetA : d.offsetB) = p.ulDataOffset;
     if (s->json || s->quiet || s->ppd) return Add(p.name, d);
     ++count;
-    text += Paint(inA ? kRed : kGreen, std::string(inA ? "- " : "+ ") + Quoted(p.name) + " (" +
+    text += Paint(inA ? kRed : kGreen, std::string(inA ? "- " : "+ ") + QuotedName(p.name) + " (" +
                                            std::to_string(p.ulDataSize) + " bytes)") +
             "\n";
   }
@@ -481,7 +477,7 @@ std::string PpdOf(const PakInput& in, long index) {
 
 // A side's label in --ppd: the file and the printer, or /dev/null.
 std::string PpdLabel(const PakInput& in, long index) {
-  return index < 0 ? "/dev/null" : in.path + " " + Quoted(in.printers[static_cast<size_t>(index)].name);
+  return index < 0 ? "/dev/null" : in.path + " " + QuotedName(in.printers[static_cast<size_t>(index)].name);
 }
 
 // One pair's lines, or with --ppd its unified diff.
@@ -494,7 +490,7 @@ void ComparePair(const PakInput& a, const PakInput& b, const Pair& p, const Sett
   } else {
     const DiffOptions options{s.bytes, !bIsPpd};
     // A new name is shown in the locale's encoding, as the old one.
-    const std::string renamed = Quoted(b.printers[p.b].name);
+    const std::string renamed = QuotedName(b.printers[p.b].name);
     for (const Difference& d : DiffPrinters({a, static_cast<size_t>(p.a)}, {b, static_cast<size_t>(p.b)}, options))
       o->Add(a.printers[p.a].name, d, nullptr, d.kind == Difference::Renamed ? &renamed : nullptr);
   }
@@ -534,12 +530,12 @@ void OrderLine(const PakInput& a, const PakInput& b, const std::vector<Pair>& pa
   std::string oldShown, nowShown;
   for (const Pair& p : both) {
     old.push_back(Cp850ToUtf8(a.printers[p.a].name));
-    oldShown += (oldShown.empty() ? "" : ", ") + Quoted(a.printers[p.a].name);
+    oldShown += (oldShown.empty() ? "" : ", ") + QuotedName(a.printers[p.a].name);
   }
   std::sort(both.begin(), both.end(), [](const Pair& x, const Pair& y) { return x.b < y.b; });
   for (const Pair& p : both) {
     now.push_back(Cp850ToUtf8(b.printers[p.b].name));
-    nowShown += (nowShown.empty() ? "" : ", ") + Quoted(b.printers[p.b].name);
+    nowShown += (nowShown.empty() ? "" : ", ") + QuotedName(b.printers[p.b].name);
   }
   // The names are shown in the locale's encoding, as on every line.
   oldShown = "[" + oldShown + "]";
