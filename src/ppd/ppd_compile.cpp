@@ -602,36 +602,34 @@ void Compiler::OptionsToBlocks() {
   for (size_t i = 0; i < m.options.size(); ++i) {
     const Option& o = m.options[i];
     const int definition = definitions[o.keyword]++;
+    // A loss of the whole option: its subject, its *OpenUI line and what it takes.
+    auto loseOption = [&](const char* kind, const std::string& text, const char* outcome) {
+      Lose({.kind = kind,
+            .text = text,
+            .outcome = outcome,
+            .subject = "*" + o.keyword,
+            .place = {"OpenUI", "*" + o.keyword, definition},
+            .taken = {OptionTaken(o.keyword, definition)}});
+    };
     bool knownLocation = false, knownSelect = false;
     Block b{static_cast<int>(i), LocationCode(o.section, &knownLocation), SelectCode(o.ui, &knownSelect), 0, 0};
     if (!knownLocation || !knownSelect) {
-      Lose({.kind = "option type or section without code",
-            .text = "*" + o.keyword + " has " +
-                    (knownSelect ? "section " + std::to_string(o.section) : "UI type " + std::to_string(o.ui)) +
-                    ", which the UI block has no code for",
-            .outcome = "the option is left out",
-            .subject = "*" + o.keyword,
-            .place = {"OpenUI", "*" + o.keyword, definition},
-            .taken = {OptionTaken(o.keyword, definition)}});
+      loseOption("option type or section without code",
+                 "*" + o.keyword + " has " +
+                     (knownSelect ? "section " + std::to_string(o.section) : "UI type " + std::to_string(o.ui)) +
+                     ", which the UI block has no code for",
+                 "the option is left out");
       continue;
     }
     if (m.FindOption(o.keyword) != static_cast<int>(i)) {
-      Lose({.kind = "option defined twice",
-            .text = "*" + o.keyword + " is defined twice",
-            .outcome = "its second definition is left out",
-            .subject = "*" + o.keyword,
-            .place = {"OpenUI", "*" + o.keyword, definition},
-            .taken = {OptionTaken(o.keyword, definition)}});
+      loseOption("option defined twice", "*" + o.keyword + " is defined twice", "its second definition is left out");
       continue;
     }
     const uint32_t size = kUiBlockHeadSize + kUiEntrySize * static_cast<uint32_t>(o.choices.size());
     if (listSize + size > kU16Max) {
-      Lose({.kind = "offset past its reach",
-            .text = "the UI block of *" + o.keyword + " would end past byte 65535 of the UI block list",
-            .outcome = "the option is left out",
-            .subject = "*" + o.keyword,
-            .place = {"OpenUI", "*" + o.keyword, definition},
-            .taken = {OptionTaken(o.keyword, definition)}});
+      loseOption("offset past its reach",
+                 "the UI block of *" + o.keyword + " would end past byte 65535 of the UI block list",
+                 "the option is left out");
       continue;
     }
     listSize += size;
