@@ -33,6 +33,19 @@ python3 ci/extract_ppds.py --sample 1000 "$work/ppds"
 find "$work/ppds" -type f | LC_ALL=C sort > "$work/list.txt"
 
 passed=0 failed=0 skipped=0
+# A report's closing line ("N passed, N failed, N skipped") said and added to
+# the totals. A sample that hardly compares anything proves nothing.
+tally() {
+  local label=$1 what=$2 report=$3 last p f s
+  last=$(tail -n 1 "$report")
+  echo "$label: $last"
+  read -r p _ f _ s _ <<< "$last"
+  if [ "$p" -lt 100 ]; then
+    echo "$label: only $p $what were compared"
+    status=1
+  fi
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+}
 for profile in kestrel plover bittern; do
   echo "==> round trip of the sample through $profile"
   keep=()
@@ -41,15 +54,7 @@ for profile in kestrel plover bittern; do
     --from "$work/list.txt" > "$work/$profile.txt" || status=1
   # Differences and totals; the lines of the skipped PPDs stay in the report.
   grep -v '^skipped /' "$work/$profile.txt" | sed '$d'
-  last=$(tail -n 1 "$work/$profile.txt")
-  echo "$profile: $last"
-  read -r p _ f _ s _ <<< "$last"
-  # A sample that hardly compares anything proves nothing.
-  if [ "$p" -lt 100 ]; then
-    echo "$profile: only $p PPDs of the sample were compared"
-    status=1
-  fi
-  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  tally "$profile" "PPDs of the sample" "$work/$profile.txt"
 done
 
 # The other direction: the sample compiled into one PAK file per layout
@@ -63,14 +68,7 @@ for profile in kestrel plover bittern; do
     2> /dev/null || status=1
   "$build/paktool" roundtrip --pak --layout "$profile" "$work/sample-$profile.pak" > "$work/pak-$profile.txt" || status=1
   grep -v ': passed$' "$work/pak-$profile.txt" | sed '$d' || true
-  last=$(tail -n 1 "$work/pak-$profile.txt")
-  echo "$profile PAK -> PPD -> PAK: $last"
-  read -r p _ f _ s _ <<< "$last"
-  if [ "$p" -lt 100 ]; then
-    echo "$profile: only $p printers of the sample's PAK file were compared"
-    status=1
-  fi
-  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  tally "$profile PAK -> PPD -> PAK" "printers of the sample's PAK file" "$work/pak-$profile.txt"
 done
 
 echo "==> cupstestppd on the listings of the sample (kestrel)"
