@@ -42,7 +42,8 @@ _paktool_printers() {
 }
 
 # The word being typed as the shell will pass it: the quotes and backslashes
-# of what is typed so far taken away.
+# of what is typed so far taken away (kestrel.bash has the same; each
+# completion is loaded alone).
 _paktool_dequote() {
   local w=$1
   case $w in
